@@ -79,7 +79,10 @@ TSnippetPageDriver::TFrames TSnippetPageDriver::Frames() const {
   return frames;
 }
 
-bool TSnippetPageDriver::FramesetShown() const { return Frames().Contents != 0; }
+bool TSnippetPageDriver::FramesetShown() const {
+  const int contents = Frames().Contents;
+  return contents != 0 && contents != fReloadedContents;
+}
 
 bool TSnippetPageDriver::FrontShowsPages() const {
   return ShowsSnippetPages ? ShowsSnippetPages() : FramesetShown();
@@ -104,7 +107,7 @@ bool TSnippetPageDriver::ShowCategoryPage(int32_t categoryId) {
   TSnippetManager* manager = Manager();
   const std::string file = manager ? manager->CategoryFileName(categoryId) : std::string();
   if (file.empty() || !FramesetShown()) return false;
-  PostShowPage(snippet_names::FileUrl(file.substr(file.find_last_of('/') + 1)));
+  PostShowPage(snippet_names::FileUrl(file.substr(file.find_last_of('/') + 1)), categoryId);
   return true;
 }
 
@@ -176,10 +179,14 @@ void TSnippetPageDriver::ShowSnippet(const TEnumSnippet& snippet) {
 }
 
 void TSnippetPageDriver::ShowWelcomePage() {
-  if (FramesetShown()) PostShowPage(snippet_names::FileUrl(snippet_names::kInfoFile));
+  if (FramesetShown()) PostShowPage(snippet_names::FileUrl(snippet_names::kInfoFile), -1);
 }
 
-void TSnippetPageDriver::PostShowPage(const std::string& url) {
+void TSnippetPageDriver::PostShowPage(const std::string& url, int32_t category) {
+  IBrowserHost* browser = Browser();
+  TFrameSnapshot contents;
+  const int frame = Frames().Contents;
+  fSent = {true, category, frame, browser && browser->Frame(frame, contents) ? contents.DocumentSerial : 0u};
   if (!fHub) {
     NavigateContents(url);
     return;
@@ -195,26 +202,24 @@ void TSnippetPageDriver::PageEvent(void* sender, int32_t code, intptr_t, const s
 void TSnippetPageDriver::NavigateContents(const std::string& url) {
   IBrowserHost* browser = Browser();
   const int contents = Frames().Contents;
-  fContentsNavigated = false;
-  if (!browser || !contents) return;
-  std::weak_ptr<bool> alive = fAlive;
-  browser->CallFrame(contents, "snipgo", url, [this, alive](bool ok, const std::string&) {
-    if (!alive.expired()) fContentsNavigated = ok;
-  });
+  // A frameset being loaded again takes its page from fPendingCategory.
+  if (!browser || !contents || contents == fReloadedContents) return;
+  browser->CallFrame(contents, "snipgo", url, [](bool, const std::string&) {});
 }
 
 // ---- the tab's events -------------------------------------------------------------------
 
 void TSnippetPageDriver::DocumentComplete(const TFrameSnapshot& frame) {
   const TFrames frames = Frames();
-  if (frame.Id == frames.Contents && frames.Contents) {
+  if (frame.Id == frames.Contents && frames.Contents)
     ContentsComplete(frame);
-  } else if (frame.Id == frames.List && frames.List) {
-    if (fListPageChanged) {
-      bool moved = true;
-      ListPageReady(moved);
-    }
+  else if (frame.Id == frames.List && frames.List)
     HighlightActiveCategory();
+  // The frames report in any order, the top document too: whichever
+  // completes last finds both.
+  if (fListPageChanged && frames.List && frames.Contents) {
+    bool moved = true;
+    ListPageReady(moved);
   }
 }
 
@@ -230,6 +235,8 @@ void TSnippetPageDriver::ContentsComplete(const TFrameSnapshot& frame) {
     fActiveFrame = id;
     fActiveSerial = serial;
     fActiveCategory = ok ? snippet_links::CategoryOfBodyId(bodyId) : -1;
+    // The document the frame held when it was sent on may complete late.
+    if (fSent.OnTheWay && (id != fSent.Frame || serial > fSent.Serial)) fSent.OnTheWay = false;
     HighlightActiveCategory();
     if (fPendingCategory != -1 && fPendingCategory != fActiveCategory) {
       if (ShowCategoryPage(fPendingCategory)) fPendingCategory = -1;
@@ -270,6 +277,9 @@ void TSnippetPageDriver::ReleaseWebBrowser() {
   fPendingSnippet = -1;
   fActiveFrame = 0;
   fActiveCategory = -1;
+  fSent.OnTheWay = false;
+  fReloadedContents = 0;
+  fListPageChanged = false;
 }
 
 void TSnippetPageDriver::HighlightActiveCategory() {
@@ -343,8 +353,12 @@ void TSnippetPageDriver::CategoryDeleted(int32_t id) {
 
 void TSnippetPageDriver::ListPageReady(bool& ok) {
   ok = true;
-  fListPageChanged = !FramesetShown();
-  if (fListPageChanged) return;
+  if (!FramesetShown()) {
+    // Without a snippet tab nothing is loading the page of before.
+    fListPageChanged = Browser() != nullptr;
+    return;
+  }
+  fListPageChanged = false;
   IBrowserHost* browser = Browser();
   const int list = Frames().List;
   ok = browser && list;
@@ -369,8 +383,10 @@ void TSnippetPageDriver::ReloadFrameset() {
   IBrowserHost* browser = Browser();
   if (!browser || !FramesetShown()) return;
   // The contents frame starts again at the welcome page; the category it
-  // showed comes back once that is complete.
-  if (fPendingCategory == -1) fPendingCategory = ActiveCategory();
+  // showed, or was on its way to, comes back once that is complete.
+  if (fPendingCategory == -1) fPendingCategory = fSent.OnTheWay ? fSent.Category : ActiveCategory();
+  fSent.OnTheWay = false;
+  fReloadedContents = Frames().Contents;
   browser->Reload(TReloadKind::Normal);
 }
 

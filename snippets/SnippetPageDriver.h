@@ -138,12 +138,14 @@ class TSnippetPageDriver {
   IBrowserHost* Browser() const { return WebBrowser ? WebBrowser() : nullptr; }
   // The frames of the snippet tab's frameset; both 0 while it is not shown.
   TFrames Frames() const;
+  // The frameset has its contents frame, and is not being loaded again.
   bool FramesetShown() const;
   bool FrontShowsPages() const;
   // Navigates the contents frame to the category's page (deferred); false
   // when there is no contents frame or no page.
   bool ShowCategoryPage(int32_t categoryId);
-  void PostShowPage(const std::string& url);
+  // Sends the contents frame to the page of `category` (-1: the welcome page).
+  void PostShowPage(const std::string& url, int32_t category);
   void PageEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void NavigateContents(const std::string& url);
   // The frameset anew, keeping the category the contents frame showed.
@@ -154,15 +156,32 @@ class TSnippetPageDriver {
   std::function<TSnippetManager*()> fManager;
   THooks* fHub = nullptr;
   int32_t fPendingCategory = -1;
-  // The list page changed while no frameset was shown (one may be loading
-  // the page of before): its list frame is moved on once it completes.
+  // The list page changed while no frameset (or only part of one) was
+  // shown; one may be loading the page of before. Its list frame is moved on
+  // by the first of its documents to complete with both frames there: the
+  // list frame may have completed before the contents frame was known.
   bool fListPageChanged = false;
   int32_t fPendingSnippet = -1;
   // The contents frame's category, read for its document of this serial.
   int32_t fActiveCategory = -1;
   int fActiveFrame = 0;
   uint32_t fActiveSerial = 0;
-  bool fContentsNavigated = false;
+  // The page the contents frame was last sent to, and its document then:
+  // the frame is on its way there until the category of a later document
+  // is read. A frameset loaded again meanwhile shows that category, not
+  // the one the frame showed before.
+  struct TSentPage {
+    bool OnTheWay = false;
+    int32_t Category = -1;
+    int Frame = 0;
+    uint32_t Serial = 0;
+  };
+  TSentPage fSent;
+  // The contents frame of a frameset loaded again: until the new one is
+  // there, a page sent to it would be lost with it, so the frameset counts
+  // as not shown and a category asked for waits in fPendingCategory. Frame
+  // ids are not used again within a tab.
+  int fReloadedContents = 0;
   int fUpdateDepth = 0;
   std::vector<int32_t> fQueuedCategories;
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);

@@ -406,6 +406,22 @@ TEST_F(SnippetTabDriver, AListFrameThatFoundNoListPageShowsTheListOnceItIsInPlac
   EXPECT_EQ(Frame("contents").DocumentSerial, contents);
 }
 
+// The list page put in place while the contents frame is still on its way
+// to a category: the frameset loaded again (its list frame found no list
+// page) ends on that category, not on the welcome page the frame left.
+TEST_F(SnippetTabDriver, AFramesetLoadedAgainShowsTheCategoryTheContentsFrameWasOnItsWayTo) {
+  Manager->OnListPageReady = [this](TSnippetManager&, bool& ok) { Driver.ListPageReady(ok); };
+  Manager->SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  Manager->Rebuild();
+  ASSERT_TRUE(ShowFrameset());
+
+  Driver.OpenCategory(5);
+  Manager->SwapListPage();  // before the contents frame has moved
+  EXPECT_FALSE(Manager->Swapping());
+  ASSERT_TRUE(Pump([&] { return Body("list").find("Optics") != std::string::npos; })) << Body("list");
+  ASSERT_TRUE(Shows(PageOf("Optics", 5), 5)) << Frame("contents").URL;
+}
+
 TEST_F(SnippetTabDriver, WithoutTheFramesetTheListNeedsNoReloadAndNothingIsNavigated) {
   bool ok = false;
   Driver.ListPageReady(ok);

@@ -105,8 +105,30 @@ class ViewerWeb : public testing::Test {
     ServeTestPages(*Engine());
   }
   void TearDown() override {
+    Engine()->SetSchemeStarter("corvallumen", {});
     Frame.reset();
     ClearModalAnswers();
+  }
+  // A snippet page's request as the scheme handler answers it.
+  static void ServeSnippetRequest(ISchemeRequest& request) {
+    std::string mime, body;
+    if (!ServeSnippetFile(snippet_names::SnippetsFolder(), request.URL(), mime, body)) {
+      request.Fail(ISchemeRequest::TFailure::NotFound);
+      return;
+    }
+    request.Reply(mime);
+    request.Write(body);
+    request.End();
+  }
+  // Requests of the snippet file `file` wait in `held` until the test
+  // answers them; every other page of the scheme is served at once.
+  void HoldSnippetPage(const std::string& file, std::shared_ptr<ISchemeRequest>& held) {
+    Engine()->SetSchemeStarter("corvallumen", [file, &held](std::shared_ptr<ISchemeRequest> request) {
+      if (snippet_names::FileOfUrl(request->URL()) == file)
+        held = std::move(request);
+      else
+        ServeSnippetRequest(*request);
+    });
   }
   // The text of the tab's top document.
   std::string BodyText(TBrowserTabSheet& tab) {
@@ -302,6 +324,74 @@ TEST_F(ViewerWeb, TheListFrameShowsTheListOnceItIsInPlace) {
   })) << SnippetFrame("list").URL << "\n" << CallSnippetFrame("list", "body");
   EXPECT_EQ(SnippetFrame("list").URL, snippet_names::FileUrl(snippet_names::kListFile));
   EXPECT_EQ(driver.ActiveCategory(), 7);
+  EXPECT_EQ(snippet_names::FileOfUrl(SnippetFrame("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
+  Frame->SnippetPages = nullptr;
+}
+
+// A new list page put in place while the snippet tab's frameset loads, its
+// welcome page slow to come: the list frame completed with the list of
+// before while there was no contents frame yet. Once the contents frame is
+// there the list frame shows the new list.
+TEST_F(ViewerWeb, AListPagePutInPlaceBeforeTheContentsFrameCameReachesTheListFrame) {
+  TFixturePages shown;
+  TSnippetManager& pages = shown.Pages;
+  TSnippetPageDriver& driver = shown.Driver;
+  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
+  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
+  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  // A first snippet in "empty": its entry is in the list page written beside.
+  snippetfixture::Add(shown.Snippets, 20, 11, "Filled", snippetfixture::At(2024, 12, 15, 8, 0)).Content = "<P>x</P>";
+  pages.WriteCategoryListPage();
+  const std::string newEntry = "id=\"C11\"";
+
+  // The welcome page waits; every other snippet page is served at once.
+  std::shared_ptr<ISchemeRequest> welcome;
+  HoldSnippetPage(snippet_names::kInfoFile, welcome);
+  driver.ShowSnippets();
+  ASSERT_NE(Frame->SnippetTab, nullptr);
+  ASSERT_TRUE(WebWaitUntil([&] { return welcome && SnippetFrame("list").Complete; }));
+  EXPECT_EQ(SnippetFrame("contents").Id, 0) << "no contents frame yet";
+  EXPECT_EQ(CallSnippetFrame("list", "body").find(newEntry), std::string::npos) << "the list of before";
+
+  pages.SwapListPage();
+  EXPECT_FALSE(pages.Swapping());
+  ServeSnippetRequest(*welcome);
+  ASSERT_TRUE(WebWaitUntil([&] { return SnippetFrame("contents").Complete; }));
+  EXPECT_TRUE(WebWaitUntil([&] { return CallSnippetFrame("list", "body").find(newEntry) != std::string::npos; }))
+      << SnippetFrame("list").URL << "\n" << CallSnippetFrame("list", "body");
+  Frame->SnippetPages = nullptr;
+}
+
+// A category asked for while the frameset is being loaded again (its list
+// frame had found no list page), the frameset slow to come: the new
+// frameset shows it, not only the one going.
+TEST_F(ViewerWeb, ACategoryAskedForWhileTheFramesetLoadsAgainIsShownInTheNewOne) {
+  TFixturePages shown;
+  TSnippetManager& pages = shown.Pages;
+  TSnippetPageDriver& driver = shown.Driver;
+  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
+  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
+  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  pages.Rebuild();
+  driver.ShowSnippets();
+  ASSERT_NE(Frame->SnippetTab, nullptr);
+  ASSERT_TRUE(WebWaitUntil([&] { return SnippetFrame("list").Complete && SnippetFrame("contents").Complete; }));
+  ASSERT_EQ(snippet_names::FileOfUrl(SnippetFrame("list").URL), "") << "the engine's error page";
+
+  // The frameset waits; every other snippet page is served at once.
+  std::shared_ptr<ISchemeRequest> frameset;
+  HoldSnippetPage(snippet_names::kFramesetFile, frameset);
+  pages.SwapListPage();
+  ASSERT_TRUE(WebWaitUntil([&] { return frameset != nullptr; })) << "the frameset loaded again";
+  driver.OpenCategory(7);
+  // Waiting for the new frameset, or shown first in the one going.
+  ASSERT_TRUE(WebWaitUntil([&] { return driver.PendingCategory() == 7 || driver.ActiveCategory() == 7; }));
+
+  ServeSnippetRequest(*frameset);
+  EXPECT_TRUE(WebWaitUntil([&] {
+    return CallSnippetFrame("list", "body").find("id=\"C7\" bgcolor=\"#C0FFC0\"") != std::string::npos;
+  })) << CallSnippetFrame("list", "body");
+  EXPECT_TRUE(WebWaitUntil([&] { return driver.ActiveCategory() == 7; }));
   EXPECT_EQ(snippet_names::FileOfUrl(SnippetFrame("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
   Frame->SnippetPages = nullptr;
 }
