@@ -18,6 +18,7 @@
 #include "core/debug.h"
 #include "platform/Paths.h"
 #include "platform/UrlSession.h"
+#include "web/engine/WarmMemory.h"
 #include "web/engine/WebDownloads.h"
 #include "web/engine/WebEngineImpl.h"
 #include "web/engine/WebHost.h"
@@ -95,6 +96,7 @@ std::unique_ptr<IBrowserEngine> CreateWebEngine() {
   WebEngineSandboxOffForRoot();
   // Before the engine starts and its first view is made: both read it.
   ChooseWebRendering();
+  KeepDrawingBuffersInHeap();
   return std::make_unique<TWebEngine>();
 }
 

@@ -17,7 +17,15 @@ TViewReserve::TViewReserve(TWebEngine& engine) : fEngine(engine) {
       Make();
       fMaking.start();  // sized in a turn of its own
     } else if (!fSized) {
-      Size();
+      // The memory is brought in a slice a turn, and checked again in the
+      // sizing turn: the allocator's answer can change with every turn.
+      const std::size_t bytes = BufferBytes();
+      const bool warm = fBufferMemory.Touch(bytes) && fFrameMemory.Touch(bytes) && fBufferMemory.Hand() &&
+                        fFrameMemory.Hand();
+      fMaking.start();
+      if (warm) Size();
+    } else {
+      if (!fFrameMemory.Touch(BufferBytes())) fMaking.start();
     }
   });
 }
@@ -34,10 +42,21 @@ void TViewReserve::Refill(const QSize& size) {
   if (fKept && !Waiting() && !fMaking.isActive()) fMaking.start();
 }
 
+std::size_t TViewReserve::BufferBytes() const {
+  if (fSize.isEmpty() || !fView) return 0;
+  // Four bytes a pixel, as the view's image and the copy of a frame take.
+  const double ratio = fView->devicePixelRatioF();
+  const auto pixels = std::size_t(fSize.width() * ratio) * std::size_t(fSize.height() * ratio);
+  return 4 * pixels;
+}
+
 void TViewReserve::Make() {
   auto* page = new TWebPage(fEngine.Profile(), nullptr);
   fEngine.TrackPage(page);
   auto* view = new QWebEngineView;
+  // Given its size before it lays out the page: left at a hidden window's
+  // 640 x 480, it would make and draw a buffer of that size too when sized.
+  if (!fSize.isEmpty()) view->resize(fSize);
   view->setPage(page);
   // The page's contents are made now: the first empty document, and with it
   // the process that will draw the tab's first page.
@@ -61,6 +80,8 @@ void TViewReserve::Size() {
 bool TViewReserve::Take(QWebEngineView*& view, TWebPage*& page) {
   // A tab opening now goes first: the next is made after its page is drawn.
   fMaking.stop();
+  fBufferMemory.Release();
+  fFrameMemory.Release();
   if (!Waiting()) return false;
   view = fView.data();
   page = fPage.data();
@@ -71,6 +92,8 @@ bool TViewReserve::Take(QWebEngineView*& view, TWebPage*& page) {
 
 void TViewReserve::Drop() {
   fMaking.stop();
+  fBufferMemory.Release();
+  fFrameMemory.Release();
   if (fView) {
     fView->setPage(nullptr);
     delete fView.data();

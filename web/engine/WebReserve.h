@@ -8,14 +8,19 @@
 // and goes to the first tab made after it, one view to one tab. It is kept
 // only while a window asks for it (IBrowserEngine::KeepTabReady). In a
 // second idle turn the view gets the size of the tab whose drawing asked for
-// it and draws once off the screen: its drawing buffer (megabytes of fresh
-// memory, which a virtual machine hands out slowly) is made then, and a tab
-// of that size shows it without making it again.
+// it and draws once off the screen: its drawing buffer is made then, and a
+// tab of that size shows it without making it again. The buffer's memory
+// (megabytes, which a virtual machine hands out slowly) is touched before,
+// a slice per idle turn (TWarmBlock), so that the sizing turn finds it
+// mapped.
 #pragma once
 
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
+#include <cstddef>
+
+#include "web/engine/WarmMemory.h"
 
 class QWebEngineView;
 class TWebEngine;
@@ -44,6 +49,8 @@ class TViewReserve {
   void Make();
   void Size();
   void Drop();
+  // Of the drawing buffer the view will make at fSize; 0 while unknown.
+  std::size_t BufferBytes() const;
 
   TWebEngine& fEngine;
   bool fKept = false;
@@ -51,5 +58,11 @@ class TViewReserve {
   QPointer<TWebPage> fPage;
   QSize fSize;     // of the tab whose drawing asked last
   bool fSized = false;
+  // Touched ahead of the sizing and freed in its turn: the memory of the
+  // view's buffer and of the copy it keeps of a frame (the empty page's
+  // first frame can be there already). The second is touched again after,
+  // for the copy of the tab's first frame, and freed as the view is taken.
+  TWarmBlock fBufferMemory;
+  TWarmBlock fFrameMemory;
   QTimer fMaking;  // the making or sizing to come; stopped to call it off
 };
