@@ -24,8 +24,8 @@ TViewReserve::TViewReserve(TWebEngine& engine) : fEngine(engine) {
                         fFrameMemory.Hand();
       fMaking.start();
       if (warm) Size();
-    } else {
-      if (!fFrameMemory.Touch(BufferBytes())) fMaking.start();
+    } else if (!fFrameMemory.Touch(BufferBytes())) {
+      fMaking.start();
     }
   });
 }

@@ -170,6 +170,13 @@ class ViewerWeb : public testing::Test {
     };
     Frame->SnippetPages = &driver;
   }
+  // The fixture's pages written as above, a new list page put in place
+  // only when the test calls SwapListPage, and then handed to the driver.
+  void WriteSnippetPagesSwappedByTest(TFixturePages& shown) {
+    WriteSnippetPages(shown.Pages, shown.Snippets, shown.Categories, shown.Driver);
+    shown.Pages.OnListPageReady = [&driver = shown.Driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
+    shown.Pages.SetSwapInterval(24 * 3600 * 1000);
+  }
   // The snippet tab's frame of that name; empty without one.
   TFrameSnapshot SnippetFrame(const std::string& name) {
     if (!Frame->SnippetTab) return {};
@@ -305,9 +312,7 @@ TEST_F(ViewerWeb, TheListFrameShowsTheListOnceItIsInPlace) {
   TFixturePages shown;
   TSnippetManager& pages = shown.Pages;
   TSnippetPageDriver& driver = shown.Driver;
-  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
-  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
-  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  WriteSnippetPagesSwappedByTest(shown);
   pages.Rebuild();
   ASSERT_TRUE(pages.Swapping());
 
@@ -336,9 +341,7 @@ TEST_F(ViewerWeb, AListPagePutInPlaceBeforeTheContentsFrameCameReachesTheListFra
   TFixturePages shown;
   TSnippetManager& pages = shown.Pages;
   TSnippetPageDriver& driver = shown.Driver;
-  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
-  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
-  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  WriteSnippetPagesSwappedByTest(shown);
   // A first snippet in "empty": its entry is in the list page written beside.
   snippetfixture::Add(shown.Snippets, 20, 11, "Filled", snippetfixture::At(2024, 12, 15, 8, 0)).Content = "<P>x</P>";
   pages.WriteCategoryListPage();
@@ -369,9 +372,7 @@ TEST_F(ViewerWeb, ACategoryAskedForWhileTheFramesetLoadsAgainIsShownInTheNewOne)
   TFixturePages shown;
   TSnippetManager& pages = shown.Pages;
   TSnippetPageDriver& driver = shown.Driver;
-  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
-  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
-  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  WriteSnippetPagesSwappedByTest(shown);
   pages.Rebuild();
   driver.ShowSnippets();
   ASSERT_NE(Frame->SnippetTab, nullptr);
