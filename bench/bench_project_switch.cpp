@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -83,6 +84,14 @@ int main(int argc, char** argv) {
       view->show();
       window.Shown.push_back(view);
     }
+    // The panes are on screen before the user picks a project, as the main
+    // window is long before: their first exposure and paint (the window's
+    // backing store, the fonts' first glyphs) is the window's start, not
+    // part of a visit.
+    for (QWidget* view : window.Shown)
+      if (!testsupport::Pump([view] { return view->windowHandle() && view->windowHandle()->isExposed(); }))
+        return Fail("the panes were not shown");
+    testsupport::Pump([] { return false; }, 200);
     auto shown = [&] {
       const auto* list = window.Switch.Lists().Bookmarks;
       return window.Panes.Filled() && list && list->IsComplete() &&
