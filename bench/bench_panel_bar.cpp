@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
   TPanelBar bar;
   bar.resize(300, 800);
   QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
+  // The bar's first paint in a process loads the font database and the
+  // close button's icon (about 50 ms): the cost of the bar's first show,
+  // which explorer_bar_show measures. This one measures the repaints after.
+  bar.SetTabs({"Explorer", "Project", "My Scrapbook"});
+  bar.render(&target);
   benchtiming::TStallWatch watch;
   watch.Start();
   const double best = benchtiming::BestMs(20, [&](int run) {
