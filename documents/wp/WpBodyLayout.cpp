@@ -100,7 +100,13 @@ QT_FIELDS void TWpBodyLayout::StopQtSteps() {
 
 void TWpBodyLayout::Settle() {
   Unskip();
-  while (walking_) WalkStep();
+  while (walking_ && WalkStep()) {
+  }
+}
+
+bool TWpBodyLayout::CanLayOut() const {
+  // Qt lays nothing out meanwhile, and starts again from the top after.
+  return document()->isLayoutEnabled() && !document()->pageSize().isNull();
 }
 
 void TWpBodyLayout::Unskip() {
@@ -115,7 +121,7 @@ void TWpBodyLayout::Unskip() {
 void TWpBodyLayout::Walk(int from, int oldLength, int length, bool whole) {
   const bool full = oldLength == 0 && length == document()->characterCount();
   const int lazy = lazyKnown_ ? LazyPosition() : -1;
-  if (!lazyKnown_ || whole || full || (lazy >= 0 && !walking_)) {
+  if (!lazyKnown_ || whole || full || (lazy >= 0 && !walking_) || !CanLayOut()) {
     // A new width for every line, a layout from the top, or Qt's own lazy
     // layout of a document read in: Qt walks (and steps) as it does.
     if (full)
@@ -150,34 +156,42 @@ void TWpBodyLayout::AfterQtWalk() {
     Q_EMIT Settled();
 }
 
-void TWpBodyLayout::WalkStep() {
+bool TWpBodyLayout::WalkStep() {
   const int at = LazyPosition();
-  if (at < 0) return AfterQtWalk();
+  if (at < 0 || !CanLayOut()) {
+    AfterQtWalk();
+    return false;
+  }
   // A change of the block at Qt's lazy position has Qt walk on from the
   // checkpoint before it, moving what lies below, to the first checkpoint
   // kStepChars further.
   SetLazyPosition(at + kStepChars - kQtLazyChars);
   QTextDocumentLayout::documentChanged(at, 1, 1);
   AfterQtWalk();
+  return true;
 }
 
 void TWpBodyLayout::WalkTo(int position) {
-  while (walking_ && LazyPosition() < position) WalkStep();
+  while (walking_ && LazyPosition() < position && WalkStep()) {
+  }
 }
 
 void TWpBodyLayout::WalkBelow(qreal y) {
   // Qt's layout reaches down to its last checkpoint, a bottom margin above
   // its height: a page more is sure to cover y.
   const qreal below = y + document()->pageSize().height();
-  while (walking_ && dynamicDocumentSize().height() < below) WalkStep();
+  while (walking_ && dynamicDocumentSize().height() < below && WalkStep()) {
+  }
 }
 
 void TWpBodyLayout::WalkOn() {
   Unskip();
   QElapsedTimer clock;
   clock.start();
-  while (walking_ && clock.nsecsElapsed() < kTurnNs) WalkStep();
-  if (walking_) step_.start();
+  bool on = true;
+  while (walking_ && clock.nsecsElapsed() < kTurnNs && (on = WalkStep())) {
+  }
+  if (walking_ && on) step_.start();
 }
 
 int TWpBodyLayout::pageCount() const { return walking_ ? keptPages_ : QTextDocumentLayout::pageCount(); }

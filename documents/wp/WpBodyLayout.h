@@ -67,9 +67,11 @@ class TWpBodyLayout : public QTextDocumentLayout {
   void Walk(int from, int oldLength, int length, bool whole);
   // Turns a skipped walk into a bounded one (its first step made).
   void Unskip();
-  // One bounded step on from Qt's lazy position; the walks below step
-  // until Qt's layout reaches a position or a height.
-  void WalkStep();
+  // One bounded step on from Qt's lazy position (false when none could be
+  // made); the walks below step until Qt's layout reaches a position or a
+  // height.
+  bool WalkStep();
+  bool CanLayOut() const;
   void WalkTo(int position);
   void WalkBelow(qreal y);
   // A turn's share of the walk once typing pauses.

@@ -311,6 +311,26 @@ TEST(WpTypingLayout, TheWalkAfterTypingEndsOnAFreshLayoutsPages) {
   EXPECT_EQ(typedHits, HitsDown(body, to));
 }
 
+// Layout switched off while the walk is pending: asking for the pages
+// returns, and switched on, the text is laid out as afresh.
+TEST(WpTypingLayout, LayoutSwitchedOffDuringTheWalkLeavesItToTheNextLayout) {
+  QTemporaryDir dir;
+  auto control = LongMixedDocument(dir);
+  QTextDocument& body = *control->Document().Body();
+  ASSERT_GE(control->CurrentPages(), 15);
+  ClickOnPage(*control, 5);
+  for (int i = 0; i < 30; ++i) Press(*control, Qt::Key_Return);
+  ASSERT_TRUE(control->Document().BodyLayoutUnsettled());
+  body.setLayoutEnabled(false);
+  EXPECT_GE(control->CurrentPages(), 1);
+  body.setLayoutEnabled(true);
+  const int pages = control->CurrentPages();
+  const std::vector<TBlockPlace> typed = TypedBlockPlaces(body);
+  body.markContentsDirty(0, body.characterCount());
+  EXPECT_EQ(pages, control->CurrentPages());
+  EXPECT_TRUE(typed == TypedBlockPlaces(body));
+}
+
 // New page margins reach the text of a document of one paragraph (whose
 // frame spans no more than that paragraph) before the next letters typed.
 TEST(WpTypingLayout, LettersAfterNewMarginsInOneParagraphSitWithinThem) {
