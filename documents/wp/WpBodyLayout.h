@@ -22,8 +22,12 @@
 // below is laid out as before, only not moved yet. A step walks on from
 // there (the rest once typing pauses, a few steps per turn of the event
 // loop); drawing, hits and block rectangles walk as far as they look
-// first. Meanwhile the page count and size are those of the last complete
-// layout; Settled() tells when the walk has reached the end. Qt's own lazy
+// first, and a hit Qt finds among the blocks not moved yet (it looks below
+// the point when no block holds it) or a frame's rectangle (Qt lays out to
+// the end for one) finish the walk. New page margins and a layout from the
+// top take Qt's walk at once, as before. Meanwhile the page count and size
+// are those of the last complete layout; Settled() tells when the walk has
+// reached the end. Qt's own lazy
 // steps would lay every line below out again: the steps here only move
 // what lies below, as Qt's walk after a change does. Qt's lazy position is
 // one of its private fields (Qt 6.4's layout, checked on a fresh layout;
