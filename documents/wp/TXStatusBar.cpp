@@ -45,7 +45,7 @@ void TTXStatusBar::Refresh() {
     for (QLabel* label : {page_, line_, column_, mode_}) label->clear();
     return;
   }
-  page_->setText(QStringLiteral("Page %1 of %2").arg(control_->CaretPage()).arg(control_->CurrentPages()));
+  page_->setText(QStringLiteral("Page %1 of %2").arg(control_->CaretPage()).arg(control_->Document().ShownPageCount()));
   line_->setText(QStringLiteral("Line %1").arg(control_->CaretLine()));
   column_->setText(QStringLiteral("Col %1").arg(control_->CaretColumn()));
   mode_->setText(control_->InsertionMode() ? QStringLiteral("Insert") : QStringLiteral("Overwrite"));

@@ -208,6 +208,8 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   connect(document_, &TWpDocument::LayoutChanged, this, &TTXTextControl::ViewChanged);
   // A long document read in is laid out between events: its pages appear as they are.
   connect(document_, &TWpDocument::LaidOutGrew, this, &TTXTextControl::FollowPageCount);
+  // Typing's walk to the end of the body may have added or dropped a page.
+  connect(document_, &TWpDocument::BodySettled, this, &TTXTextControl::StateChanged);
   SetViewMode(2);
   RebuildPages();
 }

@@ -46,7 +46,7 @@ int TTXTextControl::CaretPage() const {
   qreal y = document_->Body()->documentLayout()->blockBoundingRect(block).top();
   if (layout && layout->lineCount() > 0) y += layout->lineForTextPosition(cursor.positionInBlock()).y();
   int page = static_cast<int>(y / document_->PageHeightPx()) + 1;
-  return qBound(1, page, CurrentPages());
+  return qBound(1, page, document_->ShownPageCount());
 }
 
 int TTXTextControl::CaretLine() const {

@@ -1,12 +1,51 @@
 #include "documents/wp/WpBodyLayout.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <vector>
 
+#include <QtGui/private/qabstracttextdocumentlayout_p.h>
+
 namespace {
+
+// Qt's walk after a change stops at a checkpoint once it is this many
+// characters past the lazy position (it resets the figure on every change).
+constexpr int kQtLazyChars = 1000;
+// A step walks on to the first checkpoint this many characters further
+// (from the checkpoint before its start): about a millisecond.
+constexpr int kStepChars = 10000;
+// The share of the walk one turn of the event loop makes once typing pauses.
+constexpr qint64 kTurnNs = 2'000'000;
+
+// Qt 6.4's QTextDocumentLayoutPrivate (qtextdocumentlayout.cpp) up to the
+// fields of its lazy layout. Reached only through the layout's functions
+// marked QT_FIELDS, and only after QtFieldsMatch() found them on a fresh
+// layout: it is a view of Qt's object, not the object's own type.
+struct TQtLayoutFields : QAbstractTextDocumentLayoutPrivate {
+  QTextOption::WrapMode wordWrapMode;
+  int fixedColumnWidth;
+  int cursorWidth;
+  QSizeF lastReportedSize;
+  QRectF viewportRect;
+  QRectF clipRect;
+  int currentLazyLayoutPosition;
+  int lazyLayoutStepSize;
+  QBasicTimer layoutTimer;
+  QBasicTimer sizeChangedTimer;
+  uint showLayoutProgress : 1;
+  uint insideDocumentChange : 1;
+  int lastPageCount;
+};
+
+#define QT_FIELDS __attribute__((no_sanitize("vptr")))
+
+QT_FIELDS TQtLayoutFields* Fields(QObjectData* data) {
+  return static_cast<TQtLayoutFields*>(static_cast<QAbstractTextDocumentLayoutPrivate*>(data));
+}
 
 // A walk started from a skipped change this close before the new one lays
 // the paragraphs between out again in the same walk; farther, a walk of its
@@ -25,16 +64,149 @@ TWpBodyLayout::TWpBodyLayout(QTextDocument* document) : QTextDocumentLayout(docu
   rootFormat_ = document->rootFrame()->frameFormat();
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
-  connect(&settle_, &QTimer::timeout, this, &TWpBodyLayout::Settle);
+  connect(&settle_, &QTimer::timeout, this, &TWpBodyLayout::WalkOn);
+  step_.setSingleShot(true);
+  step_.setInterval(0);
+  connect(&step_, &QTimer::timeout, this, &TWpBodyLayout::WalkOn);
+  lazyKnown_ = QtFieldsMatch();
+}
+
+QT_FIELDS bool TWpBodyLayout::QtFieldsMatch() {
+  // A fresh layout's values, and one field written through Qt's own setter.
+  const TQtLayoutFields* fields = Fields(d_ptr.data());
+  const int width = cursorWidth();
+  setCursorWidth(width + 6);
+  const bool match = fields->cursorWidth == width + 6 && fields->fixedColumnWidth == -1 &&
+                     fields->currentLazyLayoutPosition == -1 && fields->lazyLayoutStepSize == kQtLazyChars &&
+                     fields->lastPageCount == -1 && !fields->layoutTimer.isActive() && layoutStatus() == 100;
+  setCursorWidth(width);
+  return match;
+}
+
+QT_FIELDS int TWpBodyLayout::LazyPosition() const { return Fields(d_ptr.data())->currentLazyLayoutPosition; }
+
+QT_FIELDS void TWpBodyLayout::SetLazyPosition(int position) {
+  TQtLayoutFields* fields = Fields(d_ptr.data());
+  fields->currentLazyLayoutPosition = position;
+  // Qt reports the size of a lazy layout as it grows: here it is the
+  // complete one's meanwhile.
+  fields->showLayoutProgress = 0;
+}
+
+QT_FIELDS void TWpBodyLayout::StopQtSteps() {
+  // Qt's steps lay every line out again; the walk's own steps take over.
+  Fields(d_ptr.data())->layoutTimer.stop();
 }
 
 void TWpBodyLayout::Settle() {
+  Unskip();
+  while (walking_ && WalkStep()) {
+  }
+}
+
+bool TWpBodyLayout::CanLayOut() const {
+  // Qt lays nothing out meanwhile, and starts again from the top after.
+  return document()->isLayoutEnabled() && !document()->pageSize().isNull();
+}
+
+void TWpBodyLayout::Unskip() {
   settle_.stop();
   if (skippedFrom_ < 0) return;
   const int at = skippedFrom_;
   Forget();
+  Walk(at, 1, 1, false);
+  if (!walking_) Q_EMIT Settled();
+}
+
+void TWpBodyLayout::Walk(int from, int oldLength, int length, bool whole) {
+  const bool full = oldLength == 0 && length == document()->characterCount();
+  const int lazy = lazyKnown_ ? LazyPosition() : -1;
+  if (!lazyKnown_ || whole || full || (lazy >= 0 && !walking_) || !CanLayOut()) {
+    // A new width for every line, a layout from the top, or Qt's own lazy
+    // layout of a document read in: Qt walks (and steps) as it does.
+    if (full)
+      walking_ = false;
+    else if (walking_)
+      Settle();
+    QTextDocumentLayout::documentChanged(from, oldLength, length);
+    return;
+  }
+  if (lazy >= 0 && from > lazy) WalkTo(from);
+  if (!walking_) {
+    keptPages_ = dynamicPageCount();
+    keptSize_ = dynamicDocumentSize();
+  }
+  // The walk stops past the changed text, which Qt lays out again; below
+  // it, text is laid out as it was.
+  SetLazyPosition(qMax(from, from + length - kQtLazyChars));
+  QTextDocumentLayout::documentChanged(from, oldLength, length);
+  AfterQtWalk();
+  if (walking_) {
+    step_.stop();
+    settle_.start();
+  }
+}
+
+void TWpBodyLayout::AfterQtWalk() {
+  const bool was = walking_;
+  walking_ = LazyPosition() >= 0;
+  if (walking_)
+    StopQtSteps();
+  else if (was)
+    Q_EMIT Settled();
+}
+
+bool TWpBodyLayout::WalkStep() {
+  const int at = LazyPosition();
+  if (at < 0 || !CanLayOut()) {
+    AfterQtWalk();
+    return false;
+  }
+  // A change of the block at Qt's lazy position has Qt walk on from the
+  // checkpoint before it, moving what lies below, to the first checkpoint
+  // kStepChars further.
+  SetLazyPosition(at + kStepChars - kQtLazyChars);
   QTextDocumentLayout::documentChanged(at, 1, 1);
-  Q_EMIT Settled();
+  AfterQtWalk();
+  return true;
+}
+
+void TWpBodyLayout::WalkTo(int position) {
+  while (walking_ && LazyPosition() < position && WalkStep()) {
+  }
+}
+
+void TWpBodyLayout::WalkBelow(qreal y) {
+  // Qt's layout reaches down to its last checkpoint, a bottom margin above
+  // its height: a page more is sure to cover y.
+  const qreal below = y + document()->pageSize().height();
+  while (walking_ && dynamicDocumentSize().height() < below && WalkStep()) {
+  }
+}
+
+void TWpBodyLayout::WalkOn() {
+  Unskip();
+  QElapsedTimer clock;
+  clock.start();
+  bool on = true;
+  while (walking_ && clock.nsecsElapsed() < kTurnNs && (on = WalkStep())) {
+  }
+  if (walking_ && on) step_.start();
+}
+
+int TWpBodyLayout::pageCount() const { return walking_ ? keptPages_ : QTextDocumentLayout::pageCount(); }
+
+QSizeF TWpBodyLayout::documentSize() const { return walking_ ? keptSize_ : QTextDocumentLayout::documentSize(); }
+
+QRectF TWpBodyLayout::blockBoundingRect(const QTextBlock& block) const {
+  if (walking_) const_cast<TWpBodyLayout*>(this)->WalkTo(block.position() + block.length());
+  return QTextDocumentLayout::blockBoundingRect(block);
+}
+
+QRectF TWpBodyLayout::frameBoundingRect(QTextFrame* frame) const {
+  // Qt lays the whole document out for a frame's rectangle.
+  if (walking_) const_cast<TWpBodyLayout*>(this)->Settle();
+  return QTextDocumentLayout::frameBoundingRect(frame);
 }
 
 QRectF TWpBodyLayout::ItemRect(int position) const {
@@ -78,11 +250,26 @@ QTextBlock TWpBodyLayout::FirstBlockBelow(qreal y) const {
 int TWpBodyLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
   // A hit starts from the checkpoint above the point by its position: one
   // past the real block after text was deleted would begin too late.
-  if (skippedGrowth_ < 0) const_cast<TWpBodyLayout*>(this)->Settle();
+  auto* self = const_cast<TWpBodyLayout*>(this);
+  if (skippedGrowth_ < 0) self->Unskip();
+  if (!walking_) return QTextDocumentLayout::hitTest(point, accuracy);
+  // Qt looks through the blocks below the point when none holds it (a
+  // click beside the text or between pages), also through those the walk
+  // has not moved yet: a hit among them is one the whole walk decides.
+  self->WalkBelow(point.y());
+  const int hit = QTextDocumentLayout::hitTest(point, accuracy);
+  if (!walking_ || hit < LazyPosition()) return hit;
+  self->Settle();
   return QTextDocumentLayout::hitTest(point, accuracy);
 }
 
 void TWpBodyLayout::draw(QPainter* painter, const PaintContext& context) {
+  if (walking_) {
+    if (context.clip.isValid())
+      WalkBelow(context.clip.bottom());
+    else
+      Settle();
+  }
   if (skippedFrom_ < 0 || skippedGrowth_ == 0 || !context.clip.isValid())
     return QTextDocumentLayout::draw(painter, context);
   PaintContext reach = context;
@@ -96,8 +283,8 @@ void TWpBodyLayout::draw(QPainter* painter, const PaintContext& context) {
     // altogether: with the clip that near the end, walk first.
     const int beyond = ItemEnd(FirstBlockBelow(context.clip.bottom()).position()) + skippedGrowth_ + 1;
     if (beyond >= document()->characterCount() - 1) {
-      Settle();
-      return QTextDocumentLayout::draw(painter, context);
+      Unskip();
+      return draw(painter, context);
     }
     const qreal bottom = qMax(ItemRect(beyond).bottom(), ItemRect(ItemEnd(beyond)).bottom());
     reach.clip.setBottom(qMax(context.clip.bottom(), bottom) + 1);
@@ -109,8 +296,8 @@ void TWpBodyLayout::draw(QPainter* painter, const PaintContext& context) {
     const QTextBlock below = FirstBlockBelow(context.clip.top());
     const int before = ItemStart(below.previous().isValid() ? below.previous().position() : 0) + skippedGrowth_ - 1;
     if (before <= 0) {
-      Settle();
-      return QTextDocumentLayout::draw(painter, context);
+      Unskip();
+      return draw(painter, context);
     }
     reach.clip.setTop(qMin(context.clip.top(), ItemRect(before).top()) - 1);
   }
@@ -138,17 +325,20 @@ void TWpBodyLayout::documentChanged(int from, int oldLength, int length) {
       // One walk from the skipped change lays the paragraphs between out too.
       Forget();
       const int extra = from - start;
-      QTextDocumentLayout::documentChanged(start, oldLength + extra, length + extra);
-      Q_EMIT Settled();
-      return;
+      from = start;
+      oldLength += extra;
+      length += extra;
+    } else if (from > start) {
+      // Farther on, a walk of its own first (the new change's paragraphs
+      // are laid out by the walk after it).
+      Unskip();
+    } else {
+      // Before it, the walk from the new change starts on a checkpoint
+      // that is still right, and drops those after it.
+      Forget();
     }
-    // Farther on, a walk of its own first (the new change's paragraphs are
-    // laid out by the walk after it); before it, the walk from the new
-    // change starts on a checkpoint that is still right.
-    if (from > start) Settle();
-    Forget();
   }
-  QTextDocumentLayout::documentChanged(from, oldLength, length);
+  Walk(from, oldLength, length, frameChanged);
 }
 
 void TWpBodyLayout::Forget() {
@@ -174,8 +364,11 @@ bool TWpBodyLayout::RelayParagraph(int from, int oldLength, int length) {
   if (!block.layout() || block.layout()->lineCount() == 0) return false;
   if (block.layout()->textOption().textDirection() != block.textDirection()) return false;
   // Checkpoints lag by one number only while one paragraph changes: typing
-  // in another walks the first one's change to the end first.
-  if (skippedFrom_ >= 0 && block.position() != skippedBlock_) Settle();
+  // in another starts the first one's walk, and Qt's walk lays it out.
+  if (skippedFrom_ >= 0 && block.position() != skippedBlock_) {
+    Unskip();
+    return false;
+  }
   if (!RelayLines(block.layout())) return false;  // Qt's walk lays the paragraph out again
 
   if (skippedFrom_ < 0 || from < skippedFrom_) skippedFrom_ = from;

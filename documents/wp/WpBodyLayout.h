@@ -17,6 +17,22 @@
 // is also made once typing pauses (kSettleMs), so the checkpoints do not
 // stay off while nothing is typed.
 //
+// Every walk after a change is made in bounded steps, through Qt's own lazy
+// layout: its walk stops at a checkpoint past the change, and what lies
+// below is laid out as before, only not moved yet. A step walks on from
+// there (the rest once typing pauses, a few steps per turn of the event
+// loop); drawing, hits and block rectangles walk as far as they look
+// first, and a hit Qt finds among the blocks not moved yet (it looks below
+// the point when no block holds it) or a frame's rectangle (Qt lays out to
+// the end for one) finish the walk. New page margins and a layout from the
+// top take Qt's walk at once, as before. Meanwhile the page count and size
+// are those of the last complete layout; Settled() tells when the walk has
+// reached the end. Qt's own lazy
+// steps would lay every line below out again: the steps here only move
+// what lies below, as Qt's walk after a change does. Qt's lazy position is
+// one of its private fields (Qt 6.4's layout, checked on a fresh layout;
+// where it does not match, every walk runs to the end at once as Qt's).
+//
 // Qt 6's private header: the class is Qt's own layout, exported by QtGui.
 #pragma once
 
@@ -33,12 +49,16 @@ class TWpBodyLayout : public QTextDocumentLayout {
   explicit TWpBodyLayout(QTextDocument* document);
 
   // True while a typed change has not been walked to the end yet.
-  bool Unsettled() const { return skippedFrom_ >= 0; }
-  // Walks the layout from the earliest skipped change to the end now.
+  bool Unsettled() const { return skippedFrom_ >= 0 || walking_; }
+  // Walks the layout from the earliest change not walked yet to the end now.
   void Settle();
 
   void draw(QPainter* painter, const PaintContext& context) override;
   int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+  int pageCount() const override;
+  QSizeF documentSize() const override;
+  QRectF blockBoundingRect(const QTextBlock& block) const override;
+  QRectF frameBoundingRect(QTextFrame* frame) const override;
 
  Q_SIGNALS:
   void Settled();
@@ -47,6 +67,27 @@ class TWpBodyLayout : public QTextDocumentLayout {
   void documentChanged(int from, int oldLength, int length) override;
 
  private:
+  // Qt's walk after a change, bounded where Qt's lazy position is known.
+  void Walk(int from, int oldLength, int length, bool whole);
+  // Turns a skipped walk into a bounded one (its first step made).
+  void Unskip();
+  // One bounded step on from Qt's lazy position (false when none could be
+  // made); the walks below step until Qt's layout reaches a position or a
+  // height.
+  bool WalkStep();
+  bool CanLayOut() const;
+  void WalkTo(int position);
+  void WalkBelow(qreal y);
+  // A turn's share of the walk once typing pauses.
+  void WalkOn();
+  void AfterQtWalk();
+  // Qt's lazy position (-1: laid out to the end); setting it keeps Qt's
+  // progress reports quiet.
+  int LazyPosition() const;
+  void SetLazyPosition(int position);
+  void StopQtSteps();
+  bool QtFieldsMatch();
+
   bool RelayParagraph(int from, int oldLength, int length);
   // Lays a paragraph's lines out again on the widths and places they had;
   // false unless they come out as many and as high.
@@ -66,4 +107,9 @@ class TWpBodyLayout : public QTextDocumentLayout {
   int skippedBlock_ = -1;  // the paragraph's position
   int skippedGrowth_ = 0;  // characters added there since (less those deleted)
   QTimer settle_;
+  QTimer step_;
+  bool lazyKnown_ = false;  // Qt's private fields are as expected
+  bool walking_ = false;  // a bounded walk has not reached the end yet
+  int keptPages_ = 1;  // the last complete layout's pages and size
+  QSizeF keptSize_;
 };

@@ -101,6 +101,12 @@ void TWpDocument::WatchBodyLayout() {
     laidOutHeight_ = size.height();
     Q_EMIT LaidOutGrew();
   });
+  if (auto* body = qobject_cast<TWpBodyLayout*>(layout))
+    // Told after the change whose walk ended, not within it.
+    connect(body, &TWpBodyLayout::Settled, this, [this] {
+      Q_EMIT LaidOutGrew();
+      Q_EMIT BodySettled();
+    }, Qt::QueuedConnection);
   // Reported once the layout has reached the end.
   connect(layout, &QAbstractTextDocumentLayout::pageCountChanged, this, [this] {
     if (!layoutRunning_) return;
@@ -204,9 +210,16 @@ void TWpDocument::ApplyLayout() {
 }
 
 int TWpDocument::PageCount() const {
+  if (auto* layout = qobject_cast<TWpBodyLayout*>(body_->documentLayout())) layout->Settle();
   int count = body_->pageCount();
   layoutRunning_ = false;  // the count lays the body out to its end
   return count < 1 ? 1 : count;
+}
+
+int TWpDocument::ShownPageCount() const {
+  // The layout counts the last complete layout's pages meanwhile.
+  if (BodyLayoutUnsettled()) return qMax(1, body_->pageCount());
+  return PageCount();
 }
 
 bool TWpDocument::BodyLayoutUnsettled() const {
@@ -215,7 +228,7 @@ bool TWpDocument::BodyLayoutUnsettled() const {
 }
 
 int TWpDocument::LaidOutPageCount() const {
-  if (!layoutRunning_) return PageCount();
+  if (!layoutRunning_) return ShownPageCount();
   const int count = qCeil(laidOutHeight_ / PageHeightPx());
   return count < 1 ? 1 : count;
 }

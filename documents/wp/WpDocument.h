@@ -53,6 +53,9 @@ class TWpDocument : public QObject {
 
   // Pages of the body, laid out to its end first; 1 for an empty document.
   int PageCount() const;
+  // The pages the user is shown: PageCount, but while typing's walk is
+  // still on its way to the end, the count of the last complete layout.
+  int ShownPageCount() const;
   // The pages laid out so far (all of them once the layout has ended),
   // without laying out more: what the screen shows meanwhile.
   int LaidOutPageCount() const;
@@ -79,6 +82,8 @@ class TWpDocument : public QObject {
   // The body's layout went further down (or ended): LaidOutPageCount may
   // have changed.
   void LaidOutGrew();
+  // Typing's walk has reached the end of the body: its page count is whole.
+  void BodySettled();
 
  private:
   void ApplyTo(QTextDocument* document, bool paged);

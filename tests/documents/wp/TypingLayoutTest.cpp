@@ -15,6 +15,7 @@
 
 #include "ControlInput.h"
 #include "WpTestSupport.h"
+#include "documents/wp/TXStatusBar.h"
 
 namespace {
 
@@ -259,6 +260,75 @@ TEST(WpTypingLayout, ShortParagraphsShowAsLaidOutAfreshWhileTheWalkIsPending) {
       }
     EXPECT_EQ(typedHits, HitsDown(body, to));
   }
+}
+
+// Enters on page 5 that push the text onto another page leave the layout's
+// walk to the end to be made in steps once typing pauses. Meanwhile the
+// pages near the caret are drawn and hit as after a fresh layout and the
+// count shown is the last complete one; if no hit has finished the walk, once the walk has ended, on its own
+// time, every block lies where a fresh layout puts it and the status bar
+// shows the fresh layout's count.
+TEST(WpTypingLayout, TheWalkAfterTypingEndsOnAFreshLayoutsPages) {
+  QTemporaryDir dir;
+  auto control = LongMixedDocument(dir);
+  TTXStatusBar bar;
+  bar.Attach(control.get());
+  QTextDocument& body = *control->Document().Body();
+  const int pages = control->CurrentPages();
+  ClickOnPage(*control, 5);
+  for (int i = 0; i < 80; ++i) Press(*control, Qt::Key_Return);
+  ASSERT_TRUE(control->Document().BodyLayoutUnsettled()) << "the walk waits for a pause";
+  EXPECT_EQ(pages, control->Document().ShownPageCount());
+  const qreal to = 9 * control->Document().PageHeightPx();
+  const std::vector<QImage> typedStrips = DrawnStrips(body, to);
+  ASSERT_TRUE(control->Document().BodyLayoutUnsettled()) << "drawn before the walk ended";
+  // A hit beside the text may have the walk finished first.
+  const std::vector<int> typedHits = HitsDown(body, to);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !control->Document().BodyLayoutUnsettled(); }, 60000));
+  const std::vector<TBlockPlace> typed = TypedBlockPlaces(body);
+  const int walked = body.pageCount();
+  EXPECT_GT(walked, pages) << "the Enters pushed text onto a page more";
+  const QString shown = QStringLiteral(" of %1").arg(walked);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar.PageText().endsWith(shown); }, 20000)) << bar.PageText().toStdString();
+
+  body.markContentsDirty(0, body.characterCount());
+  EXPECT_EQ(walked, control->CurrentPages());
+  const std::vector<TBlockPlace> fresh = TypedBlockPlaces(body);
+  ASSERT_EQ(typed.size(), fresh.size());
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (typed[i] != fresh[i]) {
+      ADD_FAILURE() << "after the walk: " << DescribeTypedPlace(typed[i]) << "\nlaid out afresh: " << DescribeTypedPlace(fresh[i]);
+      break;
+    }
+  const std::vector<QImage> freshStrips = DrawnStrips(body, to);
+  ASSERT_EQ(typedStrips.size(), freshStrips.size());
+  for (size_t i = 0; i < typedStrips.size(); ++i)
+    if (!(typedStrips[i] == freshStrips[i])) {
+      ADD_FAILURE() << "the strip " << i * 13 << " px down was drawn otherwise during the walk";
+      break;
+    }
+  EXPECT_EQ(typedHits, HitsDown(body, to));
+}
+
+// Layout switched off while the walk is pending: asking for the pages
+// returns, and switched on, the text is laid out as afresh.
+TEST(WpTypingLayout, LayoutSwitchedOffDuringTheWalkLeavesItToTheNextLayout) {
+  QTemporaryDir dir;
+  auto control = LongMixedDocument(dir);
+  QTextDocument& body = *control->Document().Body();
+  ASSERT_GE(control->CurrentPages(), 15);
+  ClickOnPage(*control, 5);
+  for (int i = 0; i < 30; ++i) Press(*control, Qt::Key_Return);
+  ASSERT_TRUE(control->Document().BodyLayoutUnsettled());
+  body.setLayoutEnabled(false);
+  EXPECT_GE(control->CurrentPages(), 1);
+  body.setLayoutEnabled(true);
+  const int pages = control->CurrentPages();
+  const std::vector<TBlockPlace> typed = TypedBlockPlaces(body);
+  body.markContentsDirty(0, body.characterCount());
+  EXPECT_EQ(pages, control->CurrentPages());
+  EXPECT_TRUE(typed == TypedBlockPlaces(body));
 }
 
 // New page margins reach the text of a document of one paragraph (whose
