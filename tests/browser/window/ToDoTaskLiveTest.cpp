@@ -45,6 +45,17 @@
 
 namespace {
 
+// A task the user gives himself in the project.
+TToDoListItem OwnTask(const TBrowserClient& client, int32_t project, const std::string& description) {
+  TToDoListItem task;
+  task.ProjectId = project;
+  task.Description = description;
+  task.Assignor = client.GetUserId();
+  task.Assignee = client.GetUserId();
+  task.Status = tsPending;
+  return task;
+}
+
 class ToDoTaskLive : public TToDoWindowTest {
  protected:
   ToDoTaskLive() : TToDoWindowTest("todo-task-live") {}
@@ -173,13 +184,7 @@ TEST_F(ToDoTaskLive, TheToDoListShowsTheUsersTaskAndDeletesItThroughTheServer) {
   const int32_t project = Window->CurrentProjectId();
   ASSERT_GT(project, 0);
   TBrowserClient& client = *Window->Client();
-  TToDoListItem task;
-  task.ProjectId = project;
-  task.Description = "Read the minutes";
-  task.Assignor = client.GetUserId();
-  task.Assignee = client.GetUserId();
-  task.Status = tsPending;
-  client.TodoUpdate(project, ToDoTaskRecord(task));
+  client.TodoUpdate(project, ToDoTaskRecord(OwnTask(client, project, "Read the minutes")));
   ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 1; }));
   const std::string projectName = client.Folders.FindById(project)->Name;
 
@@ -249,15 +254,8 @@ TEST_F(ToDoTaskLive, ATaskDeletedAtTheServerWhileTheDeleteQuestionIsOpenIsStillN
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   const int32_t project = Window->CurrentProjectId();
   TBrowserClient& client = *Window->Client();
-  for (const char* description : {"Read the minutes", "Order the lenses"}) {
-    TToDoListItem task;
-    task.ProjectId = project;
-    task.Description = description;
-    task.Assignor = client.GetUserId();
-    task.Assignee = client.GetUserId();
-    task.Status = tsPending;
-    client.TodoUpdate(project, ToDoTaskRecord(task));
-  }
+  for (const char* description : {"Read the minutes", "Order the lenses"})
+    client.TodoUpdate(project, ToDoTaskRecord(OwnTask(client, project, description)));
   ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 2; }));
   testsupport::TLiveClient other;
   ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
@@ -302,17 +300,6 @@ TEST_F(ToDoTaskLive, ATaskDeletedAtTheServerWhileTheDeleteQuestionIsOpenIsStillN
 }  // namespace
 
 namespace {
-
-// A task the user gives himself in the project.
-TToDoListItem OwnTask(const TBrowserClient& client, int32_t project, const std::string& description) {
-  TToDoListItem task;
-  task.ProjectId = project;
-  task.Description = description;
-  task.Assignor = client.GetUserId();
-  task.Assignee = client.GetUserId();
-  task.Status = tsPending;
-  return task;
-}
 
 const TToDoListItem* TaskNamed(const TBrowserClient& client, const std::string& description) {
   for (const auto& task : client.Tasks.Items())
@@ -376,76 +363,68 @@ class ToDoFillLive : public ToDoTaskLive {
   testsupport::TLiveClient Other;
 };
 
-// "My To-Do Tasks" opened on more tasks than a slice of its fill: while the
-// views fill, a second client adds a task, renames one and deletes one for
-// good. Once filled, each view shows every task the client holds once, in
-// the order of a list opened afterwards, and the counts follow. A busy
-// machine can bring the changes after the fill: the list is opened again
-// until they came during one.
+// "My To-Do Tasks" opened on more tasks than a slice of its fill: once both
+// views took a slice, a second client renames a task they took, deletes for
+// good one they did not reach yet and adds one, and the changes come while
+// the views fill. Once filled, each view shows every task the client holds
+// once, in the order of a list opened afterwards (on All Projects, which
+// keeps tasks of equal keys in the order they came, the added one last),
+// and the counts follow.
 TEST_F(ToDoFillLive, TasksChangedAtTheServerWhileTheListFillsShowAsTheServerHasThem) {
   ASSERT_NO_FATAL_FAILURE(SetUpTasks());
   TBrowserClient& client = *Window->Client();
+  const int32_t renamed = client.Tasks.GetItem(0)->Id;
+  const int32_t deleted = client.Tasks.GetItem(client.Tasks.Count() - 1)->Id;
+  const auto arrived = [&] {
+    const TToDoListItem* now = client.Tasks.FindById(renamed);
+    return TaskNamed(client, "Added") && now && now->Description == "Renamed" && !client.Tasks.FindById(deleted);
+  };
   std::vector<int32_t> current, all;
   std::string pending;
-  int arrivedWhileFilling = 0;
-  int32_t addedId = 0;  // the task added by the last try
+  std::set<int32_t> whileFilling;  // the kinds of change that came while the views filled
+  bool tookASlice = false, settled = false;
   {
     const TSmallFillSlices slices(2);
-    for (int attempt = 1; attempt <= 5 && arrivedWhileFilling == 0; ++attempt) {
-      SCOPED_TRACE(attempt);
-      ASSERT_GE(client.Tasks.Count(), 2);
-      const int32_t renamed = client.Tasks.GetItem(0)->Id, deleted = client.Tasks.GetItem(client.Tasks.Count() - 1)->Id;
-      const std::string added = "Added " + std::to_string(attempt), name = "Renamed " + std::to_string(attempt);
-      bool settled = false, filled = false;
-      ASSERT_TRUE(OpenList([&](TToDoListForm& form) {
-        // The changes go out once both views took a slice: the renamed task
-        // is taken then, the deleted one not yet.
-        const TReportModel* models[] = {&form.AllProjectsView()->Model(), &form.CurrentProjectView()->Model()};
-        // One turn at a time: each takes at most one slice.
-        for (int turn = 0; turn < 1000 && (models[0]->ItemCount() == 0 || models[1]->ItemCount() == 0); ++turn)
-          QCoreApplication::processEvents();
-        filled = models[0]->Filling() && models[1]->Filling();
-        static const char kArrivalTag = 0;
-        Window->Hooks().AddHook2(
-            hidTasks, MakeHookFn2(this, &kArrivalTag, [&](void*, int32_t code, intptr_t, const std::string&) {
-              const int32_t change = HookChange(code);
-              if ((change == ccAdd || change == ccUpdate || change == ccDelete) && Filling(form)) ++arrivedWhileFilling;
-            }));
-        Other.Api.TodoUpdate(Project, ToDoTaskRecord(OwnTask(client, Project, added)));
-        TToDoListItem changed = *client.Tasks.FindById(renamed);
-        changed.Description = name;
-        Other.Api.TodoUpdate(Project, ToDoTaskRecord(changed));
-        Other.Api.TodoDelete(PackIds({deleted}), 2);
-        const auto arrived = [&] {
-          const TToDoListItem* now = client.Tasks.FindById(renamed);
-          return TaskNamed(client, added) && now && now->Description == name && !client.Tasks.FindById(deleted);
-        };
-        // The server's changes are taken as they come, the fill's turns
-        // (timers) held back meanwhile, so that they come during the fill.
-        QElapsedTimer waited;
-        waited.start();
-        while (!arrived() && waited.elapsed() < kLoggedOnWaitMs) QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
-        settled = RunUntil([&] { return arrived() && !Filling(form); });
-        Window->Hooks().RemoveHook2(MakeHookFn2(this, &kArrivalTag, nullptr).Key);
-        current = RowIds(*form.CurrentProjectView());
-        all = RowIds(*form.AllProjectsView());
-        pending = form.lblPending->text().toStdString();
-        return static_cast<int>(QDialog::Rejected);
-      }));
-      EXPECT_TRUE(filled) << "the views took a slice and went on filling";
-      ASSERT_TRUE(settled);
-      addedId = TaskNamed(client, added)->Id;
-      EXPECT_EQ(static_cast<int>(current.size()), client.Tasks.Count());
-      EXPECT_EQ(static_cast<int>(all.size()), client.Tasks.Count());
-      EXPECT_EQ(std::set<int32_t>(all.begin(), all.end()).size(), all.size()) << "a row shown twice";
-      EXPECT_EQ(pending, std::to_string(client.Tasks.Count()) + " pending");
-    }
+    ASSERT_TRUE(OpenList([&](TToDoListForm& form) {
+      const TReportModel* models[] = {&form.AllProjectsView()->Model(), &form.CurrentProjectView()->Model()};
+      // One turn at a time: each takes at most one slice.
+      for (int turn = 0; turn < 1000 && (models[0]->ItemCount() == 0 || models[1]->ItemCount() == 0); ++turn)
+        QCoreApplication::processEvents();
+      tookASlice = models[0]->Filling() && models[1]->Filling();
+      static const char kArrivalTag = 0;
+      Window->Hooks().AddHook2(
+          hidTasks, MakeHookFn2(this, &kArrivalTag, [&](void*, int32_t code, intptr_t, const std::string&) {
+            const int32_t change = HookChange(code);
+            if ((change == ccAdd || change == ccUpdate || change == ccDelete) && Filling(form))
+              whileFilling.insert(change);
+          }));
+      TToDoListItem changed = *client.Tasks.FindById(renamed);
+      changed.Description = "Renamed";
+      Other.Api.TodoUpdate(Project, ToDoTaskRecord(changed));
+      Other.Api.TodoDelete(PackIds({deleted}), 2);
+      Other.Api.TodoUpdate(Project, ToDoTaskRecord(OwnTask(client, Project, "Added")));
+      // The server's changes are taken as they come while the fill's turns
+      // (timers) wait, so that they come during the fill.
+      QElapsedTimer waited;
+      waited.start();
+      while (!arrived() && waited.elapsed() < kLoggedOnWaitMs)
+        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+      settled = RunUntil([&] { return arrived() && !Filling(form); });
+      Window->Hooks().RemoveHook2(MakeHookFn2(this, &kArrivalTag, nullptr).Key);
+      current = RowIds(*form.CurrentProjectView());
+      all = RowIds(*form.AllProjectsView());
+      pending = form.lblPending->text().toStdString();
+      return static_cast<int>(QDialog::Rejected);
+    }));
   }
-  EXPECT_GT(arrivedWhileFilling, 0) << "the changes came after the fill in every try: the case was not exercised";
-  // A list opened now takes the tasks in one step: the same rows in the
-  // same order, but for the task added last. All Projects keeps tasks of
-  // equal keys in the order they came, so there the added one, which came
-  // after the list, follows the others.
+  EXPECT_TRUE(tookASlice) << "both views took a slice and went on filling";
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(whileFilling, (std::set<int32_t>{ccAdd, ccUpdate, ccDelete})) << "each change came while the views filled";
+  EXPECT_EQ(static_cast<int>(current.size()), client.Tasks.Count());
+  EXPECT_EQ(static_cast<int>(all.size()), client.Tasks.Count());
+  EXPECT_EQ(std::set<int32_t>(all.begin(), all.end()).size(), all.size()) << "a row shown twice";
+  EXPECT_EQ(pending, std::to_string(client.Tasks.Count()) + " pending");
+
   std::vector<int32_t> currentAfter, allAfter;
   ASSERT_TRUE(OpenList([&](TToDoListForm& form) {
     RunUntil([&] { return !Filling(form); });
@@ -454,9 +433,9 @@ TEST_F(ToDoFillLive, TasksChangedAtTheServerWhileTheListFillsShowAsTheServerHasT
     return static_cast<int>(QDialog::Rejected);
   }));
   EXPECT_EQ(current, currentAfter);
-  const auto last = std::find(allAfter.begin(), allAfter.end(), addedId);
-  ASSERT_NE(last, allAfter.end());
-  std::rotate(last, last + 1, allAfter.end());
+  const auto added = std::find(allAfter.begin(), allAfter.end(), TaskNamed(client, "Added")->Id);
+  ASSERT_NE(added, allAfter.end());
+  std::rotate(added, added + 1, allAfter.end());
   EXPECT_EQ(all, allAfter);
 }
 
