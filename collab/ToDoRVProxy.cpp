@@ -52,6 +52,7 @@ void TToDoRVProxy::Start() {
       Fill();
       RaiseChange();
     });
+  if (FillSlice > 0) Model().FillSlice = FillSlice;
   Attach(static_cast<const TToDoItemList*>(&fClient.Tasks), hidTasks);
 }
 

@@ -27,6 +27,11 @@ class TBrowserClient;
 
 class TToDoRVProxy : public TCollectionReportAdapter<TToDoItemList> {
  public:
+  // Records a view takes per turn when it fills, and the list length above
+  // which it fills so; 0: the report model's own. Tests lower it to see a
+  // fill under way with a few tasks.
+  static inline int FillSlice = 0;
+
   ~TToDoRVProxy() override;
 
   // Switches the active view between open tasks (1) and every task (0).

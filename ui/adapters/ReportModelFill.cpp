@@ -23,7 +23,9 @@ void TReportModel::StartFill(const std::vector<const void*>& records) {
   fEntries.Reserve(records.size());
   fOrder.reserve(records.size());
   fFill = std::move(fill);
-  ContinueFill();
+  // Even the first slice waits for its turn: the call that asks for the
+  // fill (a window being made) has work of its own in this one.
+  TTurnQueue::Gui().Request(&fFill, [this] { ContinueFill(); });
 }
 
 void TReportModel::ContinueFill() {

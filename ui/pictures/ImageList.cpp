@@ -13,6 +13,12 @@ constexpr QRgb kTransparentKey = qRgb(255, 0, 255);
 
 }  // namespace
 
+QImage ReadBitmap(const QString& path) {
+  QImageReader reader(path, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 TImageList::TImageList(std::string name, QSize imageSize) : fName(std::move(name)), fSize(imageSize) {
   fOverlays.fill(-1);
 }
@@ -20,7 +26,7 @@ TImageList::TImageList(std::string name, QSize imageSize) : fName(std::move(name
 bool TImageList::LoadStrip(const QString& path) {
   fImages.clear();
   fIcons.clear();
-  QImage strip = QImageReader(path).read();
+  QImage strip = ReadBitmap(path);
   if (strip.isNull() || strip.width() < fSize.width() || strip.height() < fSize.height()) {
     DSA("TCustomImageList.CreateImageList %s w=%d h=%d ImageList_Create failed (%d)", fName, fSize.width(),
         fSize.height(), 0);

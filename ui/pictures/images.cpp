@@ -51,7 +51,7 @@ CV_SHARED_LIST(LargeImages, "largepics", "largepics", QSize(30, 29), true, -1)
 
 const QImage& ToolbarStrip() {
   static const QImage strip = [] {
-    QImage read(QStringLiteral(":/bitmaps/toolbarimagelist.bmp"));
+    const QImage read = ReadBitmap(QStringLiteral(":/bitmaps/toolbarimagelist.bmp"));
     if (read.isNull()) {
       SetLastErr(kInvalidImageList, 0, "Invalid ImageList toolbarimagelist");
       ReportError(LastErr());

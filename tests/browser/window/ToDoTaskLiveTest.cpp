@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "collab/FToDoList.h"
 #include "collab/FToDoTask.h"
 #include "collab/ToDoRVProxy.h"
+#include "core/HookIds.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumUser.h"
 #include "core/records/PermissionGroups.h"
@@ -40,6 +44,17 @@
 #include "ui/controls/CURLRichEdit.h"
 
 namespace {
+
+// A task the user gives himself in the project.
+TToDoListItem OwnTask(const TBrowserClient& client, int32_t project, const std::string& description) {
+  TToDoListItem task;
+  task.ProjectId = project;
+  task.Description = description;
+  task.Assignor = client.GetUserId();
+  task.Assignee = client.GetUserId();
+  task.Status = tsPending;
+  return task;
+}
 
 class ToDoTaskLive : public TToDoWindowTest {
  protected:
@@ -169,13 +184,7 @@ TEST_F(ToDoTaskLive, TheToDoListShowsTheUsersTaskAndDeletesItThroughTheServer) {
   const int32_t project = Window->CurrentProjectId();
   ASSERT_GT(project, 0);
   TBrowserClient& client = *Window->Client();
-  TToDoListItem task;
-  task.ProjectId = project;
-  task.Description = "Read the minutes";
-  task.Assignor = client.GetUserId();
-  task.Assignee = client.GetUserId();
-  task.Status = tsPending;
-  client.TodoUpdate(project, ToDoTaskRecord(task));
+  client.TodoUpdate(project, ToDoTaskRecord(OwnTask(client, project, "Read the minutes")));
   ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 1; }));
   const std::string projectName = client.Folders.FindById(project)->Name;
 
@@ -245,15 +254,8 @@ TEST_F(ToDoTaskLive, ATaskDeletedAtTheServerWhileTheDeleteQuestionIsOpenIsStillN
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   const int32_t project = Window->CurrentProjectId();
   TBrowserClient& client = *Window->Client();
-  for (const char* description : {"Read the minutes", "Order the lenses"}) {
-    TToDoListItem task;
-    task.ProjectId = project;
-    task.Description = description;
-    task.Assignor = client.GetUserId();
-    task.Assignee = client.GetUserId();
-    task.Status = tsPending;
-    client.TodoUpdate(project, ToDoTaskRecord(task));
-  }
+  for (const char* description : {"Read the minutes", "Order the lenses"})
+    client.TodoUpdate(project, ToDoTaskRecord(OwnTask(client, project, description)));
   ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 2; }));
   testsupport::TLiveClient other;
   ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
@@ -293,6 +295,168 @@ TEST_F(ToDoTaskLive, ATaskDeletedAtTheServerWhileTheDeleteQuestionIsOpenIsStillN
   EXPECT_TRUE(gone) << "the window's copy of the other task went while the question was open";
   const std::string from = "\" from " + client.User.FullName;
   EXPECT_EQ(asked, (std::vector<std::string>{"Delete task \"" + named[0] + from, "Delete task \"" + named[1] + from}));
+}
+
+}  // namespace
+
+namespace {
+
+const TToDoListItem* TaskNamed(const TBrowserClient& client, const std::string& description) {
+  for (const auto& task : client.Tasks.Items())
+    if (task->Description == description) return task.get();
+  return nullptr;
+}
+
+// The tasks of a view's rows, in their order.
+std::vector<int32_t> RowIds(const TToDoRVProxy& view) {
+  std::vector<int32_t> ids;
+  for (const void* rec : view.Model().Enumerate()) ids.push_back(static_cast<const TToDoListItem*>(rec)->Id);
+  return ids;
+}
+
+// The views fill a few records per turn while it lives, so that a few
+// tasks keep them filling for several turns.
+class TSmallFillSlices {
+ public:
+  explicit TSmallFillSlices(int records) : fSaved(TToDoRVProxy::FillSlice) { TToDoRVProxy::FillSlice = records; }
+  ~TSmallFillSlices() { TToDoRVProxy::FillSlice = fSaved; }
+
+ private:
+  int fSaved;
+};
+
+class ToDoFillLive : public ToDoTaskLive {
+ protected:
+  static constexpr int kTasks = 12;
+
+  // The window logged on with kTasks tasks of the user in the open project,
+  // and a second client of the same user.
+  void SetUpTasks() {
+    OpenLoggedOnWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    Project = Window->CurrentProjectId();
+    ASSERT_GT(Project, 0);
+    TBrowserClient& client = *Window->Client();
+    for (int i = 0; i < kTasks; ++i)
+      client.TodoUpdate(Project, ToDoTaskRecord(OwnTask(client, Project, "Task " + std::to_string(i))));
+    ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == kTasks; }));
+    ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
+  }
+  // "To-Do Tasks..." of the Tools menu; `shown` runs on the list when it
+  // shows and gives the answer that closes it.
+  bool OpenList(const std::function<int(TToDoListForm&)>& shown) {
+    bool answered = false;
+    AnswerNextModal([&](QDialog& dialog) {
+      const int result = shown(static_cast<TToDoListForm&>(dialog));
+      answered = true;
+      return result;
+    });
+    QApplication::setActiveWindow(Window.get());
+    return ChooseFromMenuBar("miTools", "miViewToDoList") && RunUntil([&] { return answered; });
+  }
+  static bool Filling(const TToDoListForm& form) {
+    return form.AllProjectsView()->Model().Busy() ||
+           (form.CurrentProjectView() && form.CurrentProjectView()->Model().Busy());
+  }
+
+  int32_t Project = 0;
+  testsupport::TLiveClient Other;
+};
+
+// "My To-Do Tasks" opened on more tasks than a slice of its fill: once both
+// views took a slice, a second client renames a task they took, deletes for
+// good one they did not reach yet and adds one, and the changes come while
+// the views fill. Once filled, each view shows every task the client holds
+// once, in the order of a list opened afterwards (on All Projects, which
+// keeps tasks of equal keys in the order they came, the added one last),
+// and the counts follow.
+TEST_F(ToDoFillLive, TasksChangedAtTheServerWhileTheListFillsShowAsTheServerHasThem) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTasks());
+  TBrowserClient& client = *Window->Client();
+  const int32_t renamed = client.Tasks.GetItem(0)->Id;
+  const int32_t deleted = client.Tasks.GetItem(client.Tasks.Count() - 1)->Id;
+  const auto arrived = [&] {
+    const TToDoListItem* now = client.Tasks.FindById(renamed);
+    return TaskNamed(client, "Added") && now && now->Description == "Renamed" && !client.Tasks.FindById(deleted);
+  };
+  std::vector<int32_t> current, all;
+  std::string pending;
+  std::set<int32_t> whileFilling;  // the kinds of change that came while the views filled
+  bool tookASlice = false, settled = false;
+  {
+    const TSmallFillSlices slices(2);
+    ASSERT_TRUE(OpenList([&](TToDoListForm& form) {
+      const TReportModel* models[] = {&form.AllProjectsView()->Model(), &form.CurrentProjectView()->Model()};
+      // One turn at a time: each takes at most one slice.
+      for (int turn = 0; turn < 1000 && (models[0]->ItemCount() == 0 || models[1]->ItemCount() == 0); ++turn)
+        QCoreApplication::processEvents();
+      tookASlice = models[0]->Filling() && models[1]->Filling();
+      static const char kArrivalTag = 0;
+      Window->Hooks().AddHook2(
+          hidTasks, MakeHookFn2(this, &kArrivalTag, [&](void*, int32_t code, intptr_t, const std::string&) {
+            const int32_t change = HookChange(code);
+            if ((change == ccAdd || change == ccUpdate || change == ccDelete) && Filling(form))
+              whileFilling.insert(change);
+          }));
+      TToDoListItem changed = *client.Tasks.FindById(renamed);
+      changed.Description = "Renamed";
+      Other.Api.TodoUpdate(Project, ToDoTaskRecord(changed));
+      Other.Api.TodoDelete(PackIds({deleted}), 2);
+      Other.Api.TodoUpdate(Project, ToDoTaskRecord(OwnTask(client, Project, "Added")));
+      // The server's changes are taken as they come while the fill's turns
+      // (timers) wait, so that they come during the fill.
+      QElapsedTimer waited;
+      waited.start();
+      while (!arrived() && waited.elapsed() < kLoggedOnWaitMs)
+        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+      settled = RunUntil([&] { return arrived() && !Filling(form); });
+      Window->Hooks().RemoveHook2(MakeHookFn2(this, &kArrivalTag, nullptr).Key);
+      current = RowIds(*form.CurrentProjectView());
+      all = RowIds(*form.AllProjectsView());
+      pending = form.lblPending->text().toStdString();
+      return static_cast<int>(QDialog::Rejected);
+    }));
+  }
+  EXPECT_TRUE(tookASlice) << "both views took a slice and went on filling";
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(whileFilling, (std::set<int32_t>{ccAdd, ccUpdate, ccDelete})) << "each change came while the views filled";
+  EXPECT_EQ(static_cast<int>(current.size()), client.Tasks.Count());
+  EXPECT_EQ(static_cast<int>(all.size()), client.Tasks.Count());
+  EXPECT_EQ(std::set<int32_t>(all.begin(), all.end()).size(), all.size()) << "a row shown twice";
+  EXPECT_EQ(pending, std::to_string(client.Tasks.Count()) + " pending");
+
+  std::vector<int32_t> currentAfter, allAfter;
+  ASSERT_TRUE(OpenList([&](TToDoListForm& form) {
+    RunUntil([&] { return !Filling(form); });
+    currentAfter = RowIds(*form.CurrentProjectView());
+    allAfter = RowIds(*form.AllProjectsView());
+    return static_cast<int>(QDialog::Rejected);
+  }));
+  EXPECT_EQ(current, currentAfter);
+  const auto added = std::find(allAfter.begin(), allAfter.end(), TaskNamed(client, "Added")->Id);
+  ASSERT_NE(added, allAfter.end());
+  std::rotate(added, added + 1, allAfter.end());
+  EXPECT_EQ(all, allAfter);
+}
+
+// The list closed with Escape while its views fill: the fill stops with
+// it, and the changes that come afterwards reach the client's task list
+// only (nothing of the closed list is touched).
+TEST_F(ToDoFillLive, TheListClosedWhileItFillsLeavesTheTasksThatFollowToTheClient) {
+  ASSERT_NO_FATAL_FAILURE(SetUpTasks());
+  TBrowserClient& client = *Window->Client();
+  const TSmallFillSlices slices(2);
+  bool filled = false;
+  ASSERT_TRUE(OpenList([&](TToDoListForm& form) {
+    filled = Filling(form);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    return static_cast<int>(QDialog::Rejected);
+  }));
+  EXPECT_TRUE(filled) << "closed while filling";
+  Other.Api.TodoUpdate(Project, ToDoTaskRecord(OwnTask(client, Project, "After the close")));
+  Other.Api.TodoDelete(PackIds({client.Tasks.GetItem(0)->Id}), 2);
+  ASSERT_TRUE(Other.Sync());
+  EXPECT_TRUE(RunUntil([&] { return TaskNamed(client, "After the close") && client.Tasks.Count() == kTasks; }));
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ TEST_F(ReportModelFillTest, NothingShowsUntilTheWholeListIsPublishedInOneLayout)
   QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
   proxy->SetData(&bookmarks, &categories);
   EXPECT_TRUE(Model().Filling());
-  EXPECT_EQ(Model().ItemCount(), kFillSliceRows) << "one slice in the attaching turn";
+  EXPECT_EQ(Model().ItemCount(), 0) << "the first slice waits for a turn of its own";
+  Turn();
+  EXPECT_EQ(Model().ItemCount(), kFillSliceRows) << "one slice per turn";
   int turns = 0;
   while (Model().Busy() && turns < 100000) {
     EXPECT_EQ(Model().rowCount(), 0);
