@@ -5,7 +5,8 @@
 // 10,000 tasks in 200 projects (50 in the current one). Best of five. Peer:
 // two bare QTreeWidgets made, filled with the same rows and columns (texts
 // made beforehand) and shown. Goal: at most 300 ms and a ratio of at most 3;
-// stall= the longest the GUI thread stood still meanwhile.
+// stall= the longest the GUI thread stood still meanwhile. A stand-in main
+// window is on screen first, as the program's is when the command is chosen.
 //
 // todo_gui_stall: the longest the GUI thread stood still (the stall watch)
 // while a second client adds 500 tasks
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -152,6 +154,15 @@ int ListOpen() {
   double best = 1e30, stall = 0;
   std::string counts;
   std::unique_ptr<TToDoListForm> form;
+  // The main window the command belongs to is on screen first, as in the
+  // program: the process's first window loads the font database and the
+  // first paint's machinery, a cost of the program's start, not of the list.
+  QWidget mainWindow;
+  mainWindow.resize(1000, 700);
+  new QLabel(QStringLiteral("Corvallumen Browser"), &mainWindow);
+  mainWindow.show();
+  benchtiming::PumpUntil([&] { return mainWindow.windowHandle() && mainWindow.windowHandle()->isExposed(); }, 5);
+  QCoreApplication::processEvents();
   benchtiming::TStallWatch watch;
   for (int run = 0; run < benchsmoke::Rounds(5); ++run) {
     form.reset();

@@ -28,8 +28,7 @@
 // GatherRows items: a first download's chunks grow a list the view shows.
 //
 // Filling: a large list replacing an empty one (a pane attached to a new
-// project) is taken in FillSlice records per turn of the event loop, from
-// the next one on (the call that attached it does nothing more), then
+// project) is taken in FillSlice records per turn of the event loop, then
 // laid out in slices as above, so neither the look-up table nor the layout
 // is built in one step. The view shows the rows only when that layout is
 // published. Records the collection adds, changes or removes meanwhile are

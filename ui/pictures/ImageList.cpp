@@ -6,6 +6,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/debug.h"
+#include "ui/pictures/ReadBitmap.h"
 
 namespace {
 

@@ -21,11 +21,6 @@ class QPainter;
 // Failure code: a strip that cannot be read ("Invalid ImageList %s").
 constexpr uint16_t kInvalidImageList = 4152;
 
-// Reads a BMP file or ":/" resource as BMP only: the reader then never
-// probes (and loads) every image plugin of the system, which the first time
-// takes longer than a frame. Null when it cannot be read.
-QImage ReadBitmap(const QString& path);
-
 class TImageList {
  public:
   // Overlay numbers run from 1 to kMaxOverlay.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/ErrorRec.h"
+#include "ui/pictures/ReadBitmap.h"
 
 namespace {
 
