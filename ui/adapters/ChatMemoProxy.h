@@ -49,7 +49,7 @@ class TChatMemoProxy : public THubAdapter {
   int32_t LastDay() const { return fLastDay; }
   bool RefreshPending() const { return fRefreshPending; }
   // Lines a long history appends at once; the rest follow slice by slice between events.
-  static constexpr int kSliceLines = 250;
+  static constexpr int kSliceLines = 120;
   // Lines of a loaded history still waiting for their slice.
   int PendingLines() const { return static_cast<int>(fPending.size()); }
 
