@@ -1,7 +1,7 @@
 // How long the GUI thread's loop stalls while a full-screen picture is
 // pasted into a QuickShare slot: a 1920 x 1080 image on the clipboard,
 // Ctrl+V on the focused slot, until the slot shows the stored upload (the
-// JPEG and its thumbnail are made on the GUI thread; compression and upload
+// JPEG and its thumbnail are made on a pool thread; compression and upload
 // run on the resource manager's worker). The stall watch measures the
 // longest gap of the loop. The goal is no stall above one frame, 16 ms:
 // "ours" is the longest gap in ms, "peer" the 16 ms goal, and ratio =
@@ -77,6 +77,11 @@ int main(int argc, char** argv) {
   QApplication::clipboard()->setMimeData(mime);
   page->activateWindow();
   slot.setFocus();
+  // The page is on the screen before the user pastes: its first exposure and
+  // paint (the first text drawn loads the fonts) belong to showing it, not to
+  // the paste, and stay outside the watch.
+  if (!QTest::qWaitForWindowExposed(page.get())) return Fail("the page was never shown");
+  QCoreApplication::processEvents();
 
   benchtiming::TStallWatch watch;
   QElapsedTimer clock;

@@ -11,7 +11,9 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStyle>
+#include <QThreadPool>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -316,25 +318,51 @@ void TCollabQuickShare::QuickSharePaste(TQuickShareSlot& slot) {
 }
 
 void TCollabQuickShare::PasteImage(TQuickShareSlot& slot) {
+  const QImage image = QApplication::clipboard()->image();
+  // An empty picture captures nothing, silently.
+  if (image.isNull()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Encoding a screen-sized picture and its thumbnail takes tens of
+  // milliseconds: a pool thread does it, so the window keeps turning. The
+  // result comes back through the application, which outlives the page: the
+  // cursor is restored even when the page or its slot went meanwhile.
+  QPointer<TCollabQuickShare> page(this);
+  QPointer<TQuickShareSlot> target(&slot);
+  QThreadPool::globalInstance()->start([image, quality = slot.Quality(), page, target] {
+    auto made = std::make_shared<TEncodedPicture>();
+    TMemoryStream jpeg, thumbnail;
+    made->Encoded = ImageToJPEG(image, jpeg, &thumbnail, quality, kThumbnailWidth);
+    made->Jpeg = jpeg.TakeData();
+    made->Thumbnail = thumbnail.TakeData();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [made, page, target] {
+          QApplication::restoreOverrideCursor();
+          if (page && target) page->StoreEncodedImage(*target, *made);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TCollabQuickShare::StoreEncodedImage(TQuickShareSlot& slot, const TEncodedPicture& picture) {
+  if (!picture.Encoded) return DoError(kQuickShareCaptureFailed, 0, kCaptureFailedText);
   const std::string file = CreateUniqueTempFile(fmt::sprintf("QuickShare%dtmp.jpg", slot.SlotIndex() + 1));
   if (file.empty()) return DoError(kQuickShareTempFileFailed, 0, {});
-  bool captured = false;
-  TMemoryStream thumbnail;
   {
     TFileStream jpeg(file, TFileStream::Create, 0600);
     if (!jpeg.IsOpen()) {
       RemoveFile(file);
       return DoError(kQuickShareImageFileFailed, 0, fmt::sprintf(kImageFileFailedText, file, SystemText(jpeg.Errno())));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    captured = ClipboardToJPEG(&thumbnail, jpeg, kThumbnailWidth, slot.Quality());
-    QApplication::restoreOverrideCursor();
-    // An empty picture captures nothing, silently; a picture that cannot be encoded is an error.
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    if (!captured && mime && !qvariant_cast<QImage>(mime->imageData()).isNull())
-      DoError(kQuickShareCaptureFailed, 0, kCaptureFailedText);
+    if (jpeg.Write(picture.Jpeg.data(), picture.Jpeg.size()) != picture.Jpeg.size()) {
+      RemoveFile(file);
+      return DoError(kQuickShareCaptureFailed, 0, kCaptureFailedText);
+    }
   }
-  if (!captured || !QuickShareStoreImage(slot, thumbnail.TakeData(), file)) RemoveFile(file);
+  // The paste's command focused the window long ago; a question asked now takes the focus again.
+  const bool asks = slot.ResourceId() != 0 && QuickShareResource(slot);
+  if (!QuickShareStoreImage(slot, picture.Thumbnail, file)) RemoveFile(file);
+  if (asks) ShowAndFocus();
 }
 
 void TCollabQuickShare::PasteFile(TQuickShareSlot& slot, const std::string& path) {

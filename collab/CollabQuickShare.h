@@ -5,7 +5,9 @@
 // QuickShare resource uploaded through the resource manager), view, edit
 // or save its content, and clear it.
 //
-// A paste never fills a slot directly: the slot changes when the resource
+// A pasted picture is encoded on a pool thread and stored once it comes
+// back, when the page and its slot are still there. A paste never fills a
+// slot directly: the slot changes when the resource
 // list reports the upload. Replacing a slot's content uploads the new
 // content first and deletes the old only once the server stored the new
 // one, so a failed upload never leaves the slot empty.
@@ -84,7 +86,13 @@ class TCollabQuickShare : public QWidget {
   void QuickShareView(TQuickShareSlot& slot);
   void QuickShareClear(TQuickShareSlot& slot);
   void QuickShareSaveAs(TQuickShareSlot& slot);
+  // A pasted picture as a pool thread encoded it.
+  struct TEncodedPicture {
+    bool Encoded = false;
+    std::string Jpeg, Thumbnail;
+  };
   void PasteImage(TQuickShareSlot& slot);
+  void StoreEncodedImage(TQuickShareSlot& slot, const TEncodedPicture& picture);
   void PasteFile(TQuickShareSlot& slot, const std::string& path);
   void PasteText(TQuickShareSlot& slot, const std::string& text, const char* name, uint16_t createCode,
                  uint16_t writeCode);

@@ -194,6 +194,8 @@ bool WriteAll(TStream& s, const void* data, size_t size) {
   return true;
 }
 
+}  // namespace
+
 bool ImageToJPEG(const QImage& image, TStream& jpeg, TStream* thumbnail, int quality, int thumbWidth) {
   const int64_t width = image.width(), height = image.height();
   if (image.isNull() || width < 1 || height < 1 || width * height > kMaxJpegPixels) return false;
@@ -210,8 +212,6 @@ bool ImageToJPEG(const QImage& image, TStream& jpeg, TStream* thumbnail, int qua
   const QImage small = rgb.scaled(thumbWidth, static_cast<int>(thumbHeight), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   return EncodeJPEG(small, quality, bytes) && WriteAll(*thumbnail, bytes.data(), bytes.size());
 }
-
-}  // namespace
 
 bool BitmapToJPEG(TStream& bitmap, TStream& jpeg, TStream* thumbnail, int quality, int thumbWidth) {
   std::string bytes;

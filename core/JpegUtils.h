@@ -11,6 +11,8 @@
 
 #include "core/Streams.h"
 
+class QImage;
+
 constexpr int64_t kMaxJpegPixels = int64_t(1) << 25;  // about 33 million
 // The longest side a JPEG file can hold.
 constexpr int kMaxJpegSide = 65500;
@@ -23,6 +25,9 @@ constexpr int kMaxJpegSide = 65500;
 bool BitmapToJPEG(TStream& bitmap, TStream& jpeg, TStream* thumbnail, int quality, int thumbWidth);
 // Decodes a JPEG into a 24-bit BMP file's bytes.
 bool JPEGToBitmap(TStream& jpeg, TStream& bitmap);
+// As BitmapToJPEG from a picture in memory; it only reads the image, so it
+// may run on any thread.
+bool ImageToJPEG(const QImage& image, TStream& jpeg, TStream* thumbnail, int quality, int thumbWidth);
 // As BitmapToJPEG from the clipboard's image; false when the clipboard holds
 // no image of at least 1 x 1 pixel (or there is no GUI application).
 bool ClipboardToJPEG(TStream* thumbnail, TStream& jpeg, int thumbWidth, int quality);

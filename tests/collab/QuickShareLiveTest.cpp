@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "QuickShareLive.h"
@@ -104,6 +105,26 @@ TEST_F(QuickShareLive, EachKindOfClipboardContentBecomesItsResource) {
   ASSERT_EQ(BoxTexts.size(), 1u);
   EXPECT_EQ(BoxTexts[0].rfind("No data in clipboard - you can either:", 0), 0u) << BoxTexts[0];
   EXPECT_EQ(Slot(3).ResourceId(), 0);
+}
+
+// A picture is encoded off the window's thread; the page closing before
+// its result comes back stores nothing, leaves no temporary file and gives
+// the cursor back.
+TEST_F(QuickShareLive, APictureWhosePageClosesWhileItIsEncodedLeavesNothingBehind) {
+  auto* image = new QMimeData;
+  image->setImageData(Picture(320, 200));
+  SetClipboard(image);
+  PressPaste(Slot(5));
+  // The result is handed back through the loop, which has not turned since the key.
+  Page.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  ASSERT_TRUE(RunUntil([] { return QApplication::overrideCursor() == nullptr; }));
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(TempFilesLike("QuickShare"), 0);
+  TEditResourcesManager* manager = TEditResourcesManager::Of(*Window->Client());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->Jobs().empty()) << "no upload started";
+  for (const auto& resource : Lists().Resources->Items()) EXPECT_NE(resource->Flags, 0x84) << "no picture stored";
 }
 
 TEST_F(QuickShareLive, CopiedFilesAreCheckedBeforeTheyAreShared) {

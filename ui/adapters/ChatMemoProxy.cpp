@@ -11,6 +11,7 @@
 #include "core/records/UserCommand.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CURLRichEdit.h"
 
 namespace {
@@ -33,19 +34,24 @@ void AppendPlainLine(QTextEdit* edit, const QString& text) {
 
 TChatMemoProxy::TChatMemoProxy(TURLRichEdit* edit, const TBrowserClient* client) : fEdit(edit), fClient(client) {
   fEdit->SetPlainText(true);
-  fSliceTimer.setSingleShot(true);
-  fSliceTimer.setInterval(0);
-  fSliceTimer.callOnTimeout([this] { AppendSlice(); });
 }
 
-TChatMemoProxy::~TChatMemoProxy() { Shutdown(); }
+TChatMemoProxy::~TChatMemoProxy() {
+  Shutdown();
+  StopSlices();
+}
 
 void TChatMemoProxy::SetData(TUserCommandChats* chats) {
   fChats = chats;
   fRefreshPending = false;
-  fSliceTimer.stop();
-  fPending.clear();
+  StopSlices();
   Attach(chats, hidChats);
+}
+
+void TChatMemoProxy::StopSlices() {
+  TTurnQueue::Gui().Cancel(this);
+  fPending.clear();
+  fFollow = false;
 }
 
 bool TChatMemoProxy::Shown(const TUserCommandChat& line) const {
@@ -54,8 +60,11 @@ bool TChatMemoProxy::Shown(const TUserCommandChat& line) const {
   return line.SenderId == user || line.FindRecipient(user) >= 0;
 }
 
-int TChatMemoProxy::FormatLine(const TUserCommandChat& line, QStringList& out) {
-  if (!Shown(line)) return 0;
+TChatMemoProxy::TWaitingLine TChatMemoProxy::Waiting(const TUserCommandChat& line) {
+  return {line.Time, line.SenderId, line.Payload};
+}
+
+int TChatMemoProxy::FormatLine(const TWaitingLine& line, QStringList& out) {
   int written = 0;
   const auto day = static_cast<int32_t>(std::floor(UTCToLocal(line.Time)));
   if (day > fLastDay) {
@@ -72,21 +81,29 @@ int TChatMemoProxy::FormatLine(const TUserCommandChat& line, QStringList& out) {
 }
 
 int TChatMemoProxy::WriteLine(const TUserCommandChat& line) {
+  if (!Shown(line)) return 0;
   QStringList lines;
-  const int written = FormatLine(line, lines);
+  const int written = FormatLine(Waiting(line), lines);
   if (written > 0) AppendPlainLine(fEdit, lines.join(QLatin1Char('\n')));
   return written;
 }
 
 void TChatMemoProxy::AppendSlice() {
-  const qsizetype count = std::min<qsizetype>(kSliceLines, fPending.size());
-  if (count == 0) return;
-  const QString slice = QStringList(fPending.cbegin(), fPending.cbegin() + count).join(QLatin1Char('\n'));
-  fPending.erase(fPending.cbegin(), fPending.cbegin() + count);
+  // Formatted here, a slice at a time: formatting thousands of lines at once costs as much as laying them out.
+  QStringList slice;
+  while (!fPending.empty() && slice.size() < kSliceLines) {
+    FormatLine(fPending.front(), slice);
+    fPending.pop_front();
+  }
+  if (slice.isEmpty()) return;
   fEdit->BeginUpdate();
-  AppendPlainLine(fEdit, slice);
+  AppendPlainLine(fEdit, slice.join(QLatin1Char('\n')));
   fEdit->EndUpdate();
-  if (!fPending.isEmpty()) fSliceTimer.start();
+  if (fFollow) ScrollDown(1);
+  if (!fPending.empty())
+    TTurnQueue::Gui().Request(this, [this] { AppendSlice(); });
+  else
+    fFollow = false;
 }
 
 void TChatMemoProxy::ScrollDown(int lines) {
@@ -98,14 +115,17 @@ void TChatMemoProxy::ScrollDown(int lines) {
 void TChatMemoProxy::ItemAdded(intptr_t data) {
   const auto* line = reinterpret_cast<const TUserCommandChat*>(data);
   if (!line) return;
-  int written = 0;
-  if (!fPending.isEmpty()) {
-    written = FormatLine(*line, fPending);  // after the history still being appended
+  if (!Shown(*line)) return;
+  if (!fPending.empty() || InUpdate()) {
+    // After the history still being appended; and a bulk of lines (a
+    // download from the server) goes in slice by slice, not line by line.
+    fPending.push_back(Waiting(*line));
+    fFollow = true;
+    if (!TTurnQueue::Gui().Waiting(this)) TTurnQueue::Gui().Request(this, [this] { AppendSlice(); });
   } else {
-    written = WriteLine(*line);
-    ScrollDown(written);
+    ScrollDown(WriteLine(*line));
   }
-  if (written > 0 && OnAppended) OnAppended(*this, UpdateDepth());
+  if (OnAppended) OnAppended(*this, UpdateDepth());
 }
 
 void TChatMemoProxy::ItemDeleted(intptr_t) {
@@ -113,8 +133,7 @@ void TChatMemoProxy::ItemDeleted(intptr_t) {
 }
 
 void TChatMemoProxy::Cleared() {
-  fSliceTimer.stop();
-  fPending.clear();
+  StopSlices();
   fLastDay = 0;
   fEdit->clear();
 }
@@ -132,6 +151,7 @@ void TChatMemoProxy::Loaded() {
   // A long history goes in slice by slice between events: the view lays
   // each insertion out at once, and thousands of lines in one go (or one
   // by one) hold the window for a visible while.
-  for (int i = 0; i < fChats->Count(); ++i) FormatLine(*fChats->GetItem(i), fPending);
+  for (int i = 0; i < fChats->Count(); ++i)
+    if (const TUserCommandChat& line = *fChats->GetItem(i); Shown(line)) fPending.push_back(Waiting(line));
   AppendSlice();
 }

@@ -8,8 +8,10 @@
 // are only ever appended; deletions inside an update bracket rebuild the
 // whole text once, through a reload queued on the hub when the bracket ends
 // (a deletion outside a bracket leaves the text as it is). A long history
-// shows its first slice at once and the rest slice by slice between events;
-// lines arriving meanwhile follow it.
+// shows its first slice at once and the rest slice by slice on the GUI
+// thread's turn queue; lines arriving meanwhile follow it. Lines that come
+// inside an update bracket (a download from the server, chunk by chunk) go
+// in the same way, a turn later, and the view follows them down.
 //
 // OnAppended follows each stored line appended by itself (not the rebuild
 // of the whole text), with the update depth at that moment: a line that
@@ -20,8 +22,9 @@
 
 #include <cstdint>
 #include <QStringList>
-#include <QTimer>
+#include <deque>
 #include <functional>
+#include <string>
 
 #include "core/records/UserCommandChats.h"
 #include "ui/adapters/HubAdapter.h"
@@ -46,7 +49,7 @@ class TChatMemoProxy : public THubAdapter {
   int32_t LastDay() const { return fLastDay; }
   bool RefreshPending() const { return fRefreshPending; }
   // Lines a long history appends at once; the rest follow slice by slice between events.
-  static constexpr int kSliceLines = 250;
+  static constexpr int kSliceLines = 120;
   // Lines of a loaded history still waiting for their slice.
   int PendingLines() const { return static_cast<int>(fPending.size()); }
 
@@ -59,21 +62,28 @@ class TChatMemoProxy : public THubAdapter {
 
  private:
   // Adds the line (and its date line) to `out`; the number of lines added (0: not shown).
-  int FormatLine(const TUserCommandChat& line, QStringList& out);
+  // What a line waiting for its slice keeps of its record (which may go meanwhile).
+  struct TWaitingLine {
+    double Time = 0;
+    int32_t SenderId = 0;
+    std::string Payload;
+  };
+  static TWaitingLine Waiting(const TUserCommandChat& line);
+  int FormatLine(const TWaitingLine& line, QStringList& out);
   // Appends the line (and its date line); the number of lines written.
   int WriteLine(const TUserCommandChat& line);
   bool Shown(const TUserCommandChat& line) const;
   void ScrollDown(int lines);
   // Appends the next slice of the pending lines to the view and queues the rest.
   void AppendSlice();
+  void StopSlices();
 
   TURLRichEdit* fEdit;
   const TBrowserClient* fClient;
   TUserCommandChats* fChats = nullptr;
   int32_t fLastDay = 0;
   bool fRefreshPending = false;
-  // Lines of a loaded history not in the view yet, and the turn of the loop
-  // that appends the next slice of them.
-  QStringList fPending;
-  QTimer fSliceTimer;
+  // Shown lines not in the view yet; whether the view follows them down.
+  std::deque<TWaitingLine> fPending;
+  bool fFollow = false;
 };

@@ -347,4 +347,45 @@ TEST_F(ChatMemo, ALongHistoryLoadsInSlicesBetweenEvents) {
   EXPECT_LE(Lines().size(), firstSlice);
 }
 
+// Lines that come in a bracket (the server's download, chunk by chunk) are
+// heard at once but go into the view in slices, a turn later; a line after
+// the bracket follows them, and a detach drops what still waits.
+TEST_F(ChatMemo, ABulkOfLinesInABracketGoesInSlices) {
+  Client.ServerInfo.Build = 27;
+  TChatMemoProxy proxy(&Edit, &Client);
+  std::vector<int> depths;
+  proxy.OnAppended = [&depths](TChatMemoProxy&, int updating) { depths.push_back(updating); };
+  proxy.SetData(&Chats);
+  const int total = TChatMemoProxy::kSliceLines * 2 + 3;
+  std::vector<std::string> expected{DateLine(kDay)};
+  Chats.BeginUpdate();
+  for (int i = 0; i < total; ++i) {
+    const double hour = 9 + i / 1000.0;
+    Line(i + 1, kDay, hour, 2, {1}, "chunk " + std::to_string(i));
+    expected.push_back(FormatLocalDateTime("hh:nn", LocalToUTC(kDay + hour / 24.0)) + " bob> chunk " + std::to_string(i));
+  }
+  Line(total + 1, kDay, 9.5, 2, {3}, "to someone else");  // neither shown nor heard
+  Chats.EndUpdate();
+  Line(total + 2, kDay, 23, 1, {2}, "after the download");
+  expected.push_back("23:00 ann> after the download");
+  EXPECT_TRUE(Lines().empty()) << "nothing laid out inside the bracket's turn";
+  EXPECT_EQ(depths.size(), static_cast<size_t>(total + 1));
+  EXPECT_EQ(depths.front(), 1);
+  EXPECT_EQ(depths.back(), 0);
+  int pendingAtATurn = -1;
+  QTimer::singleShot(0, [&] { pendingAtATurn = proxy.PendingLines(); });
+  ASSERT_TRUE(PumpUntil([&] { return proxy.PendingLines() == 0; }));
+  EXPECT_GT(pendingAtATurn, 0) << "the loop turned between slices";
+  EXPECT_EQ(Lines(), expected);
+
+  Chats.BeginUpdate();
+  Line(total + 3, kDay, 23.5, 2, {1}, "dropped with the detach");
+  Chats.EndUpdate();
+  proxy.SetData(nullptr);
+  EXPECT_EQ(proxy.PendingLines(), 0);
+  PumpUntil([] { return false; }, 50);
+  const std::vector<std::string> left = Lines();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "23:30 bob> dropped with the detach"), 0) << "no stray slice";
+}
+
 }  // namespace
