@@ -136,8 +136,15 @@ int main(int argc, char** argv) {
 
   // ---- admin_window_fill
   // The window opens from the main window, whose trees have shown the
-  // project pictures: they are loaded before the clock starts.
+  // project pictures: they are loaded before the clock starts, and the
+  // trees' style and fonts are warm.
   ProjectImages().ImageSize();
+  {
+    QTreeWidget warm;
+    warm.show();
+    new QTreeWidgetItem(&warm, {"warm"});
+    QApplication::processEvents();
+  }
   QElapsedTimer clock;
   benchtiming::TStallWatch watch;
   watch.Start();

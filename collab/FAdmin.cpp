@@ -96,6 +96,33 @@ QAction* MenuItem(QMenu* menu, const char* name, const char* caption, const QKey
   return item;
 }
 
+// Runs `closeUp` on a click in the picker's calendar. The calendar is made
+// when the picker first takes a press or a key (each popup starts with one),
+// not with the window: two calendars made up front cost its opening several
+// milliseconds.
+void OnCalendarClick(QDateEdit* picker, TAdministrationForm* form, void (TAdministrationForm::*closeUp)()) {
+  class TFirstUse : public QObject {
+   public:
+    TFirstUse(QDateEdit* picker, TAdministrationForm* form, void (TAdministrationForm::*closeUp)())
+        : QObject(picker), fPicker(picker), fForm(form), fCloseUp(closeUp) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        // Queued: the picker takes the clicked date first.
+        QObject::connect(fPicker->calendarWidget(), &QCalendarWidget::clicked, fForm, fCloseUp, Qt::QueuedConnection);
+        fPicker->removeEventFilter(this);
+        deleteLater();
+      }
+      return false;
+    }
+
+   private:
+    QDateEdit* fPicker;
+    TAdministrationForm* fForm;
+    void (TAdministrationForm::*fCloseUp)();
+  };
+  picker->installEventFilter(new TFirstUse(picker, form, closeUp));
+}
+
 }  // namespace
 
 TAdministrationForm::TAdministrationForm(QWidget* owner, TBrowserClient& client, THooks& hub)
@@ -433,11 +460,9 @@ void TAdministrationForm::BuildReportsPage() {
 
   connect(lvStatsUsers, &QTreeWidget::itemSelectionChanged, this, &TAdministrationForm::lvStatsUsersSelectItem);
   connect(chkDateRange, &QCheckBox::clicked, this, &TAdministrationForm::chkDateRangeClick);
-  connect(datePickStart->calendarWidget(), &QCalendarWidget::clicked, this,
-          &TAdministrationForm::datePickStartOnCloseUp, Qt::QueuedConnection);
+  OnCalendarClick(datePickStart, this, &TAdministrationForm::datePickStartOnCloseUp);
   connect(datePickStart, &QDateEdit::editingFinished, this, &TAdministrationForm::datePickStartOnCloseUp);
-  connect(datePickEnd->calendarWidget(), &QCalendarWidget::clicked, this, &TAdministrationForm::datePickEndOnCloseUp,
-          Qt::QueuedConnection);
+  OnCalendarClick(datePickEnd, this, &TAdministrationForm::datePickEndOnCloseUp);
   connect(datePickEnd, &QDateEdit::editingFinished, this, &TAdministrationForm::datePickEndOnCloseUp);
   connect(btnPrintReport, &QPushButton::clicked, this, &TAdministrationForm::btnPrintReportClick);
 

@@ -93,8 +93,23 @@ void TAdminListSort::PlaceChanged() {
   }
 }
 
+bool TAdminListSort::InOrder() const {
+  QString before;
+  for (int i = 0; i < fView->topLevelItemCount(); ++i) {
+    QString key = fView->topLevelItem(i)->text(0).toCaseFolded();
+    if (i > 0) {
+      const int order = before.compare(key);
+      if (fAscending ? order > 0 : order < 0) return false;
+    }
+    before = std::move(key);
+  }
+  return true;
+}
+
 void TAdminListSort::SortAll() {
   fChanged.clear();
+  // Rows handed over in order (a long fill puts them so) stay as they are.
+  if (InOrder()) return;
   const QList<QTreeWidgetItem*> taken = fView->invisibleRootItem()->takeChildren();
   // Each caption folded once, not once a comparison.
   std::vector<std::pair<QString, QTreeWidgetItem*>> keyed;

@@ -36,6 +36,8 @@ class TAdminListSort : public QObject {
   // Takes the changed rows out and puts each in its place.
   void PlaceChanged();
   void SortAll();
+  // The rows are in the list's order already.
+  bool InOrder() const;
   bool Before(const QString& key, QTreeWidgetItem* row) const;
 
   QTreeWidget* fView;

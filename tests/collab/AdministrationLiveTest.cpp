@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <set>
 
 #include "AdminWindowLive.h"
 #include "PrintToPdf.h"
@@ -32,7 +35,10 @@
 #include "server/PackedIds.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectDeleteLogRVProxy.h"
+#include "ui/adapters/IdRows.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/adapters/TreeRowsInSlices.h"
+#include "ui/adapters/TurnQueue.h"
 
 namespace adminwindow {
 namespace {
@@ -223,6 +229,100 @@ TEST_F(AdministrationLive, TheLastAdministratorKeepsHisDisableGreyed) {
     ClickRow(form.lvUsers, form.Users().RowOf(Api().GetUserId()));
     EXPECT_FALSE(EnabledInPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
   });
+}
+
+// One pass of the event loop at a time: a fill's slice each, at most.
+bool TurnUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < testsupport::kWaitMs) QCoreApplication::processEvents();
+  return done();
+}
+
+// The sockets' news and posted events, but no timer: the turn queue's
+// slices wait.
+bool NewsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < testsupport::kWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    QThread::usleep(200);
+  }
+  return done();
+}
+
+// The window's three users lists, once made and filled: each lists every
+// user the client lists once (the access times' list the defaults' row
+// too), in order of the first column.
+bool ListsShowEveryUserInOrder(TBrowserClient& client, TAdministrationForm& form) {
+  for (QTreeWidget* list : {form.lvUsers, form.lvStatsUsers, form.accessTimes->lvAccessTimesUsers}) {
+    std::set<int32_t> listed;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = list->topLevelItem(i);
+      const TEnumUser* user = client.Users.FindById(row->data(0, kIdRowRole).toInt());
+      if (!user && list == form.accessTimes->lvAccessTimesUsers && row->text(0) == "User Default") continue;
+      if (!user || user->FullName != row->text(0).toStdString() || !listed.insert(user->Id).second) return false;
+      if (i > 0 && list->topLevelItem(i - 1)->text(0).compare(row->text(0), Qt::CaseInsensitive) > 0) return false;
+    }
+    if (static_cast<int>(listed.size()) != client.Users.Count()) return false;
+  }
+  return true;
+}
+
+std::string Shown(TBrowserClient& client, TAdministrationForm& form) {
+  std::string out = "client:";
+  for (int i = 0; i < client.Users.Count(); ++i)
+    out += " " + client.Users.GetItem(i)->FullName + "/" + std::to_string(client.Users.GetItem(i)->Flags);
+  for (QTreeWidget* list : {form.lvUsers, form.lvStatsUsers, form.accessTimes->lvAccessTimesUsers}) {
+    out += "\n" + list->objectName().toStdString() + ":";
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out += " " + list->topLevelItem(i)->text(0).toStdString();
+  }
+  return out;
+}
+
+// From three users on (the limit lowered here) the lists fill a slice per
+// turn: an account another administrator makes, and one he renames, while
+// they fill show as they are now; a Close while they fill leaves nothing
+// behind that runs.
+TEST_F(AdministrationLive, UsersChangedWhileTheListsFillShowAsTheyAreNowAndACloseMeanwhileIsSafe) {
+  struct TAtOnce {
+    size_t Was = TTreeRowsInSlices::AtOnce;
+    ~TAtOnce() { TTreeRowsInSlices::AtOnce = Was; }
+  } restore;
+  TTreeRowsInSlices::AtOnce = 2;
+  ASSERT_TRUE(Root->NewAccount("carol", "carolpw"));
+  const int32_t carol = UserId("carol");
+  ASSERT_NE(carol, 0);
+
+  InAdministration(
+      [&](TAdministrationForm& form) {
+        ASSERT_TRUE(TurnUntil([&] { return form.Users().Filling(); })) << "the users list fills";
+        TEnumUser erin;
+        erin.UserName = erin.FullName = "erin";
+        Root->Api.UserUpdate(RecordText(erin), "erinpw", {});
+        TEnumUser renamed = *Api().Users.FindById(carol);
+        renamed.FullName = "Zed Carol";
+        Root->Api.UserUpdate(RecordText(renamed), {}, {});
+        // The news come in while the fill's next turns are held back.
+        ASSERT_TRUE(NewsUntil([&] {
+          return Api().Users.FindByName("erin") && Api().Users.FindById(carol)->FullName == "Zed Carol";
+        }));
+        ASSERT_TRUE(form.Users().Filling());
+        EXPECT_TRUE(RunUntil([&] {
+          const TEnumUser* user = Api().Users.FindByName("erin");
+          return user && Api().Users.FindById(carol)->FullName == "Zed Carol" &&
+                 ListsShowEveryUserInOrder(Api(), form) && form.Users().RowOf(user->Id) != nullptr;
+        })) << "admin, bob, carol renamed and erin in each list, in order: " << Shown(Api(), form);
+        EXPECT_EQ(form.lvUsers->topLevelItem(form.lvUsers->topLevelItemCount() - 1)->text(0), "Zed Carol");
+      });
+
+  InAdministration(
+      [&](TAdministrationForm& form) {
+        ASSERT_TRUE(TurnUntil([&] { return form.Users().Filling(); })) << "the users list fills";
+        QTest::mouseClick(form.btnClose, Qt::LeftButton);
+      });
+  // The window is gone with its lists half made: nothing of theirs is left to run.
+  EXPECT_TRUE(RunUntil([] { return TTurnQueue::Gui().Idle(); }));
 }
 
 TEST_F(AdministrationLive, ABookmarkDeletedByAnotherIsRestoredFromTheLog) {

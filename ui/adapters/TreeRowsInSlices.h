@@ -1,9 +1,15 @@
 // TTreeRowsInSlices: makes the rows of a long list for a QTreeWidget a
-// slice per turn of the GUI thread's turn queue (about 8 ms each), off the
+// slice per turn of the GUI thread's turn queue (about 5 ms each), off the
 // view, and hands them to the view's top level in one call once all are
 // made. Making 10,000 rows at once stands the GUI thread still for tens of
 // milliseconds; adding them made costs a few. A short list is made and
 // handed over at once, as before.
+//
+// A long list whose view shows a sort indicator on its first column is put
+// in that order (case-folded captions, equal ones in the order made) in
+// slices too before the hand-over: the list's sort then finds it in order
+// and has nothing to do, where sorting 10,000 rows at once stands the loop
+// still.
 //
 // A record that comes, changes or goes while the rows are made is noted
 // (Touch) and given back after the hand-over, for the owner to place as any
@@ -20,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -28,9 +35,11 @@ class TTreeRowsInSlices {
   using TMake = std::function<QTreeWidgetItem*(int32_t id)>;
   using TDone = std::function<void(const std::vector<int32_t>& touched)>;
 
-  // Lists of at most this many records are made in one go.
+  // Lists of at most this many records are made in one go (AtOnce; a test
+  // lowers it to have a few records made in slices).
   static constexpr size_t kAtOnce = 400;
-  static constexpr int kSliceBudgetMs = 8;
+  static inline size_t AtOnce = kAtOnce;
+  static constexpr int kSliceBudgetMs = 5;
 
   TTreeRowsInSlices(QTreeWidget* view, TMake make, TDone done);
   ~TTreeRowsInSlices();
@@ -47,8 +56,21 @@ class TTreeRowsInSlices {
   bool Running() const { return fRunning; }
 
  private:
+  struct TKeyed {
+    QString Key;
+    int At;
+    QTreeWidgetItem* Row;
+  };
+  struct TOrder {
+    bool Ascending;
+    bool operator()(const TKeyed& a, const TKeyed& b) const;
+  };
+  class TSort;
+
   void Slice();
   void MakeSome(size_t count);
+  // Starts putting the made rows in the view's order; false: it shows none.
+  bool StartSort();
   void HandOver();
 
   QPointer<QTreeWidget> fView;
@@ -58,6 +80,10 @@ class TTreeRowsInSlices {
   std::vector<int32_t> fIds;
   size_t fNext = 0;
   QList<QTreeWidgetItem*> fMade;
+  // The made rows' folded captions, while the view shows an order.
+  bool fKeyed = false;
+  std::vector<QString> fKeys;
+  std::unique_ptr<TSort> fSort;
   std::vector<int32_t> fTouched;
   std::unordered_set<int32_t> fTouchedSet;
 };

@@ -1,14 +1,15 @@
 // Rows of a long list made a slice per turn and handed to the view
 // together: a short list at once, a long one in the order of its ids once
-// made; records changed meanwhile given back once, in the order first
-// noted; rows made but not handed over freed when the fill is dropped or
-// its view goes.
+// made (or in the order its view shows); records changed meanwhile given
+// back once, in the order first noted; rows made but not handed over freed
+// when the fill is dropped or its view goes.
 #include "ui/adapters/TreeRowsInSlices.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 
 #include <functional>
 #include <memory>
@@ -114,4 +115,31 @@ TEST(TreeRowsInSlices, AViewThatGoesMidFillTakesNoRows) {
   ASSERT_TRUE(RowsPumpUntil([&] { return !rows.Running(); }));
   EXPECT_EQ(handedOver, 0);
   EXPECT_EQ(gLiveRows, 0);
+}
+
+// A view that shows an order on its first column takes a long list in that
+// order: captions without regard to case, equal ones in the order made.
+TEST(TreeRowsInSlices, ALongListComesInTheOrderItsViewShows) {
+  const int count = static_cast<int>(TTreeRowsInSlices::kAtOnce) * 6;
+  // Forty captions, each in both cases, over ids in an order of their own.
+  auto caption = [](int32_t id) {
+    const QString key = QString("k%1").arg((id * 7) % 40, 2, 10, QChar('0'));
+    return id % 2 ? key : key.toUpper();
+  };
+  for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    QTreeWidget view;
+    view.header()->setSortIndicatorShown(true);
+    view.header()->setSortIndicator(0, order);
+    TTreeRowsInSlices rows(&view, [&](int32_t id) { return new QTreeWidgetItem(QStringList{caption(id), QString::number(id)}); },
+                           nullptr);
+    rows.Start(Ids(count));
+    ASSERT_TRUE(RowsPumpUntil([&] { return !rows.Running(); }));
+    ASSERT_EQ(view.topLevelItemCount(), count);
+    for (int i = 1; i < count; ++i) {
+      const QTreeWidgetItem *a = view.topLevelItem(i - 1), *b = view.topLevelItem(i);
+      const int byCaption = a->text(0).compare(b->text(0), Qt::CaseInsensitive);
+      ASSERT_TRUE(order == Qt::AscendingOrder ? byCaption <= 0 : byCaption >= 0) << i;
+      if (byCaption == 0) ASSERT_LT(a->text(1).toInt(), b->text(1).toInt()) << "equals in the order made, at " << i;
+    }
+  }
 }
