@@ -45,7 +45,10 @@ void TForumTopicMemoProxy::ShowPost(int32_t postId) {
   Refresh();
 }
 
-void TForumTopicMemoProxy::Clear() { fEdit->clear(); }
+void TForumTopicMemoProxy::Clear() {
+  fEdit->clear();
+  fShownRtf.clear();
+}
 
 // The loaded event is the attach's own: it shows the forum; a reload of the
 // posts alone changes nothing here.
@@ -76,11 +79,16 @@ void TForumTopicMemoProxy::PostChanged(const TForumPost* post, bool deleted) {
 
 void TForumTopicMemoProxy::Refresh() {
   if (InUpdate()) return;
+  std::string rtf = BuildRtf();
+  // Reading the text into the edit and laying it out takes a good part of
+  // a frame: a download's every chunk ends an update, and most of them
+  // leave what is shown (the overview above all) as it was.
+  if (!rtf.empty() && rtf == fShownRtf) return;
   Clear();
-  const std::string rtf = BuildRtf();
   if (rtf.empty()) return;
   ++fRenders;
   fEdit->SetRichText(QByteArray::fromStdString(rtf));
+  fShownRtf = std::move(rtf);
 }
 
 std::string TForumTopicMemoProxy::Author(int32_t userId) const {

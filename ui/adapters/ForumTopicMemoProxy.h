@@ -5,7 +5,8 @@
 // points, navy titles, green author lines, red "[NEW]" marks) and loaded
 // through our RTF reader. It is built again when the shown post, its
 // opening post or (while the overview shows) the forum's posts change, and
-// once at the end of an update bracket. Without a folder for the forum's
+// once at the end of an update bracket, each time only when the document
+// differs from the one shown. Without a folder for the forum's
 // project in the client's folder tree nothing is shown.
 //
 // GUI thread only. The rich edit and the posts are not owned.
@@ -57,4 +58,5 @@ class TForumTopicMemoProxy : public THubAdapter {
   int32_t fShownId = 0;
   bool fAttaching = false;
   int fRenders = 0;
+  std::string fShownRtf;  // the document in the edit now
 };

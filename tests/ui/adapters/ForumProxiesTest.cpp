@@ -213,6 +213,21 @@ TEST_F(ForumProxies, ABracketRendersOnceAndTheOverviewNeedsTheProjectsFolder) {
   EXPECT_EQ(proxy.Renders(), 3);
   EXPECT_TRUE(edit.toPlainText().contains("When exactly?"));
   EXPECT_TRUE(edit.toPlainText().contains("2 messages"));
+  // A bracket of posts the message does not show leaves its text as it is,
+  // and so does one under the overview (a download's chunks).
+  Posts.BeginUpdate();
+  Put(5, 0, kPostTopic, "Budget", kOld, 2);
+  Posts.EndUpdate();
+  EXPECT_EQ(proxy.Renders(), 3);
+  proxy.ShowPost(0);
+  EXPECT_EQ(proxy.Renders(), 4);
+  Posts.BeginUpdate();
+  Put(6, 0, kPostTopic, "Venue", kOld, 1);
+  Posts.EndUpdate();
+  EXPECT_EQ(proxy.Renders(), 4);
+  EXPECT_TRUE(edit.toPlainText().contains("'Apollo' project forum"));
+  proxy.ShowPost(2);
+  EXPECT_EQ(proxy.Renders(), 5);
   // The shown message deleted: the text goes.
   Posts.DeleteId(2);
   EXPECT_TRUE(edit.toPlainText().isEmpty());
