@@ -118,6 +118,26 @@ std::vector<int> HitsDown(QTextDocument& body, qreal to) {
   return hits;
 }
 
+// Every block where a fresh layout puts it; the first that is not is named.
+void ExpectFreshPlaces(const std::vector<TBlockPlace>& typed, const std::vector<TBlockPlace>& fresh, const char* when) {
+  ASSERT_EQ(typed.size(), fresh.size());
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (typed[i] != fresh[i]) {
+      ADD_FAILURE() << when << ": " << DescribeTypedPlace(typed[i]) << "\nlaid out afresh: " << DescribeTypedPlace(fresh[i]);
+      return;
+    }
+}
+
+// Every strip drawn as after a fresh layout; the first that is not is named.
+void ExpectFreshStrips(const std::vector<QImage>& typed, const std::vector<QImage>& fresh, const char* how) {
+  ASSERT_EQ(typed.size(), fresh.size());
+  for (size_t i = 0; i < typed.size(); ++i)
+    if (!(typed[i] == fresh[i])) {
+      ADD_FAILURE() << "the strip " << i * 13 << " px down " << how;
+      return;
+    }
+}
+
 }  // namespace
 
 TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
@@ -200,13 +220,7 @@ TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
     // The same text laid out again from its start.
     body.markContentsDirty(0, body.characterCount());
     EXPECT_EQ(pagesAfterTyping, control->CurrentPages());
-    const std::vector<TBlockPlace> fresh = TypedBlockPlaces(body);
-    ASSERT_EQ(typed.size(), fresh.size());
-    for (size_t i = 0; i < typed.size(); ++i)
-      if (typed[i] != fresh[i]) {
-        ADD_FAILURE() << "after typing: " << DescribeTypedPlace(typed[i]) << "\nlaid out afresh: " << DescribeTypedPlace(fresh[i]);
-        break;
-      }
+    ASSERT_NO_FATAL_FAILURE(ExpectFreshPlaces(typed, TypedBlockPlaces(body), "after typing"));
     EXPECT_EQ(typedHits, PageHits(*control));
     const std::vector<QImage> freshPages = DrawnPages(*control);
     ASSERT_EQ(typedPages.size(), freshPages.size());
@@ -251,13 +265,7 @@ TEST(WpTypingLayout, ShortParagraphsShowAsLaidOutAfreshWhileTheWalkIsPending) {
     const std::vector<int> typedHits = HitsDown(body, to);
 
     body.markContentsDirty(0, body.characterCount());
-    const std::vector<QImage> freshStrips = DrawnStrips(body, to);
-    ASSERT_EQ(typedStrips.size(), freshStrips.size());
-    for (size_t i = 0; i < typedStrips.size(); ++i)
-      if (!(typedStrips[i] == freshStrips[i])) {
-        ADD_FAILURE() << "the strip " << i * 13 << " px down is drawn otherwise";
-        break;
-      }
+    ASSERT_NO_FATAL_FAILURE(ExpectFreshStrips(typedStrips, DrawnStrips(body, to), "is drawn otherwise"));
     EXPECT_EQ(typedHits, HitsDown(body, to));
   }
 }
@@ -265,7 +273,7 @@ TEST(WpTypingLayout, ShortParagraphsShowAsLaidOutAfreshWhileTheWalkIsPending) {
 // Enters on page 5 that push the text onto another page leave the layout's
 // walk to the end to be made in steps once typing pauses. Meanwhile the
 // pages near the caret are drawn and hit as after a fresh layout and the
-// count shown is the last complete one; if no hit has finished the walk, once the walk has ended, on its own
+// count shown is the last complete one. Once the walk has ended on its own
 // time, every block lies where a fresh layout puts it and the status bar
 // shows the fresh layout's count.
 TEST(WpTypingLayout, TheWalkAfterTypingEndsOnAFreshLayoutsPages) {
@@ -294,20 +302,8 @@ TEST(WpTypingLayout, TheWalkAfterTypingEndsOnAFreshLayoutsPages) {
 
   body.markContentsDirty(0, body.characterCount());
   EXPECT_EQ(walked, control->CurrentPages());
-  const std::vector<TBlockPlace> fresh = TypedBlockPlaces(body);
-  ASSERT_EQ(typed.size(), fresh.size());
-  for (size_t i = 0; i < typed.size(); ++i)
-    if (typed[i] != fresh[i]) {
-      ADD_FAILURE() << "after the walk: " << DescribeTypedPlace(typed[i]) << "\nlaid out afresh: " << DescribeTypedPlace(fresh[i]);
-      break;
-    }
-  const std::vector<QImage> freshStrips = DrawnStrips(body, to);
-  ASSERT_EQ(typedStrips.size(), freshStrips.size());
-  for (size_t i = 0; i < typedStrips.size(); ++i)
-    if (!(typedStrips[i] == freshStrips[i])) {
-      ADD_FAILURE() << "the strip " << i * 13 << " px down was drawn otherwise during the walk";
-      break;
-    }
+  ASSERT_NO_FATAL_FAILURE(ExpectFreshPlaces(typed, TypedBlockPlaces(body), "after the walk"));
+  ASSERT_NO_FATAL_FAILURE(ExpectFreshStrips(typedStrips, DrawnStrips(body, to), "was drawn otherwise during the walk"));
   EXPECT_EQ(typedHits, HitsDown(body, to));
 }
 
