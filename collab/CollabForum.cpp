@@ -338,7 +338,7 @@ bool TCollabForum::IsLiveNode(QTreeWidgetItem* item) const {
 
 void TCollabForum::tvForumTopicsChange() {
   TForumTopicMemoProxy& view = CurrentForumViewProxy();
-  CurrentForumView()->clear();
+  view.Clear();
   const TForumPost* post = SelectedPost();
   if (post && (post->Flags & kPostMessage)) {
     lblTopicPosts->SetCaption(QString::fromStdString(fmt::sprintf("'%s' discussion", DoubledAmpersands(post->Title).toStdString())));

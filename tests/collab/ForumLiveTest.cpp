@@ -21,6 +21,9 @@ int TopLevelCount(QTreeWidget* tree) { return tree->topLevelItemCount(); }
 TEST_F(TForumLive, TopicsAreNamedInPlace) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   QTreeWidget* tree = Forum->tvProjectForumTopics;
+  // With nothing chosen the discussion window shows the forum's overview.
+  EXPECT_TRUE(RunUntil([&] { return Forum->richProjectForumPosts->toPlainText().contains("project forum"); }))
+      << Forum->richProjectForumPosts->toPlainText().toStdString();
 
   Activate(Forum->btnNewFolder);
   QTest::mouseClick(Forum->btnNewFolder, Qt::LeftButton);
@@ -244,6 +247,8 @@ TEST_F(TForumLive, MessagesAndRepliesAreComposedInTheForm) {
                     QPoint(4, Forum->tvProjectForumTopics->viewport()->height() - 4));
   EXPECT_EQ(Forum->lblTopicPosts->Caption(), "Discussion window");
   EXPECT_FALSE(Forum->btnNewReply->isVisible());
+  EXPECT_TRUE(Forum->richProjectForumPosts->toPlainText().contains("project forum"))
+      << Forum->richProjectForumPosts->toPlainText().toStdString();
   AnswerBox(QMessageBox::Ok);
   ASSERT_TRUE(ChooseFromTopicsMenu(*Forum, "Delete..."));
   ASSERT_TRUE(RunUntil([&] { return BoxTexts.size() == 3; }));

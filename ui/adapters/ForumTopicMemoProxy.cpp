@@ -83,7 +83,7 @@ void TForumTopicMemoProxy::Refresh() {
   // Reading the text into the edit and laying it out takes a good part of
   // a frame: a download's every chunk ends an update, and most of them
   // leave what is shown (the overview above all) as it was.
-  if (!rtf.empty() && rtf == fShownRtf) return;
+  if (!rtf.empty() && rtf == fShownRtf && !fEdit->document()->isEmpty()) return;
   Clear();
   if (rtf.empty()) return;
   ++fRenders;

@@ -226,8 +226,13 @@ TEST_F(ForumProxies, ABracketRendersOnceAndTheOverviewNeedsTheProjectsFolder) {
   Posts.EndUpdate();
   EXPECT_EQ(proxy.Renders(), 4);
   EXPECT_TRUE(edit.toPlainText().contains("'Apollo' project forum"));
-  proxy.ShowPost(2);
+  // The edit emptied by someone else: the same document is read in again.
+  edit.clear();
+  proxy.ShowPost(0);
+  EXPECT_TRUE(edit.toPlainText().contains("'Apollo' project forum"));
   EXPECT_EQ(proxy.Renders(), 5);
+  proxy.ShowPost(2);
+  EXPECT_EQ(proxy.Renders(), 6);
   // The shown message deleted: the text goes.
   Posts.DeleteId(2);
   EXPECT_TRUE(edit.toPlainText().isEmpty());
