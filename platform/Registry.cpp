@@ -432,6 +432,9 @@ bool TRegistry::WriteValue(const std::string& name, TRegDataType type, std::stri
   return ChangeValue(name, [&](TRegKeyNode& node, const std::string& folded, std::function<void()>& undo,
                                std::string&) {
     auto it = node.values.find(folded);
+    // The same value again changes nothing: no undo, so no save (a settings
+    // save rewrites every value, and each save is an fsync).
+    if (it != node.values.end() && it->second.type == type && it->second.data == data) return true;
     if (it != node.values.end()) {
       auto old = std::make_shared<TRegValue>(it->second);
       undo = [&node, folded, old] { node.values[folded] = *old; };

@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -311,6 +312,35 @@ TEST_F(RegistryTest, FailedSaveKeepsTheOldFileAndUndoesTheChange) {
   RegistryReload();
   EXPECT_TRUE(reg.ReadString("a", s));
   EXPECT_EQ(s, "new");
+}
+
+TEST_F(RegistryTest, WritingAValueItAlreadyHasSavesNothing) {
+  TRegistry reg(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  ASSERT_TRUE(reg.WriteString("s", "text"));
+  ASSERT_TRUE(reg.WriteInteger("i", 7));
+  ASSERT_TRUE(reg.WriteBinary("b", std::string("\0\1", 2)));
+  const std::string before = ReadFile(UserFile());
+
+  // Any save now fails: only writes that change nothing still succeed.
+  RegistryInjectSaveFault(HKEY_CURRENT_USER, 0);
+  EXPECT_TRUE(reg.WriteString("S", "text"));  // names ignore letter case
+  EXPECT_TRUE(reg.WriteInteger("i", 7));
+  EXPECT_TRUE(reg.WriteBinary("b", std::string("\0\1", 2)));
+  const struct {
+    const char* What;
+    std::function<bool()> Write;
+  } changes[] = {
+      {"other text", [&] { return reg.WriteString("s", "text2"); }},
+      {"other number", [&] { return reg.WriteInteger("i", 8); }},
+      {"same bytes, other type", [&] { return reg.WriteBinary("s", "text"); }},
+      {"new value", [&] { return reg.WriteString("new", ""); }},
+  };
+  for (const auto& c : changes) EXPECT_FALSE(c.Write()) << c.What;
+  EXPECT_EQ(ReadFile(UserFile()), before);
+  std::string s;
+  ASSERT_TRUE(reg.ReadString("s", s));
+  EXPECT_EQ(s, "text");
 }
 
 TEST_F(RegistryTest, FolderThatCannotBeCreatedFailsEveryChange) {
