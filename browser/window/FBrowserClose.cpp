@@ -57,6 +57,7 @@
 #include "ui/controls/FolderMenu.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowTimers.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/sound/obeeper.h"
 
 namespace {
@@ -208,9 +209,10 @@ void TBrowserForm::FormDestroy() {
   UnsubscribeHubEvents({hkActiveTab, hkTabCaption, hkResourceEdit, hkOpenURL, hkSnippetBox, hkListEnd,
                         hkResearchStats, hkShowResource, hkBookmarkSelected, hkSnippetSelected, hkTaskOverdue,
                         hkKeywordStatus, hkProjectKeywords});
-  // No more messages, input stamps or sleep signals; from here on errors are
-  // only logged: no box may open on a dying window.
+  // No more messages, start-up stages, input stamps or sleep signals; from
+  // here on errors are only logged: no box may open on a dying window.
   fMessages.reset();
+  TTurnQueue::Gui().Cancel(static_cast<QObject*>(this));
   fSleepGuard.reset();
   fOwnSleepBus.reset();
   fActivity.reset();
@@ -242,7 +244,8 @@ void TBrowserForm::FormDestroy() {
   fTimers->Kill(kTimerInactivity);
   Mark(6);
   Mark(7);
-  if (fStartupContinued) {
+  // Also when the start-up's stages stopped half way: the windows it made go.
+  if (fStartupContinued || fClient) {
     if (fProjectsWindow) fProjectsWindow->Release();
     if (fKeywordWindow) fKeywordWindow->Release();
     seam::FreeTodoWindow();

@@ -1,5 +1,6 @@
 // The deferred start-up (message 0x0801): the server, the client, the hub
-// subscriptions, the command-line files, then the connection.
+// subscriptions, the command-line files, then the connection, in stages of
+// a turn each.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -8,6 +9,9 @@
 #include <QUrl>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/FSplash.h"
@@ -51,6 +55,7 @@
 #include "server/OBrowserServer.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/HtmlHelp.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/sound/obeeper.h"
 #include "workspace/BookmarkPropsRules.h"
 #include "workspace/FBmComments.h"
@@ -84,27 +89,66 @@ void ReportServerWarningsOnceStarted(QPointer<TBrowserForm> form, int pollsLeft)
   for (const TDoErrorRec& warning : form->Server()->StartupWarnings()) ReportError(warning);
 }
 
-// A connection to this program's own server is refused until the server's
-// thread listens; on a busy machine the start-up gets there first, so it
-// waits for the server's start (the server may hand work to this thread
-// meanwhile), a bounded time.
-void WaitForOwnServer(TBrowserServer* server) {
-  if (!server) return;
-  QElapsedTimer waited;
-  waited.start();
-  while (!server->StartupDone() && waited.elapsed() < kOwnServerWaitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(2);
+// The deferred start-up's stages, run one per turn of the GUI thread's
+// queue. A stage may wait for a condition (polled, without holding the
+// loop) up to a bound, after which it runs all the same.
+struct TStartupStage {
+  std::function<bool()> Ready;  // empty: ready
+  std::function<void()> Run;
+};
+
+struct TStartupStages {
+  QPointer<QObject> Owner;  // the window; gone: nothing more runs
+  std::vector<TStartupStage> Stages;
+  std::function<bool()> Stopped;            // the window closes: nothing more starts
+  std::function<void(std::string)> Failed;  // a stage threw
+  QElapsedTimer Waited;                     // since the waiting stage first polled
+};
+
+void RunStartupStage(const std::shared_ptr<TStartupStages>& all, size_t next) {
+  TStartupStages& s = *all;
+  if (!s.Owner || next >= s.Stages.size()) return;
+  if (next > 0 && s.Stopped()) return;
+  const TStartupStage& stage = s.Stages[next];
+  if (stage.Ready && !stage.Ready()) {
+    if (!s.Waited.isValid()) s.Waited.start();
+    if (s.Waited.elapsed() < kOwnServerWaitMs) {
+      QTimer::singleShot(2, s.Owner, [all, next] { RunStartupStage(all, next); });
+      return;
+    }
   }
+  s.Waited.invalidate();
+  std::string failure;
+  try {
+    stage.Run();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown exception";
+  }
+  if (!failure.empty()) {
+    s.Failed(failure);
+    return;
+  }
+  if (next + 1 < s.Stages.size())
+    TTurnQueue::Gui().Request(s.Owner.data(), [all, next] { RunStartupStage(all, next + 1); });
 }
 
 }  // namespace
 
 void TBrowserForm::WMStartup() {
-  if (fStartupContinued) return;
-  fStartupContinued = true;
+  // Made by the first stage: the start-up has run or is under way.
+  if (fStartupContinued || fBeeper) return;
   if (TraceOn) DS("TBrowserForm.WMStartup: start-up continues");
-  try {
+  // The steps run in stages, one per turn of the event loop, so that the
+  // window answers between them; each stage keeps its steps' order, and the
+  // hub events it posts are delivered before the next stage runs.
+  auto stages = std::make_shared<TStartupStages>();
+  stages->Owner = this;
+  auto add = [&stages](std::function<void()> run, std::function<bool()> ready = {}) {
+    stages->Stages.push_back({std::move(ready), std::move(run)});
+  };
+  add([this] {
     Step("Startup", 1);
     fJustInstalled = ReadJustInstalled();
     Step("Startup", 2);
@@ -114,8 +158,12 @@ void TBrowserForm::WMStartup() {
     LogSystemReport();
     Step("Startup", 4);
     fBeeper = std::make_unique<TBeeper>();
+  });
+  add([this] {
     Step("Startup", 5);
     StartServer();
+  });
+  add([this] {
     Step("Startup", 6);
     CreateBannerManager();
     Step("Startup", 7);
@@ -133,6 +181,8 @@ void TBrowserForm::WMStartup() {
     SubscribeHubEvents();
     Step("Startup", 10);
     fLinkChecker = std::make_unique<TLinkCheckerPort>(*fClient, *fHooks);
+  });
+  add([this] {
     Step("Startup", 11);
     fChrome->CreateStickyManager();
     Step("Startup", 12);
@@ -166,6 +216,8 @@ void TBrowserForm::WMStartup() {
         });
     UpdateSleepInhibitor();
     fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
+  });
+  add([this] {
     Step("Startup", 20);
     Services().DropTargets().RegisterDropTargets();
     Step("Startup", 21);  // the to-do blink timer is the reminders'
@@ -183,10 +235,23 @@ void TBrowserForm::WMStartup() {
     if (fBanners) fBanners->Start();
     Step("Startup", 27);
     ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
+  });
+  add([this] {
     Step("Startup", 28);
     CollabWindow().Create();
+  });
+  add([this] {
     Transfers().Create();
     SiteItemsWindow().Create();
+  });
+  add([this] {
+    if (auto* session = dynamic_cast<TWindowSession*>(fLogic.get())) session->PrepareConnection();
+  });
+  // The connection to this program's own server is refused until the
+  // server's thread listens; on a busy machine the start-up gets there
+  // first, so this stage waits for the server's start, a bounded time.
+  auto ownServerListens = [this] { return !fServer || fServer->StartupDone(); };
+  add([this] {
     Step("Startup", 29);
     if (fJustInstalled) {
       fSettings->ShowTipOfDayOnStartup = true;
@@ -195,25 +260,27 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 30);
     fHooks->Post(hkFeaturesChanged, 0);
     Step("Startup", 31);
-    WaitForOwnServer(fServer.get());
     ConnectionStep(kStepStart, 0, {});
     // The session made the project panes with its connection: they take drops too.
     if (auto* session = dynamic_cast<TWindowSession*>(fLogic.get()); session && session->Projects())
       Services().DropTargets().AttachPanes(&session->Projects()->Panes);
+  }, ownServerListens);
+  add([this] {
     Step("Startup", 32);
     if (fViewer) fViewer->GoHome(kGoNewTab);
-  } catch (const std::exception& e) {
-    fBuildFailure = e.what();
-  } catch (...) {
-    fBuildFailure = "unknown exception";
-  }
-  if (fBuildFailure.empty()) return;
-  // A start-up that stopped half way leaves nothing running for the user:
-  // the box says why, and the program ends.
-  DSA("TBrowserForm.WMStartup exception %s", fBuildFailure);
-  fBuildFailure = ExceptionMessageText("Start-up failed: " + fBuildFailure);
-  ShowStartupMessage(fBuildFailure);
-  if (OnStartupFailed) OnStartupFailed();
+    fStartupContinued = true;
+  });
+  stages->Stopped = [this] { return fClosing || fLogic->ConnectionState() == kStateFinal; };
+  stages->Failed = [this](const std::string& failure) {
+    // A start-up that stopped half way leaves nothing running for the user:
+    // the box says why, and the program ends.
+    fBuildFailure = failure;
+    DSA("TBrowserForm.WMStartup exception %s", fBuildFailure);
+    fBuildFailure = ExceptionMessageText("Start-up failed: " + fBuildFailure);
+    ShowStartupMessage(fBuildFailure);
+    if (OnStartupFailed) OnStartupFailed();
+  };
+  RunStartupStage(stages, 0);
 }
 
 void TBrowserForm::StartServer() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <fstream>
 
@@ -237,6 +238,37 @@ TEST(BrowserStartup, WhatTheServerStartFoundToRepairIsShownWithTheRepair) {
   EXPECT_EQ(count("Error 7105", users + ".bak"), 1) << ::testing::PrintToString(shown);
   EXPECT_EQ(count("Error 7104", "corvallumen -u=FILE"), 1) << ::testing::PrintToString(shown);
   window.Form.reset();
+}
+
+// The start-up runs in turns: a window closed, or freed, half way through
+// starts nothing more (no connection, no later step).
+TEST(BrowserStartup, AWindowClosedOrFreedHalfWayThroughStartsNothingMore) {
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "freed" : "closed");
+    std::vector<std::string> steps;
+    TTestBrowserWindow* held = nullptr;
+    TBrowserForm::TOptions options;
+    options.StepProbe = [&](const char* stage, int step) {
+      steps.push_back(fmt::format("{} {}", stage, step));
+      if (steps.back() != "Startup 12") return;
+      if (!freed) {
+        held->Form->TerminateRequested();
+        return;
+      }
+      QTimer::singleShot(0, [&held] { held->Form.reset(); });
+    };
+    TTestBrowserWindow window(false, std::move(options));
+    held = &window;
+    ASSERT_TRUE(ProcessMessagesUntil(
+        [&] { return std::find(steps.begin(), steps.end(), "Startup 12") != steps.end() && (!freed || !window.Form); },
+        10000));
+    ProcessMessages(300);
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "Startup 31"), steps.end());
+    EXPECT_EQ(std::count(window.Calls.begin(), window.Calls.end(), "Step 0x0 0 "), 0);
+    if (!freed) EXPECT_FALSE(window.Form->StartupContinued());
+    window.Form.reset();
+    EXPECT_EQ(MainHub(), nullptr);
+  }
 }
 
 TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
