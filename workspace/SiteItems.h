@@ -89,10 +89,12 @@ struct TSiteMapFolder {
 };
 
 // How a fill is cut into turns: at least MinRecords, then more until
-// BudgetMs have passed. A list of up to MinRecords fills at once.
+// BudgetMs have passed. A list of up to MinRecords fills at once. Both views
+// lay out their first slice in the call that shows a site, and the list's
+// last turn sorts it too: each slice is a third of a frame.
 struct TSiteFillSlicing {
-  int32_t MinRecords = 300;
-  int32_t BudgetMs = 15;
+  int32_t MinRecords = 100;
+  int32_t BudgetMs = 5;
 };
 
 // ---- the model and the base of both views ------------------------------------------
