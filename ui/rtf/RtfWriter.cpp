@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/rtf/RtfCharsets.h"
@@ -151,9 +152,9 @@ class TRtfWriter {
   std::vector<int> ColumnRights(const QTextTable& table) const;
   void Block(const QTextBlock& block, int depth, const char* endWord);
   void ParagraphWords(const QTextBlockFormat& format);
-  void ListMarker(const QTextBlock& block);
+  void ListMarker(const QTextList* list);
   void Run(const QTextFragment& fragment);
-  void Run(const QTextCharFormat& format, const TRunState& next, const QString& text);
+  void Run(const QTextCharFormat& format, const TRunState& next, const TField& field, const QString& text);
   void CharWords(const TRunState& next);
   TRunState RunStateOf(const QTextCharFormat& format);
   void Picture(const QTextImageFormat& format);
@@ -181,8 +182,18 @@ class TRtfWriter {
   struct TKnownFormat {
     QTextCharFormat Format;
     TRunState State;
+    TField Field;
   };
   std::unordered_map<const QTextDocument*, std::unordered_map<int, TKnownFormat>> States;
+  // What a paragraph format says, by its index in the document: a long
+  // document has few of them, and reading one copies all its properties.
+  struct TKnownBlockFormat {
+    QByteArray Words;  // ParagraphWords' output
+    bool BreakBefore = false;
+    const QTextList* List = nullptr;
+  };
+  std::unordered_map<const QTextDocument*, std::unordered_map<int, TKnownBlockFormat>> BlockFormats;
+  const TKnownBlockFormat& BlockFormatOf(const QTextBlock& block);
   TRunState State;
   TRunState StateOutsideField;
   TField Field;
@@ -334,9 +345,27 @@ void TRtfWriter::Run(const QTextFragment& fragment) {
   if (found == known.end()) {
     const QTextCharFormat format = fragment.charFormat();
     const bool text = !format.isImageFormat() && format.objectType() != kRtfKeptObjectType;
-    found = known.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState()}).first;
+    found = known.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState(), FieldOf(format)}).first;
   }
-  Run(found->second.Format, found->second.State, fragment.text());
+  Run(found->second.Format, found->second.State, found->second.Field, fragment.text());
+}
+
+const TRtfWriter::TKnownBlockFormat& TRtfWriter::BlockFormatOf(const QTextBlock& block) {
+  auto& known = BlockFormats[Doc];
+  const int index = block.blockFormatIndex();
+  auto found = known.find(index);
+  if (found != known.end()) return found->second;
+  const QTextBlockFormat format = block.blockFormat();
+  TKnownBlockFormat look;
+  // The words alone: a style's number, once given, stays the style's.
+  const QByteArray before = std::exchange(Body, QByteArray());
+  const bool delimiter = NeedDelimiter;
+  ParagraphWords(format);
+  look.Words = std::exchange(Body, before);
+  NeedDelimiter = delimiter;
+  look.BreakBefore = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+  look.List = block.textList();
+  return known.emplace(index, std::move(look)).first->second;
 }
 
 void TRtfWriter::CharWords(const TRunState& next) {
@@ -357,8 +386,8 @@ void TRtfWriter::CharWords(const TRunState& next) {
   State = next;
 }
 
-void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const QString& text) {
-  SetField(FieldOf(format));
+void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const TField& field, const QString& text) {
+  SetField(field);
   // Equal objects side by side share one fragment: one group per character.
   if (format.isImageFormat()) {
     for (qsizetype i = 0; i < text.size(); ++i) Picture(format.toImageFormat());
@@ -403,8 +432,7 @@ void TRtfWriter::Picture(const QTextImageFormat& format) {
   NeedDelimiter = false;
 }
 
-void TRtfWriter::ListMarker(const QTextBlock& block) {
-  const QTextList* list = block.textList();
+void TRtfWriter::ListMarker(const QTextList* list) {
   if (!list) {
     PreviousListKey = -1;
     return;
@@ -477,8 +505,14 @@ void TRtfWriter::Block(const QTextBlock& block, int depth, const char* endWord) 
   Word("\\pard");
   if (depth > 0) Word("\\intbl");
   if (depth > 1) Word("\\itap", depth);
-  ParagraphWords(block.blockFormat());
-  ListMarker(block);
+  if (block.isValid()) {
+    const TKnownBlockFormat& look = BlockFormatOf(block);
+    Body += look.Words;
+    if (!look.Words.isEmpty()) NeedDelimiter = true;
+    ListMarker(look.List);
+  } else {
+    ListMarker(nullptr);
+  }
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
     if (fragment.isValid()) Run(fragment);
@@ -512,8 +546,9 @@ void TRtfWriter::Content(const std::vector<TElement>& elements, int depth) {
       }
       end = cellEnd;
     } else if (depth == 0) {
+      BlockFormatOf(element.Block);  // its style numbered before the next one's
       const QTextBlock next = element.Block.next();
-      if (next.isValid() && (next.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) end = "\\page";
+      if (next.isValid() && BlockFormatOf(next).BreakBefore) end = "\\page";
     }
     Block(element.Block, depth, end);
   }
@@ -655,6 +690,8 @@ QByteArray TRtfWriter::Write() {
     State = TRunState();  // the group's formats end with it
   }
   Body.clear();
+  // Room for the text and each paragraph's words: the body grows in one piece.
+  Body.reserve(body.characterCount() + body.blockCount() * 16);
   NeedDelimiter = false;
   Flow(body);
   const QByteArray text = Body;
