@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -210,8 +211,10 @@ void TRtfWriter::Word(const char* word) {
 }
 
 void TRtfWriter::Word(const char* word, int value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   Body += word;
-  Body += QByteArray::number(value);
+  Body.append(digits, end - digits);
   NeedDelimiter = true;
 }
 
@@ -256,7 +259,11 @@ void TRtfWriter::Text(const QString& text) {
         Body += ' ';
         NeedDelimiter = false;
       }
-      Body += QStringView(text).sliced(i, end - i).toLatin1();
+      // ASCII all through: each character is its byte.
+      const qsizetype at = Body.size();
+      Body.resize(at + (end - i));
+      char* out = Body.data() + at;
+      for (qsizetype k = i; k < end; ++k) *out++ = static_cast<char>(text[k].unicode());
       i = end - 1;
       continue;
     }
@@ -690,11 +697,12 @@ QByteArray TRtfWriter::Write() {
     State = TRunState();  // the group's formats end with it
   }
   Body.clear();
-  // Room for the text and each paragraph's words: the body grows in one piece.
-  Body.reserve(body.characterCount() + body.blockCount() * 16);
+  // Room for the text, each paragraph's words and the tables before it: the
+  // whole file grows in one piece, and a long one is never copied again.
+  Body.reserve(body.characterCount() + body.blockCount() * 16 + 4096);
   NeedDelimiter = false;
   Flow(body);
-  const QByteArray text = Body;
+  QByteArray text = std::exchange(Body, QByteArray());
   const QByteArray sheet = StyleSheet();
 
   QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
@@ -717,9 +725,9 @@ QByteArray TRtfWriter::Write() {
   out += PageWords();
   out += "\\viewkind4\\uc1";
   out += parts;
-  out += text;
-  out += "}\r\n";
-  return out;
+  text.prepend(out);
+  text += "}\r\n";
+  return text;
 }
 
 }  // namespace
