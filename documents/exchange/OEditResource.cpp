@@ -21,6 +21,7 @@
 #include "core/records/ResourceFields.h"
 #include "documents/crypt/EncryptedResource.h"
 #include "documents/crypt/FDecryptURLPassword.h"
+#include "documents/exchange/UploadRecord.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
@@ -108,6 +109,8 @@ TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(c
   fWorkerContext = new QObject;
   fWorkerContext->moveToThread(&fWorker);
   fWorker.start();
+  // The first upload's record would otherwise load these on the GUI thread.
+  OnWorker(0, [] { PreloadUploadRecordLookups(); });
   fUploads = std::make_unique<TResourceUploads>(TResourceUploads::TDeps{client, *this, nullptr});
   fHub = MainHub();
   if (fHub) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeDatabase>
 
 #include "core/JpegUtils.h"
@@ -21,8 +22,10 @@ namespace {
 
 // The program's own picture of a project document, compiled in from
 // resources/icons/docicon.png.
+const QString kDocumentIconFile = QStringLiteral(":/exchange/docicon.png");
+
 std::string ProjectDocumentIcon() {
-  QFile icon(QStringLiteral(":/exchange/docicon.png"));
+  QFile icon(kDocumentIconFile);
   if (!icon.open(QIODevice::ReadOnly)) return {};
   return icon.readAll().toStdString();
 }
@@ -92,4 +95,11 @@ TEnumResource CompleteUploadRecord(const TEnumResource& record, const std::strin
   }
   if (SameText(extension, ".bmp")) SetResourceThumbnail(copy, BitmapThumbnail(file));
   return copy;
+}
+
+void PreloadUploadRecordLookups() {
+  UploadTypeText("preload.jpg");
+  // A picture file read by its name, as an icon reads its files, asks every
+  // image format plugin whether it knows the content: that loads them all.
+  QImageReader(kDocumentIconFile).format();
 }

@@ -28,3 +28,8 @@ std::string UploadTypeText(const std::string& name);
 // The copy of `record` that uploads `file` (a regular file): the name (the record's, else the file's own), size,
 // creation time (UTC), icon, type and application texts, and a bitmap's thumbnail.
 TEnumResource CompleteUploadRecord(const TEnumResource& record, const std::string& file);
+
+// Loads what the process's first CompleteUploadRecord would otherwise load
+// on the GUI thread: the MIME database and the image format plugins the
+// desktop's file icons are read through. Any thread; cheap once done.
+void PreloadUploadRecordLookups();

@@ -10,8 +10,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/rtf/RtfCharsets.h"
@@ -151,9 +153,9 @@ class TRtfWriter {
   std::vector<int> ColumnRights(const QTextTable& table) const;
   void Block(const QTextBlock& block, int depth, const char* endWord);
   void ParagraphWords(const QTextBlockFormat& format);
-  void ListMarker(const QTextBlock& block);
+  void ListMarker(const QTextList* list);
   void Run(const QTextFragment& fragment);
-  void Run(const QTextCharFormat& format, const TRunState& next, const QString& text);
+  void Run(const QTextCharFormat& format, const TRunState& next, const TField& field, const QString& text);
   void CharWords(const TRunState& next);
   TRunState RunStateOf(const QTextCharFormat& format);
   void Picture(const QTextImageFormat& format);
@@ -181,8 +183,18 @@ class TRtfWriter {
   struct TKnownFormat {
     QTextCharFormat Format;
     TRunState State;
+    TField Field;
   };
   std::unordered_map<const QTextDocument*, std::unordered_map<int, TKnownFormat>> States;
+  // What a paragraph format says, by its index in the document: a long
+  // document has few of them, and reading one copies all its properties.
+  struct TKnownBlockFormat {
+    QByteArray Words;  // ParagraphWords' output
+    bool BreakBefore = false;
+    const QTextList* List = nullptr;
+  };
+  std::unordered_map<const QTextDocument*, std::unordered_map<int, TKnownBlockFormat>> BlockFormats;
+  const TKnownBlockFormat& BlockFormatOf(const QTextBlock& block);
   TRunState State;
   TRunState StateOutsideField;
   TField Field;
@@ -199,8 +211,10 @@ void TRtfWriter::Word(const char* word) {
 }
 
 void TRtfWriter::Word(const char* word, int value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   Body += word;
-  Body += QByteArray::number(value);
+  Body.append(digits, end - digits);
   NeedDelimiter = true;
 }
 
@@ -245,7 +259,11 @@ void TRtfWriter::Text(const QString& text) {
         Body += ' ';
         NeedDelimiter = false;
       }
-      Body += QStringView(text).sliced(i, end - i).toLatin1();
+      // ASCII all through: each character is its byte.
+      const qsizetype at = Body.size();
+      Body.resize(at + (end - i));
+      char* out = Body.data() + at;
+      for (qsizetype k = i; k < end; ++k) *out++ = static_cast<char>(text[k].unicode());
       i = end - 1;
       continue;
     }
@@ -334,9 +352,27 @@ void TRtfWriter::Run(const QTextFragment& fragment) {
   if (found == known.end()) {
     const QTextCharFormat format = fragment.charFormat();
     const bool text = !format.isImageFormat() && format.objectType() != kRtfKeptObjectType;
-    found = known.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState()}).first;
+    found = known.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState(), FieldOf(format)}).first;
   }
-  Run(found->second.Format, found->second.State, fragment.text());
+  Run(found->second.Format, found->second.State, found->second.Field, fragment.text());
+}
+
+const TRtfWriter::TKnownBlockFormat& TRtfWriter::BlockFormatOf(const QTextBlock& block) {
+  auto& known = BlockFormats[Doc];
+  const int index = block.blockFormatIndex();
+  auto found = known.find(index);
+  if (found != known.end()) return found->second;
+  const QTextBlockFormat format = block.blockFormat();
+  TKnownBlockFormat look;
+  // The words alone: a style's number, once given, stays the style's.
+  const QByteArray before = std::exchange(Body, QByteArray());
+  const bool delimiter = NeedDelimiter;
+  ParagraphWords(format);
+  look.Words = std::exchange(Body, before);
+  NeedDelimiter = delimiter;
+  look.BreakBefore = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+  look.List = block.textList();
+  return known.emplace(index, std::move(look)).first->second;
 }
 
 void TRtfWriter::CharWords(const TRunState& next) {
@@ -357,8 +393,8 @@ void TRtfWriter::CharWords(const TRunState& next) {
   State = next;
 }
 
-void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const QString& text) {
-  SetField(FieldOf(format));
+void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const TField& field, const QString& text) {
+  SetField(field);
   // Equal objects side by side share one fragment: one group per character.
   if (format.isImageFormat()) {
     for (qsizetype i = 0; i < text.size(); ++i) Picture(format.toImageFormat());
@@ -403,8 +439,7 @@ void TRtfWriter::Picture(const QTextImageFormat& format) {
   NeedDelimiter = false;
 }
 
-void TRtfWriter::ListMarker(const QTextBlock& block) {
-  const QTextList* list = block.textList();
+void TRtfWriter::ListMarker(const QTextList* list) {
   if (!list) {
     PreviousListKey = -1;
     return;
@@ -477,8 +512,14 @@ void TRtfWriter::Block(const QTextBlock& block, int depth, const char* endWord) 
   Word("\\pard");
   if (depth > 0) Word("\\intbl");
   if (depth > 1) Word("\\itap", depth);
-  ParagraphWords(block.blockFormat());
-  ListMarker(block);
+  if (block.isValid()) {
+    const TKnownBlockFormat& look = BlockFormatOf(block);
+    Body += look.Words;
+    if (!look.Words.isEmpty()) NeedDelimiter = true;
+    ListMarker(look.List);
+  } else {
+    ListMarker(nullptr);
+  }
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
     if (fragment.isValid()) Run(fragment);
@@ -512,8 +553,9 @@ void TRtfWriter::Content(const std::vector<TElement>& elements, int depth) {
       }
       end = cellEnd;
     } else if (depth == 0) {
+      BlockFormatOf(element.Block);  // its style numbered before the next one's
       const QTextBlock next = element.Block.next();
-      if (next.isValid() && (next.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) end = "\\page";
+      if (next.isValid() && BlockFormatOf(next).BreakBefore) end = "\\page";
     }
     Block(element.Block, depth, end);
   }
@@ -655,9 +697,12 @@ QByteArray TRtfWriter::Write() {
     State = TRunState();  // the group's formats end with it
   }
   Body.clear();
+  // Room for the text, each paragraph's words and the tables before it: the
+  // whole file grows in one piece, and a long one is never copied again.
+  Body.reserve(body.characterCount() + body.blockCount() * 16 + 4096);
   NeedDelimiter = false;
   Flow(body);
-  const QByteArray text = Body;
+  QByteArray text = std::exchange(Body, QByteArray());
   const QByteArray sheet = StyleSheet();
 
   QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
@@ -680,9 +725,9 @@ QByteArray TRtfWriter::Write() {
   out += PageWords();
   out += "\\viewkind4\\uc1";
   out += parts;
-  out += text;
-  out += "}\r\n";
-  return out;
+  text.prepend(out);
+  text += "}\r\n";
+  return text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <thread>
 
 #include "core/FileUtils.h"
 #include "core/Streams.h"
@@ -134,6 +135,24 @@ TEST(UploadRecord, TheCallersFieldsWinTheFileFillsTheRest) {
   // Not a picture: no thumbnail, the upload still goes.
   r = CompleteUploadRecord(plain, write("broken.bmp", "BMnot really"));
   EXPECT_TRUE(ResourceThumbnail(r).empty());
+}
+
+// The look-ups preloaded on another thread, while this one completes
+// records: every record still gets its file type's icon and type text.
+TEST(UploadRecord, PreloadedOnAnotherThreadWhileRecordsAreCompleted) {
+  const std::string folder = testsupport::NewTempFolder("upload-preload");
+  std::thread preload([] {
+    for (int i = 0; i < 3; ++i) PreloadUploadRecordLookups();
+  });
+  for (const char* name : {"shot.jpg", "notes.txt", "table.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string file = folder + "/" + name;
+    TFileStream(file, TFileStream::Create).Write("x", 1);
+    const TEnumResource r = CompleteUploadRecord(TEnumResource(), file);
+    EXPECT_EQ(ResourceIconBytes(r).substr(1, 3), "PNG");
+    EXPECT_FALSE(r.TypeText.empty());
+  }
+  preload.join();
 }
 
 // Names from records, URLs and callers become one safe name inside the

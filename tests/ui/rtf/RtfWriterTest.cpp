@@ -93,6 +93,53 @@ TEST(RtfWriter, StoredRecordsKeepTextAndFormats) {
   }
 }
 
+// Paragraphs that share formats, met again out of order: each keeps its own
+// alignment, style, page break and list when read back.
+TEST(RtfWriter, ParagraphsSharingFormatsKeepTheirOwn) {
+  QTextBlockFormat body, heading, centred;
+  heading.setProperty(kRtfStyleName, QStringLiteral("Heading"));
+  heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  heading.setAlignment(Qt::AlignRight);
+  centred.setProperty(kRtfStyleName, QStringLiteral("Quote"));
+  centred.setAlignment(Qt::AlignHCenter);
+  QTextDocument doc;
+  QTextCursor c(&doc);
+  c.insertText("intro");
+  const std::pair<const QTextBlockFormat*, const char*> paragraphs[] = {
+      {&heading, "one"}, {&body, "text"}, {&centred, "said"}, {&body, "more"}, {&heading, "two"},
+      {&centred, "again"}, {&heading, "three"}, {&body, "end"}};
+  for (const auto& [format, text] : paragraphs) {
+    c.insertBlock(*format);
+    c.insertText(text);
+  }
+  QTextListFormat decimal;
+  decimal.setStyle(QTextListFormat::ListDecimal);
+  for (int list = 0; list < 2; ++list) {
+    c.insertBlock(body);
+    c.insertText("between");
+    c.insertBlock(body);
+    c.createList(decimal);
+    c.insertText("item a");
+    c.insertBlock();
+    c.insertText("item b");
+  }
+  const QByteArray rtf = WriteRtf(doc);
+  EXPECT_EQ(rtf.count("\\page"), 3) << rtf.toStdString();
+  EXPECT_EQ(rtf.count("{\\pntext 1.\\tab}"), 2);
+  EXPECT_EQ(rtf.count("{\\pntext 2.\\tab}"), 2);
+  QTextDocument back;
+  ReadRtf(rtf, back);
+  ASSERT_EQ(back.blockCount(), doc.blockCount());
+  for (QTextBlock a = doc.begin(), b = back.begin(); a.isValid(); a = a.next(), b = b.next()) {
+    SCOPED_TRACE(a.text().toStdString());
+    EXPECT_EQ(b.text(), a.text());
+    EXPECT_EQ(b.blockFormat().alignment(), a.blockFormat().alignment());
+    EXPECT_EQ(b.blockFormat().stringProperty(kRtfStyleName), a.blockFormat().stringProperty(kRtfStyleName));
+    EXPECT_EQ(b.blockFormat().pageBreakPolicy(), a.blockFormat().pageBreakPolicy());
+    EXPECT_EQ(b.textList() != nullptr, a.textList() != nullptr);
+  }
+}
+
 TEST(RtfWriter, PicturesAndKeptGroupsGoBackByteForByte) {
   const QByteArray png = PngBytes(5, 2, qRgb(1, 2, 3));
   const QByteArray kept = "{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}}";
