@@ -17,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -85,6 +88,19 @@ int main(int argc, char** argv) {
   int oursSaved = 0, peerSaved = 0;
   double oursRate = 0, curlRate = 0;
   TDownloadStatusForm window(&list);
+  // The program's main window has shown its lists and buttons before any
+  // download: the style and the fonts are loaded, the process's first window
+  // painted. A window of those controls is shown before the watch starts, so
+  // that the watch sees the transfer window's own first showing, not the
+  // process's first.
+  {
+    QWidget warm;
+    auto* layout = new QVBoxLayout(&warm);
+    layout->addWidget(new QListWidget(&warm));
+    layout->addWidget(new QPushButton("Warm", &warm));
+    warm.show();
+    for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  }
   {
     QTemporaryDir folder;
     TPageDownloads downloads(TPageDownloadPorts{[&list] { return &list; }, [](const std::string&) {}});

@@ -1,6 +1,7 @@
 #include "collab/FAdmin.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -16,6 +17,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "analysis/StatsProxies.h"
 #include "collab/AdminAccessTimes.h"
@@ -123,6 +126,25 @@ void OnCalendarClick(QDateEdit* picker, TAdministrationForm* form, void (TAdmini
   picker->installEventFilter(new TFirstUse(picker, form, closeUp));
 }
 
+// Has the kernel map the window's new drawing buffer now, in one call. Its
+// first paint would otherwise take a page fault on every page it touches,
+// which costs several milliseconds in a virtual machine; mapping them here
+// costs a fraction of that. The buffer's contents stay as they are.
+void MapDrawingBuffer(QWidget* window) {
+  QBackingStore* store = window->backingStore();
+  if (!store || window->size().isEmpty()) return;
+  // The buffer the first paint would make, made now: the paint finds it the right size.
+  if (store->size() != window->size()) store->resize(window->size());
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return;
+  auto* image = static_cast<QImage*>(device);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(image->constBits()) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(image->constBits()) + static_cast<uintptr_t>(image->sizeInBytes());
+  // Older kernels refuse the advice: the paint then maps the pages as before.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 TAdministrationForm::TAdministrationForm(QWidget* owner, TBrowserClient& client, THooks& hub)
@@ -204,6 +226,7 @@ int TAdministrationForm::ShowModal() { return RunModal(this); }
 
 void TAdministrationForm::showEvent(QShowEvent* event) {
   TBaseForm::showEvent(event);
+  MapDrawingBuffer(this);
   UpdateAccessPage();
   chkDateRangeClick();
 }

@@ -1,6 +1,7 @@
 #include "ui/adapters/TurnQueue.h"
 
 #include <QCoreApplication>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +67,19 @@ void TTurnQueue::Arm() {
 void TTurnQueue::RunOne() {
   TSlices& from = fSlices.empty() ? fSpare : fSlices;
   if (from.empty()) return;
+  // The window system's events (a new window's exposure and first paint,
+  // input) are handled later in this same pass of the loop: a slice run now
+  // would add its time to theirs, and one run in the next pass's timers
+  // would follow them before any other timer. The slice is armed again from
+  // a posted call, which runs after them. It waits once, no more, so that a
+  // stream of input cannot hold it off. (One queue, on the GUI thread.)
+  static bool yielded = false;
+  if (!yielded && QWindowSystemInterface::windowSystemEventsQueued() > 0) {
+    yielded = true;
+    QMetaObject::invokeMethod(fTimer, [this] { Arm(); }, Qt::QueuedConnection);
+    return;
+  }
+  yielded = false;
   // Taken off first: the slice may ask again or cancel others.
   std::function<void()> slice = std::move(from.front().second);
   from.pop_front();

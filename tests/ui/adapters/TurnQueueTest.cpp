@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -83,6 +85,27 @@ TEST_F(TurnQueueTest, ACancelledOwnerNeverRuns) {
   EXPECT_EQ(NextPass(), "b");
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(ran, "b");
+}
+
+// A window shown while slices wait is painted first: its first paint and a
+// slice never add up in one pass of the loop.
+TEST_F(TurnQueueTest, ANewWindowIsPaintedBeforeTheNextSlice) {
+  {
+    struct TWindow : QWidget {
+      std::string* ran = nullptr;
+      void paintEvent(QPaintEvent*) override { *ran += 'p'; }
+    } window;
+    window.ran = &ran;
+    window.resize(120, 80);
+    AskRepeatedly(&ownerA, 'a', 2);
+    window.show();
+    for (int pass = 0; pass < 1000 && ran.size() < 3; ++pass) QCoreApplication::processEvents();
+  }
+  // The closed window's last events go here, not into the next test's passes.
+  for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  ASSERT_GE(ran.size(), 2u) << ran;
+  EXPECT_EQ(ran.substr(0, 2), "pa");
+  EXPECT_EQ(ran.find('a', 2), 2u) << "the slices keep running after the paint: " << ran;
 }
 
 // A large container let go of in turns: a share each spare turn of the GUI
