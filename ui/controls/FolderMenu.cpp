@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "platform/Messages.h"
 #include "ui/pictures/SystemImages.h"
@@ -45,22 +48,56 @@ void DeleteItem(QMenu* menu, QAction* action) {
   if (action->parent() == menu) delete action;
 }
 
-// The folder's visible entries in name order (letter case second). Sorted
-// here: the locale-aware sort of the directory listing costs more than the
-// listing itself on large folders.
-QStringList SortedEntryNames(const QDir& folder) {
+// The folder's visible entries, in the order the directory gives them:
+// files and folders, links to either, and no hidden entry (leading dot), no
+// link that leads nowhere and nothing else. Read directly: a file
+// information object per entry costs more than the listing itself on large
+// folders, and only the entries the menu shows are looked at closer.
+QStringList VisibleEntryNames(const QString& path) {
   QStringList names;
-  QDirIterator entries(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    entries.next();
-    names << entries.fileName();
+  DIR* dir = ::opendir(QFile::encodeName(path).constData());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat info;
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) continue;
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == DT_DIR || type == DT_REG) names << QFile::decodeName(entry->d_name);
   }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
-  });
+  ::closedir(dir);
   return names;
 }
+
+// Hands the names out in name order (letter case second) as they are asked
+// for, sorting the next share only when it is reached: a menu shows the
+// first forty or so entries of a folder that may hold thousands.
+class TEntryOrder {
+ public:
+  explicit TEntryOrder(QStringList names) : fNames(std::move(names)) {}
+
+  bool Next(QString& name) {
+    if (fNext == fSorted) {
+      if (fSorted == fNames.size()) return false;
+      const qsizetype share = std::min(fNames.size() - fSorted, std::max<qsizetype>(64, fSorted));
+      std::partial_sort(fNames.begin() + fSorted, fNames.begin() + fSorted + share, fNames.end(), Less);
+      fSorted += share;
+    }
+    name = fNames[fNext++];
+    return true;
+  }
+
+ private:
+  static bool Less(const QString& a, const QString& b) {
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+  }
+
+  QStringList fNames;
+  qsizetype fSorted = 0, fNext = 0;
+};
 
 }  // namespace
 
@@ -165,11 +202,11 @@ void TFolderMenu::FillFolder(int32_t id) {
   node.Built = true;
   QMenu* menu = node.Menu;
   const QDir folder(node.Path);
-  const QStringList names = SortedEntryNames(folder);
+  TEntryOrder names(VisibleEntryNames(node.Path));
   int inColumn = 0;
   bool secondColumn = false;
   bool any = false;
-  for (const QString& name : names) {
+  for (QString name; names.Next(name);) {
     const QString path = folder.filePath(name);
     const QFileInfo info(path);
     QString hint;
