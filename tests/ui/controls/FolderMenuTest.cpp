@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "platform/Messages.h"
+#include "ui/pictures/SystemImages.h"
 
 namespace {
 
@@ -184,6 +185,30 @@ TEST_F(FolderMenuTest, LinksShowAsTheirTargetsAndOddEntriesAreLeftOut) {
   OpenMenu(root);
   EXPECT_EQ(Captions(root), QStringList({"file", "folder", "to file", "to folder"}));
   EXPECT_NE(root.actions()[3]->menu(), nullptr) << "a link to a folder is a submenu";
+}
+
+// Every item gets its kind's icon, also when the icons could not be had at
+// the opening and came after it; a menu freed meanwhile is left alone.
+TEST_F(FolderMenuTest, ItemsShowTheIconsOfTheirKinds) {
+  {
+    TFolderMenu gone;
+    QMenu goneRoot;
+    AddFiles(1);
+    Attach(gone, goneRoot);
+    OpenMenu(goneRoot);
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  for (const char* name : {"page.html", "notes.txt", "paper.pdf", "site.url"}) MakeFolderFile(dir.filePath(name));
+  OpenMenu(root);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return folderMenu.WaitingIconCount() == 0; }, 10000));
+  ASSERT_TRUE(SystemIconsReady(nullptr, {}));
+  ASSERT_EQ(root.actions().size(), 6);
+  for (QAction* item : root.actions()) {
+    const QString path = item->data().toString();
+    const QImage shown = item->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage kind = SystemSmallImages().Image(SystemIconIndex(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(shown, kind) << path.toStdString();
+  }
 }
 
 TEST_F(FolderMenuTest, SubFoldersAreSubmenusBuiltWhenOpened) {
