@@ -73,6 +73,12 @@ struct TEntryNames {
   explicit TEntryNames(const QString& path) {
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir) return;
+    // A directory's size is about what its names take: room at once rather
+    // than copies of a growing block.
+    if (struct stat folder; ::fstat(::dirfd(dir), &folder) == 0 && folder.st_size > 0) {
+      Bytes.reserve(static_cast<size_t>(folder.st_size));
+      Names.reserve(static_cast<size_t>(folder.st_size) / 24);
+    }
     while (const dirent* entry = ::readdir(dir)) {
       if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
       unsigned char type = entry->d_type;
