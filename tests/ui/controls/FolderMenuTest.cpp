@@ -154,13 +154,15 @@ TEST_F(FolderMenuTest, HiddenEntriesAreLeftOutAndEntriesComeInNameOrder) {
   EXPECT_EQ(Captions(root), QStringList({"a", "b", "c"}));
 }
 
-// Hundreds of names, made out of order and in both letter cases: the menu
-// without columns lists every one in name order, letter case second.
+// Hundreds of names, made out of order, in both letter cases and some with
+// letters beyond ASCII: the menu without columns lists every one in name
+// order, letter case second.
 TEST_F(FolderMenuTest, ALongFolderListsWhollyInNameOrder) {
   QStringList expected;
   for (int i = 0; i < 300; ++i) {
     const int n = (i * 7919) % 300;
-    const QString stem = QString("%1entry %2").arg(QChar('a' + n % 5)).arg(n / 5, 2, 10, QChar('0'));
+    const QChar first = n % 7 == 0 ? QChar(0xE9) : QChar('a' + n % 5);
+    const QString stem = QString("%1entry %2 %3").arg(first).arg(n / 5, 2, 10, QChar('0')).arg(n);
     const QString name = i % 2 ? stem.toUpper() : stem;
     MakeFolderFile(dir.filePath(name + ".txt"));
     expected << name;
