@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 QHash<QString, int>& IndexOfKind() {
@@ -57,6 +60,9 @@ bool SystemIconsReady(QObject* context, std::function<void()> then) {
           // Both are safe off the GUI thread; the icon theme's look-ups are
           // not and stay with SystemIconIndex.
           Warmth().Worker = std::thread([] {
+            // It only prepares: it gives way to the GUI thread and to the
+            // threads that thread waits on.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
             QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension);
             QImageReader::supportedImageFormats();
             QMetaObject::invokeMethod(qApp, &IconsLoaded, Qt::QueuedConnection);
