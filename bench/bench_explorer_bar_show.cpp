@@ -97,11 +97,20 @@ int main(int argc, char** argv) {
   // Shown as beside a browser tab, so its painting counts too.
   sheet.Bar()->Panel().show();
   QTreeWidget& tree = sheet.Bar()->ProjectTree();
-  // Every bookmark and visit has its node (with their folders and the branches).
+  // Every bookmark and visit has its node (with their folders and the
+  // branches). Counting 25,000 nodes takes the GUI thread about 10 ms: that
+  // is this check, not the program, so the watch is paused while it counts,
+  // and it counts only after the tree changed.
+  bool changed = true;
+  QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted, [&] { changed = true; });
   const bool filled = benchtiming::PumpUntil(
       [&] {
+        if (!changed) return false;
+        changed = false;
+        watch.Stop();
         int nodes = 0;
         for (int i = 0; i < tree.topLevelItemCount(); ++i) nodes += CountNodes(tree.topLevelItem(i));
+        watch.Resume();
         return nodes >= kBookmarks + kVisits;
       },
       60);

@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
     menu.Attach();  // forgets the listing, so every opening lists again
     Q_EMIT root.aboutToShow();
   });
+  // The icons a first opening could not have at once come in later turns:
+  // they count too.
+  const bool icons = benchtiming::PumpUntil([&] { return menu.WaitingIconCount() == 0; }, 10);
   watch.Stop();
   std::printf("BENCH folder_menu_open ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
-  return root.actions().size() == 41 ? 0 : 1;
+  return root.actions().size() == 41 && icons ? 0 : 1;
 }

@@ -187,6 +187,11 @@ void THistoryTreeProxy::Rebuild() {
   fFill->Expanded = expanded;
   fFill->Total = RecordTotal();
   fNodes.Reserve(static_cast<size_t>(std::max<int32_t>(fFill->Total, 0)));
+  if (Slicing.FirstSliceLater && fFill->Total > Slicing.MinRecords) {
+    fFill->Sliced = true;
+    TTurnQueue::Gui().Request(this, [this] { FillSlice(); });
+    return;
+  }
   FillSlice();
 }
 

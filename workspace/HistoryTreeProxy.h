@@ -58,9 +58,13 @@ struct TFillCursor {
 // frame of the screen. A list of up to MinRecords records fills at once.
 // The floor stays small: a history node costs tens of microseconds on a
 // busy machine, so a few hundred would outlast the budget by themselves.
+// A rebuild takes its first slice at once unless FirstSliceLater: then a
+// list longer than MinRecords waits for the next turn too, for a window
+// whose showing turn attaches several trees and would hold all their slices.
 struct TFillSlicing {
   int32_t MinRecords = 100;
   int32_t BudgetMs = 4;
+  bool FirstSliceLater = false;
 };
 
 // Items follow with their category list where a tree groups by category

@@ -36,8 +36,10 @@ namespace explorerbar {
 
 constexpr int32_t kUnknownCategory = 1;
 // The bar fills its trees beside a page the user may be reading: in short
-// turns, so that showing it never holds the window.
-constexpr TFillSlicing kBarSlicing{100, 8};
+// turns, so that showing it never holds the window. The bookmark and the
+// history branch attach in the turn that shows the bar: their first slices
+// come in turns of their own.
+constexpr TFillSlicing kBarSlicing{100, 4, true};
 constexpr uint8_t kBookmarkShownFlag = 0x01, kBookmarkHiddenFlag = 0x40;
 
 // A category folder: its name, else "Unknown" (category 1).

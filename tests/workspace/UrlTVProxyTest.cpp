@@ -282,6 +282,33 @@ TEST_F(UrlTree, AClickWhileTheTreeFillsKeepsTheSelection) {
   EXPECT_EQ(selects, std::vector<std::string>{"select " + historytest::RecordName(TItemTree::RecordOf(node))});
 }
 
+// A tree asked to take its first slice later shows no entry before the
+// next turn when the list is longer than one slice; a list of one slice
+// still fills at once. Either way it ends as a whole fill would, and a tree
+// freed before its first turn never takes it.
+TEST_F(UrlTree, AFirstSliceAskedLaterComesInATurnOfItsOwn) {
+  const struct {
+    int Visits;
+    bool Waits;
+  } cases[] = {{100, false}, {101, true}, {1000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Visits);
+    Urls.Clear();
+    AddVisits(c.Visits);
+    Make(vmBySite, {100, 0, true});
+    EXPECT_EQ(Proxy->GetCount(), c.Waits ? 0 : c.Visits);
+    EXPECT_EQ(Proxy->Filling(), c.Waits);
+    ASSERT_TRUE(FillEnds());
+    EXPECT_EQ(DumpTree(Tree), WholeFill());
+  }
+  Make(vmBySite, {100, 0, true});
+  ASSERT_TRUE(Proxy->Filling());
+  Proxy.reset();
+  const int shown = Tree.topLevelItemCount();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tree.topLevelItemCount(), shown);
+}
+
 TEST_F(UrlTree, FontSizesOutsideTheThreeAreSmall) {
   Make();
   struct TCase {

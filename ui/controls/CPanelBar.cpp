@@ -4,7 +4,6 @@
 #include <QFontInfo>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOption>
 #include <algorithm>
 #include <climits>
 #include <qdrawutil.h>
@@ -188,14 +187,31 @@ void TPanelBar::PaintTabs(QPainter& painter) {
   }
 }
 
+// Painted here rather than taken from the style: the style reads its close
+// icon from image files, and the first image read of the process loads every
+// image format plug-in, tens of milliseconds inside the paint that first
+// shows the bar. Drawn as the style's icon looks: a rounded square with a
+// white cross, grey at rest, red under the pointer, darker red held down.
 void TPanelBar::PaintCloseButton(QPainter& painter) {
-  QStyleOption option;
-  option.initFrom(this);
-  option.rect = fLayout.close;
-  option.state &= ~QStyle::State_MouseOver;
-  if (fCloseHot) option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
-  if (fCloseHot && fClosePressed) option.state |= QStyle::State_Sunken;
-  style()->drawPrimitive(QStyle::PE_IndicatorTabClose, &option, &painter, this);
+  struct TCloseColors {
+    QRgb Border, Face, Cross;
+  };
+  static constexpr TCloseColors kRest{0xa0a0a0, 0xbebebe, 0xffffff}, kHot{0xd73727, 0xea8a5d, 0xffffff},
+      kDown{0xab493f, 0xb36f51, 0xd7d7d7};
+  const bool enabled = isEnabled();
+  const TCloseColors& colors = !enabled || !fCloseHot ? kRest : fClosePressed ? kDown : kHot;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(fLayout.close).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(QPen(QColor(colors.Border), 1));
+  painter.setBrush(QColor(colors.Face));
+  painter.drawRoundedRect(box, 2, 2);
+  // The cross spans the middle six pixels of the 14-pixel square.
+  const QPointF origin = fLayout.close.topLeft();
+  painter.setPen(QPen(QColor(colors.Cross), 2, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(origin + QPointF(4, 4), origin + QPointF(10, 10));
+  painter.drawLine(origin + QPointF(10, 4), origin + QPointF(4, 10));
+  painter.restore();
 }
 
 void TPanelBar::mouseMoveEvent(QMouseEvent* event) {

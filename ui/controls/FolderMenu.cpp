@@ -3,12 +3,23 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "platform/Messages.h"
 #include "ui/pictures/SystemImages.h"
@@ -45,22 +56,96 @@ void DeleteItem(QMenu* menu, QAction* action) {
   if (action->parent() == menu) delete action;
 }
 
-// The folder's visible entries in name order (letter case second). Sorted
-// here: the locale-aware sort of the directory listing costs more than the
-// listing itself on large folders.
-QStringList SortedEntryNames(const QDir& folder) {
-  QStringList names;
-  QDirIterator entries(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    entries.next();
-    names << entries.fileName();
+// A folder's visible entries, in the order the directory gives them:
+// files and folders, links to either, and no hidden entry (leading dot), no
+// link that leads nowhere and nothing else. The names stay bytes in one
+// block until they are handed out: a file information object, or even a
+// string, per entry costs more than the listing itself on large folders,
+// and a menu shows only the first forty or so.
+struct TEntryNames {
+  struct TName {
+    uint32_t Start = 0, Length = 0;
+    bool Ascii = true;
+  };
+  std::string Bytes;
+  std::vector<TName> Names;
+
+  explicit TEntryNames(const QString& path) {
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) return;
+    // A directory's size is about what its names take: room at once rather
+    // than copies of a growing block.
+    if (struct stat folder; ::fstat(::dirfd(dir), &folder) == 0 && folder.st_size > 0) {
+      Bytes.reserve(static_cast<size_t>(folder.st_size));
+      Names.reserve(static_cast<size_t>(folder.st_size) / 24);
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+      unsigned char type = entry->d_type;
+      if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat info;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) continue;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type != DT_DIR && type != DT_REG) continue;
+      TName name;
+      const std::string_view bytes(entry->d_name);
+      name.Start = static_cast<uint32_t>(Bytes.size());
+      name.Length = static_cast<uint32_t>(bytes.size());
+      name.Ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      Bytes.append(bytes);
+      Names.push_back(name);
+    }
+    ::closedir(dir);
   }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
-  });
-  return names;
-}
+  std::string_view View(const TName& name) const { return std::string_view(Bytes).substr(name.Start, name.Length); }
+  QString Text(const TName& name) const {
+    const std::string_view bytes = View(name);
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+};
+
+// Hands the names out in name order (letter case second) as they are asked
+// for, sorting the next share only when it is reached. Names of ASCII
+// letters compare as bytes, the same order the strings would give.
+class TEntryOrder {
+ public:
+  explicit TEntryOrder(const QString& path) : fEntries(path) {}
+
+  bool Next(QString& name) {
+    std::vector<TEntryNames::TName>& names = fEntries.Names;
+    if (fNext == fSorted) {
+      if (fSorted == names.size()) return false;
+      const size_t share = std::min(names.size() - fSorted, std::max<size_t>(64, fSorted));
+      const auto from = names.begin() + static_cast<std::ptrdiff_t>(fSorted);
+      std::partial_sort(from, from + static_cast<std::ptrdiff_t>(share), names.end(),
+                        [this](const TEntryNames::TName& a, const TEntryNames::TName& b) { return Less(a, b); });
+      fSorted += share;
+    }
+    name = fEntries.Text(names[fNext++]);
+    return true;
+  }
+
+ private:
+  bool Less(const TEntryNames::TName& a, const TEntryNames::TName& b) const {
+    if (!a.Ascii || !b.Ascii) {
+      const QString x = fEntries.Text(a), y = fEntries.Text(b);
+      const int order = x.compare(y, Qt::CaseInsensitive);
+      return order != 0 ? order < 0 : x < y;
+    }
+    const std::string_view x = fEntries.View(a), y = fEntries.View(b);
+    const size_t common = std::min(x.size(), y.size());
+    for (size_t i = 0; i < common; ++i) {
+      const char p = AsciiLower(x[i]), q = AsciiLower(y[i]);
+      if (p != q) return p < q;
+    }
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  }
+  static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  TEntryNames fEntries;
+  size_t fSorted = 0, fNext = 0;
+};
 
 }  // namespace
 
@@ -165,11 +250,21 @@ void TFolderMenu::FillFolder(int32_t id) {
   node.Built = true;
   QMenu* menu = node.Menu;
   const QDir folder(node.Path);
-  const QStringList names = SortedEntryNames(folder);
+  TEntryOrder names(node.Path);
+  // Until the icons can be had at once the items hold the icons' room and
+  // get them when they can: the first opening in a process would otherwise
+  // wait for the MIME database and the image plug-ins.
+  const bool iconsReady = fWaitingIcons.empty() && SystemIconsReady(this, [this] { SetWaitingIcons(); });
+  QIcon blank;
+  if (!iconsReady) {
+    QPixmap room(SystemSmallImages().ImageSize());
+    room.fill(Qt::transparent);
+    blank = QIcon(room);
+  }
   int inColumn = 0;
   bool secondColumn = false;
   bool any = false;
-  for (const QString& name : names) {
+  for (QString name; names.Next(name);) {
     const QString path = folder.filePath(name);
     const QFileInfo info(path);
     QString hint;
@@ -193,7 +288,7 @@ void TFolderMenu::FillFolder(int32_t id) {
       }
     }
     const QString caption = FolderMenuCaption(name, MaxCaptionLength);
-    const QIcon icon = SystemSmallImages().Icon(SystemIconIndex(path));
+    const QIcon icon = iconsReady ? SystemSmallImages().Icon(SystemIconIndex(path)) : blank;
     QAction* item;
     if (info.isDir()) {
       QMenu* sub = AddSubFolder(menu, path, caption);
@@ -206,11 +301,26 @@ void TFolderMenu::FillFolder(int32_t id) {
       });
     }
     item->setData(path);
+    if (!iconsReady) fWaitingIcons.emplace_back(item, path);
     if (!hint.isEmpty()) item->setStatusTip(hint);
     ++inColumn;
     any = true;
   }
   if (!any) menu->addAction(QStringLiteral("(Empty)"))->setEnabled(false);
+}
+
+// A kind of file seen first costs its icon's look-up and reading: a few
+// milliseconds a turn, the rest in the next.
+void TFolderMenu::SetWaitingIcons() {
+  QElapsedTimer clock;
+  clock.start();
+  size_t done = 0;
+  while (done < fWaitingIcons.size() && clock.elapsed() < 4) {
+    const auto& [item, path] = fWaitingIcons[done++];
+    if (item) item->setIcon(SystemSmallImages().Icon(SystemIconIndex(path)));
+  }
+  fWaitingIcons.erase(fWaitingIcons.begin(), fWaitingIcons.begin() + static_cast<std::ptrdiff_t>(done));
+  if (!fWaitingIcons.empty()) QTimer::singleShot(0, this, [this] { SetWaitingIcons(); });
 }
 
 void TFolderMenu::ForgetNode(int32_t id) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/forms/FileChangeMonitor.h"
@@ -77,6 +78,8 @@ class TFolderMenu : public QObject {
 
   // The number of folders whose change is being watched (tests).
   size_t ActiveWatchCount() const;
+  // The number of items whose icons are still to come (tests).
+  size_t WaitingIconCount() const { return fWaitingIcons.size(); }
 
  private:
   struct TFolderNode {
@@ -91,6 +94,7 @@ class TFolderMenu : public QObject {
   void FillFolder(int32_t id);
   void ClearRoot();
   void ForgetNode(int32_t id);
+  void SetWaitingIcons();
   void FolderChanged(int32_t id, uint32_t handle);
   void Watch(int32_t id);
   QMenu* AddSubFolder(QMenu* parent, const QString& path, const QString& caption);
@@ -103,4 +107,6 @@ class TFolderMenu : public QObject {
   int fFirstIndex = -1;
   // The root and the sub-folders built so far.
   std::unordered_map<int32_t, TFolderNode> fNodes;
+  // Items listed before the icons could be had, with their paths.
+  std::vector<std::pair<QPointer<QAction>, QString>> fWaitingIcons;
 };

@@ -1,9 +1,18 @@
 #include "ui/pictures/SystemImages.h"
 
+#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,7 +21,60 @@ QHash<QString, int>& IndexOfKind() {
   return indexes;
 }
 
+// The loading of what the icons need, once a process. The worker is joined
+// as the application goes, so it never outlives what it loads into.
+struct TIconWarmth {
+  enum { Cold, Warming, Ready } State = Cold;
+  std::thread Worker;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> Waiting;
+};
+
+TIconWarmth& Warmth() {
+  static TIconWarmth warmth;
+  return warmth;
+}
+
+void IconsLoaded() {
+  TIconWarmth& warmth = Warmth();
+  warmth.State = TIconWarmth::Ready;
+  if (warmth.Worker.joinable()) warmth.Worker.join();
+  const auto waiting = std::move(warmth.Waiting);
+  warmth.Waiting.clear();
+  for (const auto& [context, then] : waiting)
+    if (context) then();
+}
+
 }  // namespace
+
+bool SystemIconsReady(QObject* context, std::function<void()> then) {
+  TIconWarmth& warmth = Warmth();
+  if (warmth.State == TIconWarmth::Ready) return true;
+  if (then) warmth.Waiting.emplace_back(context, std::move(then));
+  if (warmth.State == TIconWarmth::Cold) {
+    warmth.State = TIconWarmth::Warming;
+    // Started after the asking turn: loading the plug-ins holds the dynamic
+    // loader's lock, which that turn's own work may want.
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          // Both are safe off the GUI thread; the icon theme's look-ups are
+          // not and stay with SystemIconIndex.
+          Warmth().Worker = std::thread([] {
+            // It only prepares: it gives way to the GUI thread and to the
+            // threads that thread waits on.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension);
+            QImageReader::supportedImageFormats();
+            QMetaObject::invokeMethod(qApp, &IconsLoaded, Qt::QueuedConnection);
+          });
+          qAddPostRoutine([] {
+            if (Warmth().Worker.joinable()) Warmth().Worker.join();
+          });
+        },
+        Qt::QueuedConnection);
+  }
+  return false;
+}
 
 TImageList& SystemSmallImages() {
   static TImageList list("system", QSize(16, 16));

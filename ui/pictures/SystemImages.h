@@ -4,10 +4,18 @@
 // thread only.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
 
 #include "ui/pictures/ImageList.h"
 
 TImageList& SystemSmallImages();
 // The index in SystemSmallImages() of the icon for the file or folder.
 int SystemIconIndex(const QString& path);
+
+// Whether SystemIconIndex answers without first loading the MIME database
+// and the image format plug-ins, which takes tens of milliseconds once in a
+// process. When not, a worker thread loads them, and `then` runs on the GUI
+// thread once they are loaded (not when `context` has gone first).
+bool SystemIconsReady(QObject* context, std::function<void()> then);

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -227,6 +228,37 @@ TEST_F(PanelBar, CloseOnlyWhenReleasedOverTheButton) {
   EXPECT_EQ(Events, "");
   Mouse(QEvent::MouseButtonPress, close);
   Mouse(QEvent::MouseButtonRelease, close, Qt::NoButton);
+  EXPECT_EQ(Events, "close ");
+}
+
+// The close button as the bar shows it while the pointer comes and presses:
+// a light cross on a grey face at rest, on red under the pointer, on a
+// darker red held down.
+TEST_F(PanelBar, CloseButtonShowsACrossThatFollowsThePointer) {
+  const QRect close = bar_->Layout().close;
+  struct TLook {
+    QColor Face, Cross;
+  };
+  const auto look = [&] {
+    const QImage shown = bar_->grab().toImage();
+    return TLook{shown.pixelColor(close.topLeft() + QPoint(2, 7)), shown.pixelColor(close.topLeft() + QPoint(6, 6))};
+  };
+  const TLook rest = look();
+  EXPECT_LE(std::abs(rest.Face.red() - rest.Face.blue()), 10) << "grey at rest";
+  EXPECT_GT(rest.Cross.lightness(), rest.Face.lightness() + 30);
+
+  QTest::mouseMove(bar_, close.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar_->CloseHot(); }));
+  const TLook hot = look();
+  EXPECT_GT(hot.Face.red(), hot.Face.blue() + 60) << "red under the pointer";
+  EXPECT_GT(hot.Cross.lightness(), hot.Face.lightness() + 30);
+
+  QTest::mousePress(bar_, Qt::LeftButton, {}, close.center());
+  ASSERT_TRUE(bar_->ClosePressed());
+  const TLook down = look();
+  EXPECT_GT(down.Face.red(), down.Face.blue() + 30);
+  EXPECT_LT(down.Face.lightness(), hot.Face.lightness()) << "darker held down";
+  QTest::mouseRelease(bar_, Qt::LeftButton, {}, close.center());
   EXPECT_EQ(Events, "close ");
 }
 

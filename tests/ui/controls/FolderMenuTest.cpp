@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "platform/Messages.h"
+#include "ui/pictures/SystemImages.h"
 
 namespace {
 
@@ -148,6 +152,65 @@ TEST_F(FolderMenuTest, HiddenEntriesAreLeftOutAndEntriesComeInNameOrder) {
   for (const char* name : {"b.txt", ".hidden", "a.txt", "c.txt"}) MakeFolderFile(dir.filePath(name));
   OpenMenu(root);
   EXPECT_EQ(Captions(root), QStringList({"a", "b", "c"}));
+}
+
+// Hundreds of names, made out of order, in both letter cases and some with
+// letters beyond ASCII: the menu without columns lists every one in name
+// order, letter case second.
+TEST_F(FolderMenuTest, ALongFolderListsWhollyInNameOrder) {
+  QStringList expected;
+  for (int i = 0; i < 300; ++i) {
+    const int n = (i * 7919) % 300;
+    const QChar first = n % 7 == 0 ? QChar(0xE9) : QChar('a' + n % 5);
+    const QString stem = QString("%1entry %2 %3").arg(first).arg(n / 5, 2, 10, QChar('0')).arg(n);
+    const QString name = i % 2 ? stem.toUpper() : stem;
+    MakeFolderFile(dir.filePath(name + ".txt"));
+    expected << name;
+  }
+  std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+  });
+  OpenMenu(root);
+  EXPECT_EQ(Captions(root), expected);
+}
+
+// Links are listed as what they lead to; a link that leads nowhere and an
+// entry that is neither file nor folder are left out.
+TEST_F(FolderMenuTest, LinksShowAsTheirTargetsAndOddEntriesAreLeftOut) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  MakeFolderFile(dir.filePath("file.txt"));
+  ASSERT_TRUE(QFile::link(dir.filePath("file.txt"), dir.filePath("to file.lnk")));
+  ASSERT_TRUE(QFile::link(dir.filePath("folder"), dir.filePath("to folder")));
+  ASSERT_TRUE(QFile::link(dir.filePath("gone.txt"), dir.filePath("to nothing.lnk")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+  OpenMenu(root);
+  EXPECT_EQ(Captions(root), QStringList({"file", "folder", "to file", "to folder"}));
+  EXPECT_NE(root.actions()[3]->menu(), nullptr) << "a link to a folder is a submenu";
+}
+
+// Every item gets its kind's icon, also when the icons could not be had at
+// the opening and came after it; a menu freed meanwhile is left alone.
+TEST_F(FolderMenuTest, ItemsShowTheIconsOfTheirKinds) {
+  {
+    TFolderMenu gone;
+    QMenu goneRoot;
+    AddFiles(1);
+    Attach(gone, goneRoot);
+    OpenMenu(goneRoot);
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  for (const char* name : {"page.html", "notes.txt", "paper.pdf", "site.url"}) MakeFolderFile(dir.filePath(name));
+  OpenMenu(root);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return folderMenu.WaitingIconCount() == 0; }, 10000));
+  ASSERT_TRUE(SystemIconsReady(nullptr, {}));
+  ASSERT_EQ(root.actions().size(), 6);
+  for (QAction* item : root.actions()) {
+    const QString path = item->data().toString();
+    const QImage shown = item->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage kind = SystemSmallImages().Image(SystemIconIndex(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(shown, kind) << path.toStdString();
+  }
 }
 
 TEST_F(FolderMenuTest, SubFoldersAreSubmenusBuiltWhenOpened) {
