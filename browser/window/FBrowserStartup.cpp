@@ -244,9 +244,6 @@ void TBrowserForm::WMStartup() {
     Transfers().Create();
     SiteItemsWindow().Create();
   });
-  add([this] {
-    if (auto* session = dynamic_cast<TWindowSession*>(fLogic.get())) session->PrepareConnection();
-  });
   // The connection to this program's own server is refused until the
   // server's thread listens; on a busy machine the start-up gets there
   // first, so this stage waits for the server's start, a bounded time.

@@ -171,10 +171,6 @@ void TWindowSession::BindResourceButtons() {
   });
 }
 
-void TWindowSession::PrepareConnection() {
-  if (!fMachine && fWindow.Connection() && fWindow.Client() && fWindow.fMessages) MakeMachine();
-}
-
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
 
 void TWindowSession::ConnectionStep(int32_t code, intptr_t data, const std::string& text) {

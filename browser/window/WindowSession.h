@@ -39,10 +39,6 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   // ---- TWindowLogic: the connection part
   int ConnectionState() const override;
   void ConnectionStep(int32_t code, intptr_t data, const std::string& text) override;
-  // Makes the connection machine and the session's panes ahead of the first
-  // step (which makes them otherwise), so that the start-up can give them a
-  // turn of their own.
-  void PrepareConnection();
   bool IsConnectedToLocalServer() const override;
   std::string ServerName() const override;
   bool IsAdministrator() const override;
