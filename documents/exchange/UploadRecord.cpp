@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeDatabase>
 
 #include "core/JpegUtils.h"
@@ -17,15 +16,14 @@
 #include "core/TimeUtils.h"
 #include "core/records/ResourceFields.h"
 #include "platform/Paths.h"
+#include "ui/pictures/SystemImages.h"
 
 namespace {
 
 // The program's own picture of a project document, compiled in from
 // resources/icons/docicon.png.
-const QString kDocumentIconFile = QStringLiteral(":/exchange/docicon.png");
-
 std::string ProjectDocumentIcon() {
-  QFile icon(kDocumentIconFile);
+  QFile icon(QStringLiteral(":/exchange/docicon.png"));
   if (!icon.open(QIODevice::ReadOnly)) return {};
   return icon.readAll().toStdString();
 }
@@ -97,9 +95,4 @@ TEnumResource CompleteUploadRecord(const TEnumResource& record, const std::strin
   return copy;
 }
 
-void PreloadUploadRecordLookups() {
-  UploadTypeText("preload.jpg");
-  // A picture file read by its name, as an icon reads its files, asks every
-  // image format plugin whether it knows the content: that loads them all.
-  QImageReader(kDocumentIconFile).format();
-}
+void PreloadUploadRecordLookups() { LoadFileIconReaders(); }

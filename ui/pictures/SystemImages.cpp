@@ -46,6 +46,12 @@ void IconsLoaded() {
 
 }  // namespace
 
+void LoadFileIconReaders() {
+  QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension);
+  // Listing the formats asks each plug-in what it reads: that loads them all.
+  QImageReader::supportedImageFormats();
+}
+
 bool SystemIconsReady(QObject* context, std::function<void()> then) {
   TIconWarmth& warmth = Warmth();
   if (warmth.State == TIconWarmth::Ready) return true;
@@ -63,8 +69,7 @@ bool SystemIconsReady(QObject* context, std::function<void()> then) {
             // It only prepares: it gives way to the GUI thread and to the
             // threads that thread waits on.
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-            QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension);
-            QImageReader::supportedImageFormats();
+            LoadFileIconReaders();
             QMetaObject::invokeMethod(qApp, &IconsLoaded, Qt::QueuedConnection);
           });
           qAddPostRoutine([] {

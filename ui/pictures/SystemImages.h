@@ -14,6 +14,11 @@ TImageList& SystemSmallImages();
 // The index in SystemSmallImages() of the icon for the file or folder.
 int SystemIconIndex(const QString& path);
 
+// Loads the MIME database and the image format plug-ins, which a file's
+// icon is found and read through: tens of milliseconds, once a process.
+// Any thread.
+void LoadFileIconReaders();
+
 // Whether SystemIconIndex answers without first loading the MIME database
 // and the image format plug-ins, which takes tens of milliseconds once in a
 // process. When not, a worker thread loads them, and `then` runs on the GUI
