@@ -14,6 +14,8 @@ NEW_CATEGORY = "Walk Patents"
 LOOKOUT_WIDTH = 170
 # The Explorer bar opens 220 pixels wide at the window's left.
 EXPLORER_WIDTH = 220
+# The face of the bar's close button at rest.
+CLOSE_FACE_GREY = 0xBE
 
 
 class OrganizerSteps:
@@ -255,7 +257,26 @@ class OrganizerSteps:
         if len(lines) != 2:
             raise WalkFailure(f"under Bookmarks the tree shows {len(lines)} lines, not the category and the "
                               f"bookmark: {lines}")
+        self.close_explorer_bar(mx, my, found[0][1])
         return len(lines)
+
+    def close_explorer_bar(self, mx, my, tree_top):
+        """The bar's close button, a grey square with a white cross at the
+        right of its caption row above the tabs: a click puts the bar away,
+        and its tree's branches leave the window's left column."""
+        strip = (EXPLORER_WIDTH - 40, max(0, tree_top - 50), EXPLORER_WIDTH, tree_top - 20)
+        face = self.x.grab(self.main).crop(strip).convert("RGB").point(
+            lambda v: 255 if abs(v - CLOSE_FACE_GREY) <= 8 else 0).convert("L")
+        box = face.point(lambda v: 255 if v == 255 else 0).getbbox()
+        if not box or box[2] - box[0] < 6:
+            raise WalkFailure(f"the Explorer bar shows no close button right of its caption: {box}")
+        self.x.click(mx + strip[0] + (box[0] + box[2]) // 2, my + strip[1] + (box[1] + box[3]) // 2)
+        folder = pictures.project_icon(pictures.FOLDER_IMAGE)
+        _, _, _, wh = self.x.geometry(self.main)
+        column = (0, 0, EXPLORER_WIDTH, wh - 60)
+        wait_for("the Explorer bar to go", lambda: not folders(self.x.grab(self.main).crop(column), folder), 30, 0.3)
+        self.wait_drawn(self.window_area(self.main), "the page without the bar")
+        self.shot("explorer-bar-closed", self.main)
 
 
 def folders(image, folder):
