@@ -177,7 +177,7 @@ class TParser {
   QTextBlockFormat BlockFormat(const TParaState& para) const;
   const QTextBlockFormat& CachedBlockFormat(const TParaState& para);
   const QTextCharFormat& CachedFormat(const TCharState& state);
-  void EnsureBlock(int depth);
+  void EnsureBlock(int depth, const TCharState* firstText = nullptr);
   void EndParagraph(bool pageBreakAfter = false);
   void FinishBlock(const TParaState& para);
   void AddToList(const TParaState& para);

@@ -126,7 +126,7 @@ const QTextBlockFormat& TParser::CachedBlockFormat(const TParaState& para) {
   return LastParaFormat;
 }
 
-void TParser::EnsureBlock(int depth) {
+void TParser::EnsureBlock(int depth, const TCharState* firstText) {
   TFlow& flow = Flow();
   Enter(flow, depth);
   flow.BlockFinished = false;
@@ -136,9 +136,17 @@ void TParser::EnsureBlock(int depth) {
     // then need not set it again).
     QTextBlockFormat format = CachedBlockFormat(Top().Para);
     if (flow.BreakBeforeNext) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    flow.Cursor.insertBlock(format);
+    // The block's own character format is its first text's: a list draws
+    // the item's number in it. (An empty paragraph keeps the format before
+    // it, which is what the writer gives back.)
+    if (firstText) flow.Cursor.insertBlock(format, CachedFormat(*firstText));
+    else flow.Cursor.insertBlock(format);
     flow.NeedBlock = false;
     flow.BreakBeforeNext = false;
+  } else if (firstText && flow.Cursor.block().length() == 1) {
+    // A block the document made itself, still empty: the one after a
+    // table, a cell's first.
+    flow.Cursor.setBlockCharFormat(CachedFormat(*firstText));
   }
 }
 
@@ -148,7 +156,7 @@ void TParser::FlushRun() {
     flow.RunStateValid = false;
     return;
   }
-  EnsureBlock(flow.RunDepth);
+  EnsureBlock(flow.RunDepth, &flow.RunState);
   flow.Cursor.insertText(flow.RunText, CachedFormat(flow.RunState));
   flow.RunText.clear();
   flow.RunStateValid = false;

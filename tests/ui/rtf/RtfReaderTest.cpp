@@ -102,6 +102,22 @@ std::vector<TReadCase> ReadCases() {
          EXPECT_EQ(doc.begin().textList()->format().style(), QTextListFormat::ListDecimal);
          EXPECT_EQ(doc.begin().textList()->count(), 2);
        }},
+      // The list draws each number in its block's own format: the first
+      // item after a table drew its number in the default font, small.
+      {"numbered list after a table, its numbers in the items' font",
+       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx2000\\intbl one\\cell\\row"
+       "{\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}\\f0\\fs28 first\\par}"
+       "{\\pard{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}\\f0\\fs28 second\\par}"
+       "}",
+       "\none\nfirst\nsecond",
+       [](const QTextDocument& doc) {
+         const QTextBlock first = doc.findBlock(doc.toPlainText().indexOf("first"));
+         ASSERT_NE(first.textList(), nullptr);
+         for (const QTextBlock& block : {first, first.next()}) {
+           EXPECT_EQ(block.charFormat().fontPointSize(), 14) << block.text().toStdString();
+           EXPECT_EQ(block.charFormat().font().family(), "Arial") << block.text().toStdString();
+         }
+       }},
       {"hyperlink field",
        "{\\rtf1\\ansi see {\\field{\\*\\fldinst{HYPERLINK \"http://127.0.0.1/a?b=1\"}}{\\fldrslt{\\ul\\cf1 the page}}} now}",
        "see the page now",
