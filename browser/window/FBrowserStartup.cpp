@@ -10,7 +10,9 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "browser/chrome/BrowserCommands.h"
@@ -87,6 +89,52 @@ void ReportServerWarningsOnceStarted(QPointer<TBrowserForm> form, int pollsLeft)
     return;
   }
   for (const TDoErrorRec& warning : form->Server()->StartupWarnings()) ReportError(warning);
+}
+
+// The program's own server opens its database on its thread, and its start
+// returns once that is done: a first start creates every table, which
+// takes a good part of a second. So the start runs on a starter thread
+// while the window goes on building, and the server becomes the window's
+// once it has started. A window freed meanwhile waits for the start and
+// stops the server with its starter.
+class TServerStarter : public QObject {
+ public:
+  TServerStarter(QObject* owner, std::unique_ptr<TBrowserServer> server)
+      : QObject(owner), fServer(std::move(server)) {
+    fThread = std::thread([this] {
+      fOk = fServer->Start(true);
+      if (!fOk) fFailure = LastErr();
+      fDone = true;
+    });
+  }
+  ~TServerStarter() override { Join(); }
+  bool Done() const { return fDone; }
+  // The started server; null when the start failed, with the failure.
+  std::unique_ptr<TBrowserServer> Take(TDoErrorRec& failure) {
+    Join();
+    if (!fOk) {
+      failure = fFailure;
+      fServer.reset();
+    }
+    return std::move(fServer);
+  }
+
+ private:
+  void Join() {
+    if (fThread.joinable()) fThread.join();
+  }
+  std::unique_ptr<TBrowserServer> fServer;
+  std::thread fThread;
+  std::atomic<bool> fDone{false};
+  bool fOk = false;
+  TDoErrorRec fFailure;
+};
+
+// The window's server start under way, if any.
+TServerStarter* PendingServerStart(const QObject& window) {
+  for (QObject* child : window.children())
+    if (auto* starter = dynamic_cast<TServerStarter*>(child)) return starter;
+  return nullptr;
 }
 
 // The deferred start-up's stages, run one per turn of the GUI thread's
@@ -244,6 +292,24 @@ void TBrowserForm::WMStartup() {
     Transfers().Create();
     SiteItemsWindow().Create();
   });
+  // The server is the window's once its start on the starter thread ends.
+  add([this] {
+    TServerStarter* starter = PendingServerStart(*this);
+    if (!starter) return;
+    TDoErrorRec failure;
+    fServer = starter->Take(failure);
+    delete starter;
+    if (fServer) {
+      ReportServerWarningsOnceStarted(this, kServerWarningPolls);
+      return;
+    }
+    // Another server holds the folder (or the database would not open):
+    // said once, and this program goes on as a client only.
+    ReportError(failure);
+  }, [this] {
+    const TServerStarter* starter = PendingServerStart(*this);
+    return !starter || starter->Done();
+  });
   // The connection to this program's own server is refused until the
   // server's thread listens; on a busy machine the start-up gets there
   // first, so this stage waits for the server's start, a bounded time.
@@ -286,19 +352,11 @@ void TBrowserForm::StartServer() {
     return;
   }
   if (!fOptions.StartServer) return;
-  fServer = std::make_unique<TBrowserServer>();
-  if (fJustInstalled) fServer->DeleteProjectItemsFile();
-  if (fOptions.BeforeServerStart) fOptions.BeforeServerStart(*fServer);
+  auto server = std::make_unique<TBrowserServer>();
+  if (fJustInstalled) server->DeleteProjectItemsFile();
+  if (fOptions.BeforeServerStart) fOptions.BeforeServerStart(*server);
   // Whether other computers may connect is the server configuration's.
-  if (fServer->Start(true)) {
-    ReportServerWarningsOnceStarted(this, kServerWarningPolls);
-    return;
-  }
-  // Another server holds the folder (or the database would not open): said
-  // once, and this program goes on as a client only.
-  const TDoErrorRec failure = LastErr();
-  fServer.reset();
-  ReportError(failure);
+  new TServerStarter(this, std::move(server));
 }
 
 void TBrowserForm::SubscribeHubEvents() {

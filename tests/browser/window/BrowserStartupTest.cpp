@@ -271,6 +271,29 @@ TEST(BrowserStartup, AWindowClosedOrFreedHalfWayThroughStartsNothingMore) {
   }
 }
 
+// The own server starts on a thread of its own while the window builds on:
+// a window freed before the server is its own stops it all the same, and
+// the folder is free for the next server.
+TEST(BrowserStartup, AWindowFreedWhileItsServerStartsStopsTheServer) {
+  testsupport::ListenOnFreeLoopbackPort();
+  std::vector<std::string> steps;
+  TTestBrowserWindow* held = nullptr;
+  TBrowserForm::TOptions options;
+  options.StepProbe = [&](const char* stage, int step) {
+    steps.push_back(fmt::format("{} {}", stage, step));
+    if (steps.back() == "Startup 6") QTimer::singleShot(0, [&held] { held->Form.reset(); });
+  };
+  {
+    TTestBrowserWindow window(true, std::move(options));
+    held = &window;
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !window.Form; }, 10000));
+  }
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), "Startup 29"), steps.end());
+  TBrowserServer next;
+  EXPECT_TRUE(testsupport::StartServer(next)) << LastErr().Text;
+  next.Stop();
+}
+
 TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
   const struct {
     const char* Stage;
