@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
   auto form = std::make_unique<TAdministrationForm>(nullptr, admin.Api, admin.Hub());
   form->show();
   auto filled = [&] {
-    for (QTreeWidget* list : {form->lvUsers, form->lvStatsUsers, form->accessTimes->lvAccessTimesUsers})
+    for (QTreeWidget* list :
+         std::initializer_list<QTreeWidget*>{form->lvUsers, form->lvStatsUsers, form->accessTimes->lvAccessTimesUsers})
       if (list->topLevelItemCount() < kUsers || !SortedByFirstColumn(*list)) return false;
     return true;
   };
