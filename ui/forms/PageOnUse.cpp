@@ -35,13 +35,14 @@ TPageOnUse::TPageOnUse(QWidget* parent, const char* name, TBuild build) : QWidge
   setObjectName(name);
 }
 
-void TPageOnUse::Make() {
+void TPageOnUse::Make() const {
   if (!fBuild) return;
   // Cleared first: the build reads the page's own controls.
   TBuild build = std::move(fBuild);
   fBuild = nullptr;
-  build(*this);
-  JoinTabOrder(this);
+  auto* page = const_cast<TPageOnUse*>(this);
+  build(*page);
+  JoinTabOrder(page);
 }
 
 void TPageOnUse::setVisible(bool visible) {

@@ -22,14 +22,15 @@ class TPageOnUse : public QWidget {
   using TBuild = std::function<void(TPageOnUse& page)>;
   TPageOnUse(QWidget* parent, const char* name, TBuild build);
 
-  // Makes the page's controls now, once; nothing when they are made.
-  void Make();
+  // Makes the page's controls now, once; nothing when they are made. A
+  // reader's first look makes them: to it they were always there.
+  void Make() const;
   bool Made() const { return !fBuild; }
 
   void setVisible(bool visible) override;
 
  private:
-  TBuild fBuild;
+  mutable TBuild fBuild;
 };
 
 template <class T>
