@@ -151,10 +151,16 @@ int main(int argc, char** argv) {
   clock.start();
   auto form = std::make_unique<TAdministrationForm>(nullptr, admin.Api, admin.Hub());
   form->show();
+  // The check of 30,000 rows is the benchmark's own work on the GUI thread,
+  // several milliseconds once the lists are full: the watch pauses for it.
   auto filled = [&] {
-    for (QTreeWidget* list : {form->lvUsers, form->lvStatsUsers, form->accessTimes->lvAccessTimesUsers})
-      if (list->topLevelItemCount() < kUsers || !SortedByFirstColumn(*list)) return false;
-    return true;
+    watch.Stop();
+    bool all = true;
+    for (QTreeWidget* list :
+         std::initializer_list<QTreeWidget*>{form->lvUsers, form->lvStatsUsers, form->accessTimes->lvAccessTimesUsers})
+      if (list->topLevelItemCount() < kUsers || !SortedByFirstColumn(*list)) all = false;
+    watch.Resume();
+    return all;
   };
   if (!Pump(filled, kWaitMs))
     return Fail(fmt::format("the window's lists did not fill: {} {} {}", form->lvUsers->topLevelItemCount(),

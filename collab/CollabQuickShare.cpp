@@ -113,8 +113,7 @@ std::string ImageBytes(const QImage& image, const char* format) {
 
 TCollabQuickShare::TCollabQuickShare(TBrowserClient& client, THooks* hub, int32_t projectId,
                                      const TEnumResources* projectResources, QWidget* parent)
-    : QWidget(parent), fClient(client), fHub(hub) {
-  setObjectName("tsQuickShare");
+    : TPageOnUse(parent, "tsQuickShare", [this](TPageOnUse&) { MakeSlots(); }), fClient(client), fHub(hub) {
   setToolTip(tr(kTabHint));
   pnlProjectQuickShare = new QWidget(this);
   pnlProjectQuickShare->setObjectName("pnlProjectQuickShare");
@@ -124,8 +123,7 @@ TCollabQuickShare::TCollabQuickShare(TBrowserClient& client, THooks* hub, int32_
   const QSize panelSize(3 * TQuickShareSlot::kWidth + 24, 2 * TQuickShareSlot::kHeight);
   for (QWidget* panel : {pnlProjectQuickShare, pnlGlobalQuickShare}) panel->setGeometry(QRect(QPoint(0, 0), panelSize));
   setMinimumSize(panelSize);
-  CreateQuickShareSlots(pnlProjectQuickShare, fProjectSlots);
-  CreateQuickShareSlots(pnlGlobalQuickShare, fGlobalSlots);
+  // The adapters follow their lists from the start; the slots join them when made.
   fProjectProxy = std::make_unique<TQuickShareProxy>(fProjectSlots, hub);
   fGlobalProxy = std::make_unique<TQuickShareProxy>(fGlobalSlots, hub);
   for (TQuickShareProxy* proxy : {fProjectProxy.get(), fGlobalProxy.get()})
@@ -144,6 +142,13 @@ TCollabQuickShare::~TCollabQuickShare() {
   fProjectProxy.reset();
   fGlobalProxy.reset();
   ReleaseCommunity();
+}
+
+void TCollabQuickShare::MakeSlots() {
+  CreateQuickShareSlots(pnlProjectQuickShare, fProjectSlots);
+  CreateQuickShareSlots(pnlGlobalQuickShare, fGlobalSlots);
+  fProjectProxy->SetSlots(fProjectSlots);
+  fGlobalProxy->SetSlots(fGlobalSlots);
 }
 
 void TCollabQuickShare::CreateQuickShareSlots(QWidget* panel, TQuickShareProxy::TSlots& slots) {

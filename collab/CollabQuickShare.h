@@ -12,6 +12,9 @@
 // content first and deletes the old only once the server stored the new
 // one, so a failed upload never leaves the slot empty.
 //
+// The slots are made when the page first shows or they are first read
+// (ui/forms/PageOnUse.h): the window opens on another page.
+//
 // GUI thread only. The client and the hub outlive the page.
 #pragma once
 
@@ -24,6 +27,7 @@
 
 #include "collab/OUserCommand.h"
 #include "core/records/EnumResources.h"
+#include "ui/forms/PageOnUse.h"
 
 class QLabel;
 class TBrowserClient;
@@ -40,7 +44,7 @@ constexpr uint16_t kQuickShareImageFileFailed = 5083, kQuickShareTempFileFailed 
 // The largest file a slot takes.
 constexpr int64_t kQuickShareMaxBytes = 16 * 1024 * 1024;
 
-class TCollabQuickShare : public QWidget {
+class TCollabQuickShare : public TPageOnUse {
   Q_OBJECT
 
  public:
@@ -70,14 +74,22 @@ class TCollabQuickShare : public QWidget {
 
   QWidget* pnlProjectQuickShare = nullptr;
   QWidget* pnlGlobalQuickShare = nullptr;
-  const TQuickShareProxy::TSlots& ProjectSlots() const { return fProjectSlots; }
-  const TQuickShareProxy::TSlots& GlobalSlots() const { return fGlobalSlots; }
+  const TQuickShareProxy::TSlots& ProjectSlots() const {
+    Make();
+    return fProjectSlots;
+  }
+  const TQuickShareProxy::TSlots& GlobalSlots() const {
+    Make();
+    return fGlobalSlots;
+  }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void CreateQuickShareSlots(QWidget* panel, TQuickShareProxy::TSlots& slots);
+  // Both panels' slots, handed to their adapters.
+  void MakeSlots();
   void AttachCommunity();
   bool IsGlobalSlot(const TQuickShareSlot& slot) const;
 

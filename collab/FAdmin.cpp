@@ -39,6 +39,7 @@
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectDeleteLogRVProxy.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CTipBox.h"
 
 namespace {
@@ -55,11 +56,10 @@ TTipBox* PageTip(QWidget* page, const char* lines) {
 }
 
 // A page of the window: its body above the tip of what it is for.
-void AddPage(QTabWidget* pages, QWidget* page, QLayout* body, const char* caption, const char* tipLines) {
+void LayOutPage(QWidget* page, QLayout* body, const char* tipLines) {
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(body, 1);
   layout->addWidget(PageTip(page, tipLines));
-  pages->addTab(page, caption);
 }
 
 QLayout* Holding(QWidget* body) {
@@ -165,16 +165,10 @@ TAdministrationForm::TAdministrationForm(QWidget* owner, TBrowserClient& client,
   fUserDefaults.Name = "User Defaults";
 
   BuildUsersPage();
-  BuildAccessPage();
-  accessTimes = new TAdminAccessTimes(fClient, fHub, pcSections);
-  accessTimes->setObjectName("tsAccessTimes");
-  AddPage(pcSections, new QWidget(pcSections), Holding(accessTimes), "Access Times",
-          "1. Set time zone and server access time ranges for individual users\n"
-          "2. Set default time zone and server access time range for new users\n"
-          "3. Disable access to personal projects");
-  fAccessTimesSort = std::make_unique<TAdminListSort>(accessTimes->lvAccessTimesUsers, fAccessTimesAscending, true);
-  BuildReportsPage();
-  BuildDeleteLogPage();
+  fAccessPage = PageOnUse("tsProjectAccess", "Access Rights", &TAdministrationForm::BuildAccessPage);
+  BuildTimesPage();
+  fReportsPage = PageOnUse("tsProjectUserStats", "User Reports", &TAdministrationForm::BuildReportsPage);
+  fDeleteLogPage = PageOnUse("tsProjectDeleteLog", "Deletion Log", &TAdministrationForm::BuildDeleteLogPage);
   pcSections->setCurrentIndex(0);
 
   btnClose = new QPushButton("Close", this);
@@ -203,6 +197,7 @@ TAdministrationForm::~TAdministrationForm() { CloseAll(); }
 void TAdministrationForm::CloseAll() {
   if (fClosed) return;
   fClosed = true;
+  for (TPageOnUse* page : {fAccessPage, fReportsPage, fDeleteLogPage}) TTurnQueue::Gui().Cancel(page);
   // Pending access-time edits are sent before anything goes.
   if (accessTimes) accessTimes->Close();
   if (fUserStats) fUserStats->Cancel();
@@ -227,8 +222,24 @@ int TAdministrationForm::ShowModal() { return RunModal(this); }
 void TAdministrationForm::showEvent(QShowEvent* event) {
   TBaseForm::showEvent(event);
   MapDrawingBuffer(this);
-  UpdateAccessPage();
-  chkDateRangeClick();
+  if (fAccessPage->Made()) UpdateAccessPage();
+  if (fReportsPage->Made()) chkDateRangeClick();
+  MakePagesInTurns();
+}
+
+TPageOnUse* TAdministrationForm::PageOnUse(const char* name, const char* caption,
+                                           void (TAdministrationForm::*build)(TPageOnUse&)) {
+  auto* page = new TPageOnUse(pcSections, name, [this, build](TPageOnUse& made) { (this->*build)(made); });
+  pcSections->addTab(page, caption);
+  return page;
+}
+
+void TAdministrationForm::MakePagesInTurns() {
+  if (fClosed) return;
+  for (TPageOnUse* page : {fAccessPage, fReportsPage, fDeleteLogPage})
+    if (!page->Made()) TTurnQueue::Gui().Request(page, [page = QPointer<TPageOnUse>(page)] {
+        if (page) page->Make();
+      });
 }
 
 void TAdministrationForm::done(int result) {
@@ -258,10 +269,11 @@ void TAdministrationForm::BuildUsersPage() {
   auto* splitter = new QSplitter(Qt::Vertical, page);
   splitter->addWidget(lvUsers);
   splitter->addWidget(lvGroups);
-  AddPage(pcSections, page, Holding(splitter), "Users/Workgroups",
-          "1. Add new users, edit properties of existing users, or delete users\n"
-          "2. Create new Corehall Workgroups and assign their members\n"
-          "3. Add or remove users from membership of the Administration Workgroup");
+  LayOutPage(page, Holding(splitter),
+             "1. Add new users, edit properties of existing users, or delete users\n"
+             "2. Create new Corehall Workgroups and assign their members\n"
+             "3. Add or remove users from membership of the Administration Workgroup");
+  pcSections->addTab(page, "Users/Workgroups");
 
   fGroups = std::make_unique<TGroupLVProxy>(lvGroups, fClient);
   fUsers = std::make_unique<TUserLVProxy>(lvUsers, fClient);
@@ -308,16 +320,18 @@ bool TAdministrationForm::eventFilter(QObject* watched, QEvent* event) {
     void (TAdministrationForm::*popup)();
     QAction* item;
   };
-  const TKey keys[] = {{lvUsers, Qt::Key_Delete, &TAdministrationForm::menuUsersPopup, miUsersDelete},
-                       {lvGroups, Qt::Key_Delete, &TAdministrationForm::menuGroupsPopup, miGroupsDelete},
-                       {tvProjects, Qt::Key_Delete, &TAdministrationForm::menuFoldersPopup, miFoldersDelete},
-                       {tvProjectsDeleteLog, Qt::Key_Delete, &TAdministrationForm::menuDeleteFromTreePopup,
-                        miTVPermanentlyDelete},
-                       {rvProjectsDeletLog, Qt::Key_Delete, &TAdministrationForm::menuDeletedItemsPopup,
-                        miDeletedItemsPermDelete},
-                       {richUserStats, Qt::Key_F5, &TAdministrationForm::menuUserStatsPopup, miUserStatsRefresh}};
+  // A key reaches only a made page's controls: reading them makes none.
+  const TKey keys[] = {
+      {lvUsers, Qt::Key_Delete, &TAdministrationForm::menuUsersPopup, miUsersDelete},
+      {lvGroups, Qt::Key_Delete, &TAdministrationForm::menuGroupsPopup, miGroupsDelete},
+      {tvProjects.IfMade(), Qt::Key_Delete, &TAdministrationForm::menuFoldersPopup, miFoldersDelete.IfMade()},
+      {tvProjectsDeleteLog.IfMade(), Qt::Key_Delete, &TAdministrationForm::menuDeleteFromTreePopup,
+       miTVPermanentlyDelete.IfMade()},
+      {rvProjectsDeletLog.IfMade(), Qt::Key_Delete, &TAdministrationForm::menuDeletedItemsPopup,
+       miDeletedItemsPermDelete.IfMade()},
+      {richUserStats.IfMade(), Qt::Key_F5, &TAdministrationForm::menuUserStatsPopup, miUserStatsRefresh.IfMade()}};
   for (const TKey& k : keys) {
-    if (watched != k.control || key->key() != k.key) continue;
+    if (!k.control || watched != k.control || key->key() != k.key) continue;
     (this->*k.popup)();
     if (k.item->isEnabled()) k.item->trigger();
     return true;
@@ -325,9 +339,8 @@ bool TAdministrationForm::eventFilter(QObject* watched, QEvent* event) {
   return TBaseForm::eventFilter(watched, event);
 }
 
-void TAdministrationForm::BuildAccessPage() {
-  auto* page = new QWidget(pcSections);
-  page->setObjectName("tsProjectAccess");
+void TAdministrationForm::BuildAccessPage(TPageOnUse& made) {
+  QWidget* page = &made;
   tvProjects = new QTreeWidget(page);
   tvProjects->setObjectName("tvProjects");
   lblUsersAndGroups = new QLabel("Users && Workgroups", page);
@@ -364,21 +377,23 @@ void TAdministrationForm::BuildAccessPage() {
   principalButtons->addWidget(btnDelete);
   principalButtons->addStretch();
   principals->addLayout(principalButtons);
-  for (QCheckBox* box : {chkDefaultBrowser, chkTightFocus, chkShareAccess}) principals->addWidget(box);
+  for (QCheckBox* box : std::initializer_list<QCheckBox*>{chkDefaultBrowser, chkTightFocus, chkShareAccess})
+    principals->addWidget(box);
   auto* rights = new QVBoxLayout;
   rights->addWidget(new QLabel("Access Rights (for Work projects only)", page));
   rights->addWidget(lbAccessRights, 1);
   auto* rightBoxes = new QHBoxLayout;
-  for (QCheckBox* box : {chkView, chkAdd, chkDelete, chkModify}) rightBoxes->addWidget(box);
+  for (QCheckBox* box : std::initializer_list<QCheckBox*>{chkView, chkAdd, chkDelete, chkModify})
+    rightBoxes->addWidget(box);
   rights->addLayout(rightBoxes);
   auto* columns = new QHBoxLayout;
   columns->addWidget(tvProjects, 1);
   columns->addLayout(principals, 1);
   columns->addLayout(rights, 1);
-  AddPage(pcSections, page, columns, "Access Rights",
-          "1. Specify which users and workgroups can access selected projects and folders\n"
-          "2. Configure access rights for selected users/workgroups, and add folders\n"
-          "3. Set default access rights for each user/workgroup when creating new projects");
+  LayOutPage(page, columns,
+             "1. Specify which users and workgroups can access selected projects and folders\n"
+             "2. Configure access rights for selected users/workgroups, and add folders\n"
+             "3. Set default access rights for each user/workgroup when creating new projects");
 
   fAccessTree = std::make_unique<TFolderTVProxy>(tvProjects, &fClient);
   fAccessTree->SetShowPersonalName(true);
@@ -402,11 +417,23 @@ void TAdministrationForm::BuildAccessPage() {
   connect(miFoldersNewFolder, &QAction::triggered, this, &TAdministrationForm::miFoldersNewFolderClick);
   connect(miFoldersDelete, &QAction::triggered, this, &TAdministrationForm::miFoldersDeleteClick);
   connect(miFoldersProperties, &QAction::triggered, this, &TAdministrationForm::miFoldersPropertiesClick);
+  UpdateAccessPage();
 }
 
-void TAdministrationForm::BuildReportsPage() {
+void TAdministrationForm::BuildTimesPage() {
   auto* page = new QWidget(pcSections);
-  page->setObjectName("tsProjectUserStats");
+  accessTimes = new TAdminAccessTimes(fClient, fHub, page);
+  accessTimes->setObjectName("tsAccessTimes");
+  pcSections->addTab(page, "Access Times");
+  LayOutPage(page, Holding(accessTimes),
+             "1. Set time zone and server access time ranges for individual users\n"
+             "2. Set default time zone and server access time range for new users\n"
+             "3. Disable access to personal projects");
+  fAccessTimesSort = std::make_unique<TAdminListSort>(accessTimes->lvAccessTimesUsers, fAccessTimesAscending, true);
+}
+
+void TAdministrationForm::BuildReportsPage(TPageOnUse& made) {
+  QWidget* page = &made;
   lvStatsUsers = ReportList(page, "lvStatsUsers", {"Users", "Workgroup membership"}, {150, 235});
   richUserStats = new QTextEdit(page);
   richUserStats->setObjectName("richUserStats");
@@ -415,7 +442,7 @@ void TAdministrationForm::BuildReportsPage() {
   datePickStart->setObjectName("datePickStart");
   datePickEnd = new QDateEdit(page);
   datePickEnd->setObjectName("datePickEnd");
-  for (QDateEdit* picker : {datePickStart, datePickEnd}) {
+  for (QDateEdit* picker : std::initializer_list<QDateEdit*>{datePickStart, datePickEnd}) {
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
   }
@@ -433,10 +460,10 @@ void TAdministrationForm::BuildReportsPage() {
   auto* body = new QVBoxLayout;
   body->addLayout(columns, 1);
   body->addLayout(range);
-  AddPage(pcSections, page, body, "User Reports",
-          "1. Specify a start and end date/time range for report calculations\n"
-          "2. Highlight single or multiple user names for report analysis\n"
-          "3. View productivity statistics across all projects for selected users");
+  LayOutPage(page, body,
+             "1. Specify a start and end date/time range for report calculations\n"
+             "2. Highlight single or multiple user names for report analysis\n"
+             "3. View productivity statistics across all projects for selected users");
 
   fStatsUsers = std::make_unique<TUserLVProxy>(lvStatsUsers, fClient);
   lvStatsUsers->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -503,11 +530,11 @@ void TAdministrationForm::BuildReportsPage() {
   btnPrintReport->setEnabled(false);
   datePickEnd->setDate(QDate::currentDate());
   datePickStart->setDate(QDate::currentDate().addDays(-7));
+  chkDateRangeClick();
 }
 
-void TAdministrationForm::BuildDeleteLogPage() {
-  auto* page = new QWidget(pcSections);
-  page->setObjectName("tsProjectDeleteLog");
+void TAdministrationForm::BuildDeleteLogPage(TPageOnUse& made) {
+  QWidget* page = &made;
   tvProjectsDeleteLog = new QTreeWidget(page);
   tvProjectsDeleteLog->setObjectName("tvProjectsDeleteLog");
   rvProjectsDeletLog = new TReportView("rvProjectsDeletLog", page);
@@ -523,10 +550,10 @@ void TAdministrationForm::BuildDeleteLogPage() {
   auto* columns = new QHBoxLayout;
   columns->addWidget(tvProjectsDeleteLog, 1);
   columns->addLayout(right, 2);
-  AddPage(pcSections, page, columns, "Deletion Log",
-          "1. Select projects and view any associated deleted items\n"
-          "2. Restore deleted project items (i.e. resources, bookmarks, snippets, etc.)\n"
-          "3. Restore deleted projects");
+  LayOutPage(page, columns,
+             "1. Select projects and view any associated deleted items\n"
+             "2. Restore deleted project items (i.e. resources, bookmarks, snippets, etc.)\n"
+             "3. Restore deleted projects");
 
   fDeleteLogTree = std::make_unique<TFolderTVProxy>(tvProjectsDeleteLog, &fClient);
   fDeleteLogTree->SetFolderFilter(

@@ -19,6 +19,7 @@
 
 #include "core/records/EnumFolders.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/PageOnUse.h"
 
 class QAction;
 class QCheckBox;
@@ -72,47 +73,52 @@ class TAdministrationForm : public TBaseForm {
   QMenu* menuGroups = nullptr;
   QAction *miGroupsAdd = nullptr, *miGroupsDelete = nullptr, *miGroupsUsersInGroup = nullptr,
           *miGroupsProperties = nullptr;
+  // The other pages' controls are made when their page is first shown or
+  // read (ui/forms/PageOnUse.h), or in the turns after the window shows.
   // Access Rights.
-  QTreeWidget* tvProjects = nullptr;
-  QListWidget* lbUsersAndGroups = nullptr;
-  QLabel* lblUsersAndGroups = nullptr;
-  QPushButton *btnAdd = nullptr, *btnDelete = nullptr;
-  QListWidget* lbAccessRights = nullptr;
-  QCheckBox *chkView = nullptr, *chkAdd = nullptr, *chkDelete = nullptr, *chkModify = nullptr;
-  QCheckBox *chkDefaultBrowser = nullptr, *chkTightFocus = nullptr, *chkShareAccess = nullptr;
-  QMenu* menuFolders = nullptr;
-  QAction *miFoldersNewFolder = nullptr, *miFoldersDelete = nullptr, *miFoldersProperties = nullptr;
-  // Access Times.
+  TOnUse<QTreeWidget> tvProjects{fAccessPage};
+  TOnUse<QListWidget> lbUsersAndGroups{fAccessPage};
+  TOnUse<QLabel> lblUsersAndGroups{fAccessPage};
+  TOnUse<QPushButton> btnAdd{fAccessPage}, btnDelete{fAccessPage};
+  TOnUse<QListWidget> lbAccessRights{fAccessPage};
+  TOnUse<QCheckBox> chkView{fAccessPage}, chkAdd{fAccessPage}, chkDelete{fAccessPage}, chkModify{fAccessPage};
+  TOnUse<QCheckBox> chkDefaultBrowser{fAccessPage}, chkTightFocus{fAccessPage}, chkShareAccess{fAccessPage};
+  TOnUse<QMenu> menuFolders{fAccessPage};
+  TOnUse<QAction> miFoldersNewFolder{fAccessPage}, miFoldersDelete{fAccessPage}, miFoldersProperties{fAccessPage};
+  // Access Times, made with the window: its requests go to the server
+  // while the window opens, as the administrator's rights stand then.
   TAdminAccessTimes* accessTimes = nullptr;
   // User Reports.
-  QTreeWidget* lvStatsUsers = nullptr;
-  QTextEdit* richUserStats = nullptr;
-  QCheckBox* chkDateRange = nullptr;
-  QDateEdit *datePickStart = nullptr, *datePickEnd = nullptr;
-  QPushButton* btnPrintReport = nullptr;
-  QMenu* menuUserStats = nullptr;
-  QAction *miUserStatsRefresh = nullptr, *miUserStatsSelectAll = nullptr, *miUserStatsCopy = nullptr;
+  TOnUse<QTreeWidget> lvStatsUsers{fReportsPage};
+  TOnUse<QTextEdit> richUserStats{fReportsPage};
+  TOnUse<QCheckBox> chkDateRange{fReportsPage};
+  TOnUse<QDateEdit> datePickStart{fReportsPage}, datePickEnd{fReportsPage};
+  TOnUse<QPushButton> btnPrintReport{fReportsPage};
+  TOnUse<QMenu> menuUserStats{fReportsPage};
+  TOnUse<QAction> miUserStatsRefresh{fReportsPage}, miUserStatsSelectAll{fReportsPage}, miUserStatsCopy{fReportsPage};
   // Deletion Log.
-  QTreeWidget* tvProjectsDeleteLog = nullptr;
-  TReportView* rvProjectsDeletLog = nullptr;
-  QPushButton* btnUndeleteItem = nullptr;
-  QMenu* menuDeletedItems = nullptr;
-  QAction *miDeletedItemsUndelete = nullptr, *miDeletedItemsPermDelete = nullptr, *miDeletedItemsChooseColumns = nullptr,
-          *miDeletedItemsSelectAll = nullptr, *miDeletedItemsCopy = nullptr;
-  QMenu* menuDeleteFromTree = nullptr;
-  QAction *miTVUndelete = nullptr, *miTVPermanentlyDelete = nullptr;
+  TOnUse<QTreeWidget> tvProjectsDeleteLog{fDeleteLogPage};
+  TOnUse<TReportView> rvProjectsDeletLog{fDeleteLogPage};
+  TOnUse<QPushButton> btnUndeleteItem{fDeleteLogPage};
+  TOnUse<QMenu> menuDeletedItems{fDeleteLogPage};
+  TOnUse<QAction> miDeletedItemsUndelete{fDeleteLogPage}, miDeletedItemsPermDelete{fDeleteLogPage},
+      miDeletedItemsChooseColumns{fDeleteLogPage}, miDeletedItemsSelectAll{fDeleteLogPage},
+      miDeletedItemsCopy{fDeleteLogPage};
+  TOnUse<QMenu> menuDeleteFromTree{fDeleteLogPage};
+  TOnUse<QAction> miTVUndelete{fDeleteLogPage}, miTVPermanentlyDelete{fDeleteLogPage};
   QPushButton *btnClose = nullptr, *btnHelp = nullptr;
 
   // The selected Access Rights node: a folder of the client's tree or one of
   // the two nodes of this window; null when none.
   const TEnumFolder* AccessNode() const;
-  TFolderTVProxy& AccessTree() const { return *fAccessTree; }
-  TFolderTVProxy& DeleteLogTree() const { return *fDeleteLogTree; }
+  // The adapters of a page made on use make their page first.
+  TFolderTVProxy& AccessTree() const { return OnPage(fAccessPage, fAccessTree); }
+  TFolderTVProxy& DeleteLogTree() const { return OnPage(fDeleteLogPage, fDeleteLogTree); }
   TUserLVProxy& Users() const { return *fUsers; }
   TGroupLVProxy& Groups() const { return *fGroups; }
-  TPermissionUsersLBProxy& Principals() const { return *fPrincipals; }
-  TProjectDeleteLogRVProxy& DeleteLog() const { return *fDeleteLog; }
-  TUserStatsProxy& UserStats() const { return *fUserStats; }
+  TPermissionUsersLBProxy& Principals() const { return OnPage(fAccessPage, fPrincipals); }
+  TProjectDeleteLogRVProxy& DeleteLog() const { return OnPage(fDeleteLogPage, fDeleteLog); }
+  TUserStatsProxy& UserStats() const { return OnPage(fReportsPage, fUserStats); }
 
   // Members of Administration who are not disabled.
   int CountAdministrators() const;
@@ -124,10 +130,21 @@ class TAdministrationForm : public TBaseForm {
   void done(int result) override;
 
  private:
+  template <class T>
+  static T& OnPage(TPageOnUse* page, const std::unique_ptr<T>& adapter) {
+    page->Make();
+    return *adapter;
+  }
+  // A tab whose page `build` makes on first use.
+  TPageOnUse* PageOnUse(const char* name, const char* caption, void (TAdministrationForm::*build)(TPageOnUse&));
   void BuildUsersPage();
-  void BuildAccessPage();
-  void BuildReportsPage();
-  void BuildDeleteLogPage();
+  void BuildAccessPage(TPageOnUse& page);
+  void BuildTimesPage();
+  void BuildReportsPage(TPageOnUse& page);
+  void BuildDeleteLogPage(TPageOnUse& page);
+  // The pages not shown are made one a turn once the window shows: a
+  // page switch then finds its lists filled, as when all were made at once.
+  void MakePagesInTurns();
   QMenu* MenuFor(QWidget* control, void (TAdministrationForm::*popup)());
   // The form's Access Times page is closed before the adapters go.
   void CloseAll();
@@ -178,6 +195,9 @@ class TAdministrationForm : public TBaseForm {
   TBrowserClient& fClient;
   THooks& fHub;
   bool fClosed = false;
+  TPageOnUse* fAccessPage = nullptr;
+  TPageOnUse* fReportsPage = nullptr;
+  TPageOnUse* fDeleteLogPage = nullptr;
   TEnumFolder fWorkgroupDefaults;
   TEnumFolder fUserDefaults;
   // The selected Access Rights node's id (-1: none); looked up at each use,

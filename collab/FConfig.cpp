@@ -66,7 +66,9 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
   tsPreferences = page("tsPreferences", "Preferences", "");
   tsSetup = page("tsSetup", "Setup", "");
   tsBlockedUrls = page("tsBlockedUrls", "Blocked URLs", "");
-  tsWebSearch = page("tsWebSearch", "WebSearch", "");
+  fWebSearchPage = new TPageOnUse(pcConfig, "tsWebSearch", [this](TPageOnUse&) { MakeWebSearchPage(); });
+  pcConfig->addTab(fWebSearchPage, "WebSearch");
+  tsWebSearch = fWebSearchPage;
 
   auto* login = new QGroupBox("Your User Login", tsUser);
   auto* form = new QFormLayout(login);

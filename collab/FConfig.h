@@ -26,6 +26,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/PageOnUse.h"
 
 class IBrowserClient;
 class TBrowserClient;
@@ -99,7 +100,10 @@ class TConfigForm : public TBaseForm {
   // The user's web-search engine table goes to the WebSearch page's editor,
   // and the page shows (it is hidden until then).
   void SetSearchSettings(const TSearchSettings& table);
-  TEditSearchProxy* SearchEditor() const { return fSearchEditor.get(); }
+  TEditSearchProxy* SearchEditor() const {
+    fWebSearchPage->Make();
+    return fSearchEditor.get();
+  }
   // The OK check of the WebSearch page (while it shows): "" when the table
   // can be saved, else the message; the page is activated and the control
   // at fault focused.
@@ -157,21 +161,23 @@ class TConfigForm : public TBaseForm {
   QPushButton* btnServer;
   // The Blocked URLs page's list (null until a client is set).
   TBlockedUrlsPage* BlockedUrls() const { return fBlockedUrls; }
-  // The WebSearch page.
-  QComboBox* cboWSTabs;
-  QLineEdit* edtWSCat1Name;
-  QLineEdit* edtWSCat2Name;
-  QTableWidget* sgEngines1;
-  QTableWidget* sgEngines2;
-  QPushButton* btnWSNewTab;
-  QPushButton* btnWSDeleteTab;
-  QPushButton* btnWSNewEng1;
-  QPushButton* btnWSDelEng1;
-  QPushButton* btnWSDefEng1;
-  QPushButton* btnWSNewEng2;
-  QPushButton* btnWSDelEng2;
-  QPushButton* btnWSDefEng2;
-  QCheckBox* chkPromptForNewWindow;
+  // The WebSearch page, made when it first shows or is read
+  // (ui/forms/PageOnUse.h): its grids cost more than the rest of the dialog.
+  TOnUse<QComboBox> cboWSTabs{fWebSearchPage};
+  TOnUse<QLineEdit> edtWSCat1Name{fWebSearchPage};
+  TOnUse<QLineEdit> edtWSCat2Name{fWebSearchPage};
+  TOnUse<QTableWidget> sgEngines1{fWebSearchPage};
+  TOnUse<QTableWidget> sgEngines2{fWebSearchPage};
+  TOnUse<QPushButton> btnWSNewTab{fWebSearchPage};
+  TOnUse<QPushButton> btnWSDeleteTab{fWebSearchPage};
+  TOnUse<QPushButton> btnWSNewEng1{fWebSearchPage};
+  TOnUse<QPushButton> btnWSDelEng1{fWebSearchPage};
+  TOnUse<QPushButton> btnWSDefEng1{fWebSearchPage};
+  TOnUse<QPushButton> btnWSNewEng2{fWebSearchPage};
+  TOnUse<QPushButton> btnWSDelEng2{fWebSearchPage};
+  TOnUse<QPushButton> btnWSDefEng2{fWebSearchPage};
+  TOnUse<QCheckBox> chkPromptForNewWindow{fWebSearchPage};
+  // In the dialog's button row, shown with the page.
   QPushButton* btnResetWebSearchSettings;
 
   // The field's input mark (0 or 1).
@@ -206,6 +212,7 @@ class TConfigForm : public TBaseForm {
   void BuildPreferencesPage();
   void BuildSetupPage();
   void BuildWebSearchPage(QDialogButtonBox* buttons);
+  void MakeWebSearchPage();
   void LoadOptions();
   void ApplyForcedOptions();
   void Subscribe();
@@ -246,4 +253,7 @@ class TConfigForm : public TBaseForm {
   bool fAdministrationAccount = false;
   bool fPromptUpdate = false;
   std::unique_ptr<TEditSearchProxy> fSearchEditor;
+  TPageOnUse* fWebSearchPage = nullptr;
+  // The table given before the page was made: the editor takes it then.
+  std::unique_ptr<TSearchSettings> fSearchTable;
 };

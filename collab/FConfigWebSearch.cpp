@@ -12,57 +12,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "analysis/OEditSearchProxy.h"
 #include "collab/FConfig.h"
 #include "rpc/BrowserClientIntf.h"
 
 void TConfigForm::BuildWebSearchPage(QDialogButtonBox* buttons) {
-  auto make = [](auto* widget, const char* name, const char* hint) {
-    widget->setObjectName(name);
-    if (*hint) widget->setToolTip(hint);
-    return widget;
-  };
-  cboWSTabs = make(new QComboBox(tsWebSearch), "cboWSTabs", "");
-  btnWSNewTab = make(new QPushButton("New Tab", tsWebSearch), "btnWSNewTab", "");
-  btnWSDeleteTab = make(new QPushButton("Delete Tab...", tsWebSearch), "btnWSDeleteTab", "");
-  edtWSCat1Name = make(new QLineEdit(tsWebSearch), "edtWSCat1Name", "");
-  edtWSCat2Name = make(new QLineEdit(tsWebSearch), "edtWSCat2Name", "");
-  sgEngines1 = make(new QTableWidget(tsWebSearch), "sgEngines1", "");
-  sgEngines2 = make(new QTableWidget(tsWebSearch), "sgEngines2", "");
-  btnWSNewEng1 = make(new QPushButton("New", tsWebSearch), "btnWSNewEng1", "");
-  btnWSDelEng1 = make(new QPushButton("Delete...", tsWebSearch), "btnWSDelEng1", "");
-  btnWSDefEng1 = make(new QPushButton("*", tsWebSearch), "btnWSDefEng1", "");
-  btnWSNewEng2 = make(new QPushButton("New", tsWebSearch), "btnWSNewEng2", "");
-  btnWSDelEng2 = make(new QPushButton("Delete...", tsWebSearch), "btnWSDelEng2", "");
-  btnWSDefEng2 = make(new QPushButton("*", tsWebSearch), "btnWSDefEng2", "");
-  chkPromptForNewWindow = make(new QCheckBox("Prompt for a new tab when starting a WebSearch", tsWebSearch),
-                               "chkPromptForNewWindow", "");
-  for (QPushButton* button : {btnWSNewTab, btnWSDeleteTab, btnWSNewEng1, btnWSDelEng1, btnWSDefEng1, btnWSNewEng2,
-                              btnWSDelEng2, btnWSDefEng2})
-    button->setAutoDefault(false);
-
-  auto* page = new QVBoxLayout(tsWebSearch);
-  auto* tabs = new QHBoxLayout;
-  tabs->addWidget(new QLabel("Tab", tsWebSearch));
-  tabs->addWidget(cboWSTabs, 1);
-  tabs->addWidget(btnWSNewTab);
-  tabs->addWidget(btnWSDeleteTab);
-  page->addLayout(tabs);
-  for (auto [edit, grid, add, remove, mark] :
-       {std::tuple{edtWSCat1Name, sgEngines1, btnWSNewEng1, btnWSDelEng1, btnWSDefEng1},
-        std::tuple{edtWSCat2Name, sgEngines2, btnWSNewEng2, btnWSDelEng2, btnWSDefEng2}}) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(edit, 1);
-    row->addWidget(add);
-    row->addWidget(remove);
-    row->addWidget(mark);
-    page->addLayout(row);
-    page->addWidget(grid, 1);
-    GridMenu(grid, remove);
-  }
-  page->addWidget(chkPromptForNewWindow);
-
   btnResetWebSearchSettings = buttons->addButton("&Reset...", QDialogButtonBox::ResetRole);
   btnResetWebSearchSettings->setObjectName("btnResetWebSearchSettings");
   btnResetWebSearchSettings->setAutoDefault(false);
@@ -72,25 +28,84 @@ void TConfigForm::BuildWebSearchPage(QDialogButtonBox* buttons) {
   connect(btnResetWebSearchSettings, &QPushButton::clicked, this, [this] {
     if (MessageDlg("Reset personal search settings to installation defaults?", TMsgDlgType::Confirmation,
                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-      fSearchEditor->ResetToDefaults();
+      SearchEditor()->ResetToDefaults();
   });
+}
+
+void TConfigForm::MakeWebSearchPage() {
+  QWidget* page = fWebSearchPage;
+  auto make = [](auto* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+  };
+  auto* selector = make(new QComboBox(page), "cboWSTabs");
+  auto* newTab = make(new QPushButton("New Tab", page), "btnWSNewTab");
+  auto* deleteTab = make(new QPushButton("Delete Tab...", page), "btnWSDeleteTab");
+  auto* caption1 = make(new QLineEdit(page), "edtWSCat1Name");
+  auto* caption2 = make(new QLineEdit(page), "edtWSCat2Name");
+  auto* grid1 = make(new QTableWidget(page), "sgEngines1");
+  auto* grid2 = make(new QTableWidget(page), "sgEngines2");
+  auto* new1 = make(new QPushButton("New", page), "btnWSNewEng1");
+  auto* delete1 = make(new QPushButton("Delete...", page), "btnWSDelEng1");
+  auto* default1 = make(new QPushButton("*", page), "btnWSDefEng1");
+  auto* new2 = make(new QPushButton("New", page), "btnWSNewEng2");
+  auto* delete2 = make(new QPushButton("Delete...", page), "btnWSDelEng2");
+  auto* default2 = make(new QPushButton("*", page), "btnWSDefEng2");
+  auto* prompt = make(new QCheckBox("Prompt for a new tab when starting a WebSearch", page), "chkPromptForNewWindow");
+  for (QPushButton* button : {newTab, deleteTab, new1, delete1, default1, new2, delete2, default2})
+    button->setAutoDefault(false);
+  cboWSTabs = selector;
+  btnWSNewTab = newTab;
+  btnWSDeleteTab = deleteTab;
+  edtWSCat1Name = caption1;
+  edtWSCat2Name = caption2;
+  sgEngines1 = grid1;
+  sgEngines2 = grid2;
+  btnWSNewEng1 = new1;
+  btnWSDelEng1 = delete1;
+  btnWSDefEng1 = default1;
+  btnWSNewEng2 = new2;
+  btnWSDelEng2 = delete2;
+  btnWSDefEng2 = default2;
+  chkPromptForNewWindow = prompt;
+
+  auto* column = new QVBoxLayout(page);
+  auto* tabs = new QHBoxLayout;
+  tabs->addWidget(new QLabel("Tab", page));
+  tabs->addWidget(selector, 1);
+  tabs->addWidget(newTab);
+  tabs->addWidget(deleteTab);
+  column->addLayout(tabs);
+  for (auto [edit, grid, add, remove, mark] :
+       {std::tuple{caption1, grid1, new1, delete1, default1}, std::tuple{caption2, grid2, new2, delete2, default2}}) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addWidget(mark);
+    column->addLayout(row);
+    column->addWidget(grid, 1);
+    GridMenu(grid, remove);
+  }
+  column->addWidget(prompt);
 
   TEditSearchControls controls;
-  controls.TabSelector = cboWSTabs;
-  controls.List1CaptionEdit = edtWSCat1Name;
-  controls.List2CaptionEdit = edtWSCat2Name;
-  controls.Grid1 = sgEngines1;
-  controls.Grid2 = sgEngines2;
-  controls.NewTabButton = btnWSNewTab;
-  controls.DeleteTabButton = btnWSDeleteTab;
-  controls.NewEngine1Button = btnWSNewEng1;
-  controls.DeleteEngine1Button = btnWSDelEng1;
-  controls.DefaultEngine1Button = btnWSDefEng1;
-  controls.NewEngine2Button = btnWSNewEng2;
-  controls.DeleteEngine2Button = btnWSDelEng2;
-  controls.DefaultEngine2Button = btnWSDefEng2;
-  controls.PromptCheck = chkPromptForNewWindow;
+  controls.TabSelector = selector;
+  controls.List1CaptionEdit = caption1;
+  controls.List2CaptionEdit = caption2;
+  controls.Grid1 = grid1;
+  controls.Grid2 = grid2;
+  controls.NewTabButton = newTab;
+  controls.DeleteTabButton = deleteTab;
+  controls.NewEngine1Button = new1;
+  controls.DeleteEngine1Button = delete1;
+  controls.DefaultEngine1Button = default1;
+  controls.NewEngine2Button = new2;
+  controls.DeleteEngine2Button = delete2;
+  controls.DefaultEngine2Button = default2;
+  controls.PromptCheck = prompt;
   fSearchEditor = std::make_unique<TEditSearchProxy>(controls);
+  if (fSearchTable) fSearchEditor->SetSettings(*std::exchange(fSearchTable, nullptr));
 }
 
 void TConfigForm::GridMenu(QTableWidget* grid, QPushButton* deleteButton) {
@@ -114,23 +129,26 @@ void TConfigForm::GridMenu(QTableWidget* grid, QPushButton* deleteButton) {
 bool TConfigForm::WebSearchShown() const { return pcConfig->isTabVisible(pcConfig->indexOf(tsWebSearch)); }
 
 void TConfigForm::SetSearchSettings(const TSearchSettings& table) {
-  fSearchEditor->SetSettings(table);
+  if (fSearchEditor)
+    fSearchEditor->SetSettings(table);
+  else
+    fSearchTable = std::make_unique<TSearchSettings>(table);
   if (!fNewAccountMode) pcConfig->setTabVisible(pcConfig->indexOf(tsWebSearch), true);
 }
 
 std::string TConfigForm::CheckWebSearch() {
   if (!WebSearchShown()) return {};
   std::string message;
-  if (fSearchEditor->Validate(message)) return {};
+  if (SearchEditor()->Validate(message)) return {};
   pcConfig->setCurrentWidget(tsWebSearch);
-  fSearchEditor->Validate(message);  // the page shows now: its control takes the focus
+  SearchEditor()->Validate(message);  // the page shows now: its control takes the focus
   return message;
 }
 
 bool TConfigForm::SaveWebSearch(IBrowserClient& client) const {
   if (!WebSearchShown()) return false;
   std::string record;
-  if (!fSearchEditor->Settings().SaveToStr(record)) return false;
+  if (!SearchEditor()->Settings().SaveToStr(record)) return false;
   client.UserSearchSettings(record);
   return true;
 }

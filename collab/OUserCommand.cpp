@@ -17,6 +17,11 @@ void TQuickShareProxy::SetResources(const TEnumResources* resources) {
     Detach();
 }
 
+void TQuickShareProxy::SetSlots(const TSlots& slots) {
+  fSlots = slots;
+  Rebuild();
+}
+
 void TQuickShareProxy::Rebuild() {
   ClearSlots();
   if (const TEnumResources* list = Resources())

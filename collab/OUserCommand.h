@@ -26,6 +26,9 @@ class TQuickShareProxy : public THubAdapter {
 
   // Follows the list (null: none); the slots empty and refill from it.
   void SetResources(const TEnumResources* resources);
+  // The slots, made after the adapter (null ones show nothing); they fill
+  // from the list followed.
+  void SetSlots(const TSlots& slots);
   const TEnumResources* Resources() const { return static_cast<const TEnumResources*>(Collection()); }
 
   void Rebuild();

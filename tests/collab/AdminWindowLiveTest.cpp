@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
 
 #include "AdminWindowLive.h"
 #include "collab/PermissionUsersLBProxy.h"
@@ -238,6 +239,40 @@ TEST_F(AdminWindowLive, AFolderRenameShowsWhenTheServerHasIt) {
     EXPECT_EQ(form.AccessTree().FindNode(alpha)->text(0), "Alpha");
     EXPECT_EQ(Api().Folders.FindById(alpha)->Name, "Alpha");
     EXPECT_TRUE(RunUntil([&] { return form.AccessTree().FindNode(alpha)->text(0) == "Gamma"; }));
+  });
+}
+
+// The pages behind the first are made after the window opens: a click on a
+// tab shows its page whole and working, and its controls stand in the tab
+// order between the tabs and the Close button, as the window's others do.
+TEST_F(AdminWindowLive, AnotherPageShowsWholeOnItsTabAndKeepsTheTabOrder) {
+  InAdministration([&](TAdministrationForm& form) {
+    QTabBar* tabs = form.pcSections->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QWidget* page = form.pcSections->currentWidget();
+    ASSERT_EQ(page->objectName(), "tsProjectAccess");
+    auto* tree = page->findChild<QTreeWidget*>("tvProjects");
+    ASSERT_TRUE(tree);
+    for (const char* name : {"tvProjects", "lbUsersAndGroups", "lbAccessRights", "chkView", "btnAdd"})
+      EXPECT_TRUE(page->findChild<QWidget*>(name) && page->findChild<QWidget*>(name)->isVisible()) << name;
+    ASSERT_TRUE(RunUntil([&] { return form.AccessTree().FindNode(WorkRoot()) != nullptr; }));
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, tree->viewport()->height() - 5));
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    std::vector<QWidget*> order;
+    for (int i = 0; i < 30 && QApplication::focusWidget() != form.btnHelp; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order.push_back(QApplication::focusWidget());
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[order.size() - 2], form.btnClose);
+    EXPECT_EQ(order.back(), form.btnHelp);
+    EXPECT_EQ(order.front(), form.lbUsersAndGroups);
+    for (size_t i = 0; i + 2 < order.size(); ++i)
+      EXPECT_TRUE(page->isAncestorOf(order[i])) << order[i]->objectName().toStdString();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
   });
 }
 

@@ -255,7 +255,8 @@ bool NewsUntil(const std::function<bool()>& done) {
 // user the client lists once (the access times' list the defaults' row
 // too), in order of the first column.
 bool ListsShowEveryUserInOrder(TBrowserClient& client, TAdministrationForm& form) {
-  for (QTreeWidget* list : {form.lvUsers, form.lvStatsUsers, form.accessTimes->lvAccessTimesUsers}) {
+  for (QTreeWidget* list :
+       std::initializer_list<QTreeWidget*>{form.lvUsers, form.lvStatsUsers, form.accessTimes->lvAccessTimesUsers}) {
     std::set<int32_t> listed;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
       QTreeWidgetItem* row = list->topLevelItem(i);
@@ -273,7 +274,8 @@ std::string Shown(TBrowserClient& client, TAdministrationForm& form) {
   std::string out = "client:";
   for (int i = 0; i < client.Users.Count(); ++i)
     out += " " + client.Users.GetItem(i)->FullName + "/" + std::to_string(client.Users.GetItem(i)->Flags);
-  for (QTreeWidget* list : {form.lvUsers, form.lvStatsUsers, form.accessTimes->lvAccessTimesUsers}) {
+  for (QTreeWidget* list :
+       std::initializer_list<QTreeWidget*>{form.lvUsers, form.lvStatsUsers, form.accessTimes->lvAccessTimesUsers}) {
     out += "\n" + list->objectName().toStdString() + ":";
     for (int i = 0; i < list->topLevelItemCount(); ++i) out += " " + list->topLevelItem(i)->text(0).toStdString();
   }

@@ -128,6 +128,23 @@ TEST_F(QuickShareSlots, AResourceLeavesItsSlotWhenItStopsQualifyingOrGoes) {
   EXPECT_EQ(Shown(), (std::vector<int32_t>(6, 0)));
 }
 
+// The page makes its slots when it first shows: the adapter followed the
+// list without them, and the slots handed over show the list as it is then.
+TEST_F(QuickShareSlots, SlotsHandedOverLaterShowTheListAsItIsThen) {
+  TQuickShareProxy later(TQuickShareProxy::TSlots{}, &Hub);
+  TEnumResource* file = Add(1, 0x81, 0, Jpeg);
+  later.SetResources(&List);
+  file->CategoryId = 3;
+  Fire(ccUpdate, file);
+  Fire(ccAdd, Add(2, 0x84, 5, Jpeg));
+  Proxy->SetResources(nullptr);
+  later.SetSlots(Slots);
+  EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 0, 0, 1, 0, 2}));
+  EXPECT_EQ(Slots[3]->lblFilename->Caption().toStdString(), "notes1.txt");
+  Fire(ccDelete, file);
+  EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 0, 0, 0, 0, 2}));
+}
+
 TEST_F(QuickShareSlots, ADamagedThumbnailLeavesTheLabelsAndTheAuthorFollowsRenames) {
   Add(1, 0x81, 0, "\xFF\xD8 not a picture");
   Add(2, 0x81, 1, "");  // no thumbnail at all: the slot shows nothing of it

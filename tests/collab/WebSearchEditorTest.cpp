@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -105,6 +106,34 @@ class WebSearchEditor : public testing::Test {
   TSearchSettings Table;
   std::vector<std::string> Boxes;
 };
+
+// A dialog opened on its first page: a click on the WebSearch tab shows the
+// table, and Tab walks the page's controls in the dialog's order.
+TEST_F(WebSearchEditor, ItsTabShowsTheTableAndTabWalksItsControls) {
+  TConfigForm form;
+  form.SetSettings(&Settings);
+  form.SetSearchSettings(Table);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTabBar* tabs = form.pcConfig->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form.pcConfig->indexOf(form.tsWebSearch)).center());
+  ASSERT_EQ(form.pcConfig->currentWidget(), form.tsWebSearch);
+  auto* selector = form.tsWebSearch->findChild<QComboBox*>("cboWSTabs");
+  ASSERT_TRUE(selector && selector->isVisible());
+  EXPECT_EQ(selector->count(), 4);
+  EXPECT_TRUE(form.btnResetWebSearchSettings->isVisible());
+
+  // The order Tab follows: the page's controls between the tabs and the buttons.
+  std::string chain;
+  for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->objectName().isEmpty())
+      chain += w->objectName().toStdString() + " ";
+  EXPECT_EQ(chain,
+            "pcConfig qt_tabwidget_tabbar cboWSTabs btnWSNewTab btnWSDeleteTab edtWSCat1Name edtWSCat2Name sgEngines1 "
+            "sgEngines2 btnWSNewEng1 btnWSDelEng1 btnWSDefEng1 btnWSNewEng2 btnWSDelEng2 btnWSDefEng2 "
+            "chkPromptForNewWindow btnResetWebSearchSettings ");
+}
 
 TEST_F(WebSearchEditor, PageShowsTheTableAndResetsIt) {
   EXPECT_TRUE(Form.pcConfig->isTabVisible(Form.pcConfig->indexOf(Form.tsWebSearch)));
