@@ -338,7 +338,10 @@ bool TCollabForum::IsLiveNode(QTreeWidgetItem* item) const {
 
 void TCollabForum::tvForumTopicsChange() {
   TForumTopicMemoProxy& view = CurrentForumViewProxy();
-  view.Clear();
+  // The view lays a text out again only when it differs from the one shown
+  // (the page's start shows the overview three times); within a bracket of
+  // changes it shows nothing until the bracket ends.
+  if (view.InUpdate() || !CurrentForum()) view.Clear();
   const TForumPost* post = SelectedPost();
   if (post && (post->Flags & kPostMessage)) {
     lblTopicPosts->SetCaption(QString::fromStdString(fmt::sprintf("'%s' discussion", DoubledAmpersands(post->Title).toStdString())));
