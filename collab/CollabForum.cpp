@@ -153,6 +153,9 @@ QTreeWidget* TCollabForum::MakeTree(const char* name, bool sorted) {
   tree->setColumnCount(1);
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Every node is one line beside an image: the view need not measure each
+  // of them to lay the tree out (it does so on every change while it loads).
+  tree->setUniformRowHeights(true);
   if (sorted) {
     tree->setSortingEnabled(true);
     tree->sortByColumn(0, Qt::AscendingOrder);
