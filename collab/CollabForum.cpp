@@ -32,6 +32,7 @@
 #include "ui/adapters/ForumTVProxy.h"
 #include "ui/adapters/ForumTopicMemoProxy.h"
 #include "ui/adapters/ForumView.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/EllipsisLabel.h"
@@ -132,6 +133,7 @@ TCollabForum::TCollabForum(TBrowserClient& client, THooks* hub, int32_t projectI
 }
 
 TCollabForum::~TCollabForum() {
+  TTurnQueue::Gui().Cancel(fProjectView.get());
   if (THooks* events = MainHub()) events->RemoveHook2(MakeHookFn2(this, &kForumPostsTag, nullptr).Key);
   // The adapters empty the trees as they go: the page no longer listens.
   for (QTreeWidget* tree : {tvProjectForumTopics, tvGlobalForumTopics}) {
@@ -153,6 +155,9 @@ QTreeWidget* TCollabForum::MakeTree(const char* name, bool sorted) {
   tree->setColumnCount(1);
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Every node is one line beside an image: the view need not measure each
+  // of them to lay the tree out (it does so on every change while it loads).
+  tree->setUniformRowHeights(true);
   if (sorted) {
     tree->setSortingEnabled(true);
     tree->sortByColumn(0, Qt::AscendingOrder);
@@ -248,11 +253,19 @@ void TCollabForum::SetProject(int32_t projectId) {
   fProjectId = projectId;
   if (projectId > 0 && fClient.SessionOpen()) fClient.ForumPosts.Acquire(projectId, fProjectForum);
   fProjectTree->SetData(fProjectForum);
-  fProjectView->SetData(fProjectForum);
   if (fProjectRoom) tvForumTopicsChange();
+  if (!fProjectForum) return;
+  // The forum's text is laid out in a turn of its own: with the page made
+  // and the download asked for in one turn, a first opening stands the loop
+  // still for more than a frame on a busy machine (its fonts load first).
+  TTurnQueue::Gui().Request(fProjectView.get(), [this] {
+    fProjectView->SetData(fProjectForum);
+    if (fProjectRoom) tvForumTopicsChange();
+  });
 }
 
 void TCollabForum::ReleaseProject() {
+  TTurnQueue::Gui().Cancel(fProjectView.get());
   if (fProjectTree) fProjectTree->SetData(nullptr);
   if (fProjectView) fProjectView->SetData(nullptr);
   if (fProjectForum) fClient.ForumPosts.Release(fProjectForum);
@@ -338,7 +351,10 @@ bool TCollabForum::IsLiveNode(QTreeWidgetItem* item) const {
 
 void TCollabForum::tvForumTopicsChange() {
   TForumTopicMemoProxy& view = CurrentForumViewProxy();
-  view.Clear();
+  // The view lays a text out again only when it differs from the one shown
+  // (the page's start shows the overview three times); within a bracket of
+  // changes it shows nothing until the bracket ends.
+  if (view.InUpdate() || !CurrentForum()) view.Clear();
   const TForumPost* post = SelectedPost();
   if (post && (post->Flags & kPostMessage)) {
     lblTopicPosts->SetCaption(QString::fromStdString(fmt::sprintf("'%s' discussion", DoubledAmpersands(post->Title).toStdString())));

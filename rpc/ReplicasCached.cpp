@@ -483,6 +483,10 @@ TReplicaOptions TForumPosts2::DefaultOptions() {
   o.HeaderTag = kForumHeader;
   o.TransferKind = 14;
   o.WindowName = "TForumPosts";
+  // A step of 400 posts takes a millisecond or two (the forum tree adds its
+  // nodes without sorting each time): the cached forum shows in a quarter of
+  // a second instead of waiting a second per step.
+  o.SliceIntervalMs = 50;
   o.DownloadText = "Downloading forum posts";
   o.DeletedDownloadText = "Downloading forum posts";
   return o;

@@ -61,8 +61,15 @@ void GreyCategoryOfSelection(QMenu& menu, const std::vector<int32_t>& categoryId
   for (int32_t id : categoryIds)
     if (id != categoryIds.front()) return;
   for (QAction* item : menu.actions()) {
-    if (item->menu()) GreyCategoryOfSelection(*item->menu(), categoryIds);
-    else if (!item->isSeparator() && item->data().toLongLong() == categoryIds.front()) {
+    QMenu* level = item->menu();
+    // A level not filled yet is greyed once its fill has run as it shows.
+    if (level && level->actions().isEmpty()) {
+      QObject::connect(
+          level, &QMenu::aboutToShow, level, [level, categoryIds] { GreyCategoryOfSelection(*level, categoryIds); },
+          Qt::SingleShotConnection);
+    } else if (level) {
+      GreyCategoryOfSelection(*level, categoryIds);
+    } else if (!item->isSeparator() && item->data().toLongLong() == categoryIds.front()) {
       item->setEnabled(false);
       item->setStatusTip(QStringLiteral("The selection is in this category already"));
     }

@@ -8,6 +8,7 @@
 #include "core/HookIds.h"
 #include "server/PackedIds.h"
 #include "ui/adapters/ForumView.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CURLRichEdit.h"
 
 namespace {
@@ -395,4 +396,21 @@ TEST_F(TForumLive, DeletingFollowsTheRoomAndTheAuthor) {
   ASSERT_TRUE(RunUntil([&] { return BobForum->CurrentForum()->FindById(hello) == nullptr; }))
       << "flags 2 removes the message";
   ASSERT_TRUE(RunUntil([&] { return TreeOf(*Forum).FindNode(hello) == nullptr; }));
+}
+
+// The forum's text is laid out a turn after the page asked for the forum: a
+// page closed, or a session ended, before that turn leaves nothing to run,
+// and the forum asked for again shows its text.
+TEST_F(TForumLive, APageClosedOrResetBeforeItsTextShowsLeavesNothingBehind) {
+  auto closed = std::make_unique<TCollabForum>(Client(), &Window->Hooks(), Project);
+  closed.reset();
+  TCollabForum page(Client(), &Window->Hooks(), Project);
+  page.Reset();
+  ASSERT_TRUE(RunUntil([] { return TTurnQueue::Gui().Idle(); }));
+  EXPECT_EQ(page.CurrentForum(), nullptr);
+  EXPECT_TRUE(page.richProjectForumPosts->toPlainText().isEmpty())
+      << page.richProjectForumPosts->toPlainText().toStdString();
+  page.SetProject(Project);
+  EXPECT_TRUE(RunUntil([&] { return page.richProjectForumPosts->toPlainText().contains("project forum"); }))
+      << page.richProjectForumPosts->toPlainText().toStdString();
 }

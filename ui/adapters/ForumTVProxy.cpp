@@ -27,7 +27,10 @@ TForumTVProxy::TForumTVProxy(QTreeWidget* tree, const TBrowserClient* client) : 
                                     for (int row = first; row <= last; ++row)
                                       ForgetIndex(fTree->model()->index(row, 0, parent));
                                   });
-  fReset = QObject::connect(fTree->model(), &QAbstractItemModel::modelAboutToBeReset, [this] { fNodes.clear(); });
+  fReset = QObject::connect(fTree->model(), &QAbstractItemModel::modelAboutToBeReset, [this] {
+    fNodes.clear();
+    fTopNodes = 0;
+  });
 }
 
 TForumTVProxy::~TForumTVProxy() {
@@ -42,7 +45,14 @@ void TForumTVProxy::ForgetIndex(const QModelIndex& index) {
   if (!model) return;
   for (int row = 0; row < model->rowCount(index); ++row) ForgetIndex(model->index(row, 0, index));
   const QVariant id = index.data(kPostRole);
-  if (id.isValid()) fNodes.erase(id.toInt());
+  auto it = id.isValid() ? fNodes.find(id.toInt()) : fNodes.end();
+  if (it == fNodes.end()) return;
+  if (it->second.Under == 0) {
+    --fTopNodes;
+  } else if (TNodeData* holder = DataOf(it->second.Under)) {
+    --holder->Nodes;
+  }
+  fNodes.erase(it);
 }
 
 void TForumTVProxy::SetData(TForumPosts2* posts) {
@@ -52,6 +62,7 @@ void TForumTVProxy::SetData(TForumPosts2* posts) {
 
 void TForumTVProxy::Clear() {
   fNodes.clear();
+  fTopNodes = 0;
   fTree->clear();
 }
 
@@ -94,7 +105,9 @@ void TForumTVProxy::SetNodeImage(const TForumPost& post, TNodeData& data) {
   int image = -1;
   if (post.Flags & kPostMessage) image = kMessage[state];
   if (post.Flags & kPostTopic) image = kTopic[state];
-  if (image >= 0) data.Item->setIcon(0, ProjectImages().Icon(image));
+  if (image < 0 || image == data.Image) return;
+  data.Image = image;
+  data.Item->setIcon(0, ProjectImages().Icon(image));
 }
 
 // The index forgets the node and its subtree as the model removes them.
@@ -127,12 +140,15 @@ void TForumTVProxy::AddRow(const TForumPost& post) {
       }
       TNodeData& data = fNodes[post.Id];
       data.Item = item;
+      data.Under = under ? post.ParentId : 0;
       SetNodeImage(post, data);
       parent = post.ParentId != 0 ? DataOf(post.ParentId) : nullptr;
+      int& ours = under ? parent->Nodes : fTopNodes;
+      ++ours;
       // Placeholder lines without data give way to the first real node.
       bool removed = false;
       const int count = under ? under->childCount() : fTree->topLevelItemCount();
-      for (int i = count - 1; i >= 0; --i) {
+      for (int i = count - 1; i >= 0 && count > ours; --i) {
         QTreeWidgetItem* sibling = under ? under->child(i) : fTree->topLevelItem(i);
         if (PostIdOf(sibling) != 0) continue;
         DeleteNode(sibling);

@@ -8,6 +8,11 @@
 // (a text the window put at the root while the forum is empty) goes when
 // the first topic arrives, and the topic's node is selected.
 //
+// The proxy counts its own nodes on each level: a sorted tree sorts all
+// its nodes on any read of a node after an insert (QTreeWidgetItem::child),
+// so placeholders are looked for only on a level that holds more nodes than
+// the proxy's, and a loaded forum is sorted once per turn, not per node.
+//
 // GUI thread only. The tree widget and the posts are not owned.
 #pragma once
 
@@ -55,6 +60,9 @@ class TForumTVProxy : public THubAdapter {
   struct TNodeData {
     QTreeWidgetItem* Item = nullptr;
     std::vector<int32_t> Counted;
+    int32_t Under = 0;  // the post whose node holds this node (0: the top level)
+    int Nodes = 0;      // the proxy's nodes right below this one
+    int Image = -1;     // the image shown: setting it again re-sorts its level
   };
   void SetNodeImage(const TForumPost& post, TNodeData& data);
   void DeleteNode(QTreeWidgetItem* item);
@@ -66,5 +74,6 @@ class TForumTVProxy : public THubAdapter {
   const TBrowserClient* fClient;
   TForumPosts2* fPosts = nullptr;
   std::map<int32_t, TNodeData> fNodes;  // by post id
+  int fTopNodes = 0;                     // the proxy's nodes on the top level
   QMetaObject::Connection fRowsRemoved, fReset;
 };

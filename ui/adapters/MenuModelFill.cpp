@@ -5,7 +5,15 @@
 
 #include "rpc/CollectionDisplay.h"
 
-void FillMenuFromModel(QMenu* menu, const TMenuModelItem& model) {
+namespace {
+
+// Levels a fill makes at once: the menu's own and the one its "&More..."
+// opens. A level further down is made when it opens: a thousand names,
+// 16 to a level, would otherwise make a thousand actions and sixty menus on
+// every opening, where a user looks at a few of them.
+constexpr int kLevelsAtOnce = 2;
+
+void FillLevels(QMenu* menu, const TMenuModelItem& model, int levels) {
   for (const TMenuModelItem& item : model.Items) {
     if (item.Caption == "-") {
       menu->addSeparator();
@@ -13,7 +21,14 @@ void FillMenuFromModel(QMenu* menu, const TMenuModelItem& model) {
     }
     const QString caption = QString::fromStdString(item.Caption);
     if (!item.Items.empty()) {
-      FillMenuFromModel(menu->addMenu(caption), item);
+      QMenu* level = menu->addMenu(caption);
+      if (levels > 1) {
+        FillLevels(level, item, levels - 1);
+      } else {
+        auto held = std::make_shared<const TMenuModelItem>(item);
+        QObject::connect(level, &QMenu::aboutToShow, level, [level, held] { FillMenuFromModel(level, *held); },
+                         Qt::SingleShotConnection);
+      }
       continue;
     }
     QAction* action = menu->addAction(caption);
@@ -25,6 +40,10 @@ void FillMenuFromModel(QMenu* menu, const TMenuModelItem& model) {
     }
   }
 }
+
+}  // namespace
+
+void FillMenuFromModel(QMenu* menu, const TMenuModelItem& model) { FillLevels(menu, model, kLevelsAtOnce); }
 
 void ClearMenu(QMenu* menu) {
   menu->clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QTest>
 #include <fmt/format.h>
 
 #include "browser/chrome/CategoryMenu.h"
@@ -74,6 +75,40 @@ TEST(CategoryMenu, FortyCategoriesNestThreeLevelsAndTheBuiltInOnesAreLeftOut) {
   ASSERT_EQ(qmenu.actions().size(), 19);
   ASSERT_NE(qmenu.actions()[16]->menu(), nullptr);
   EXPECT_EQ(qmenu.actions()[18]->text().toStdString(), kNewCategoryCaption);
+}
+
+// The levels below the first "&More..." are filled as they open, by real
+// clicks: their items keep their handler and the selection's category is
+// greyed there too.
+TEST(CategoryMenu, ADeepLevelIsFilledAndGreyedAsItOpens) {
+  TProjectCategories categories;
+  categories.AddWithId("Unbookmarked", 0);
+  categories.AddWithId("Unknown", 1);
+  for (int i = 1; i <= 60; ++i) categories.AddWithId(fmt::format("Cat {:02}", i), i + 1);
+  std::vector<intptr_t> clicked;
+  TMenuModelItem model;
+  BuildCategoryMenu(model, categories, [&clicked](const TMenuModelItem& item) { clicked.push_back(item.Tag); });
+  QMenu menu;
+  FillMenuFromModel(&menu, model);
+  GreyCategoryOfSelection(menu, {50});  // "Cat 49", first on the fourth level
+  menu.popup(QPoint(10, 10));
+  QMenu* level = &menu;
+  for (int depth = 1; depth <= 3; ++depth) {
+    ASSERT_TRUE(QTest::qWaitFor([level] { return level->isVisible(); }, 10000)) << depth;
+    ASSERT_GT(level->actions().size(), 16) << depth;
+    QAction* more = level->actions()[16];
+    ASSERT_EQ(more->text().toStdString(), "&More...") << depth;
+    QTest::mouseClick(level, Qt::LeftButton, {}, level->actionGeometry(more).center());
+    level = more->menu();
+    ASSERT_NE(level, nullptr) << depth;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([level] { return level->isVisible(); }, 10000));
+  ASSERT_EQ(level->actions().size(), 12);
+  EXPECT_EQ(level->actions()[0]->text().toStdString(), "Cat 49");
+  EXPECT_FALSE(level->actions()[0]->isEnabled());
+  EXPECT_TRUE(level->actions()[1]->isEnabled());
+  QTest::mouseClick(level, Qt::LeftButton, {}, level->actionGeometry(level->actions()[1]).center());
+  EXPECT_EQ(clicked, (std::vector<intptr_t>{51}));
 }
 
 TEST(CategoryMenu, WithoutOwnCategoriesOnlyNewCategoryIsOffered) {

@@ -132,6 +132,34 @@ TEST_F(ForumProxies, APlaceholderRootGoesWhenTheFirstTopicComesWhichIsSelected) 
   EXPECT_EQ(proxy.GetSelectedMessage(), nullptr);
 }
 
+// The proxy looks for placeholders only where a level holds more nodes than
+// its own: nodes that went (by the forum or by the window) must leave its
+// counts, or a placeholder would stay beside the first real node.
+TEST_F(ForumProxies, APlaceholderGoesFromASortedTreeAfterNodesCameAndWent) {
+  QTreeWidget tree;
+  tree.setSortingEnabled(true);
+  tree.sortByColumn(0, Qt::AscendingOrder);
+  TForumTVProxy proxy(&tree, &Client);
+  proxy.SetData(&Posts);
+  Put(1, 0, kPostTopic, "Beta", kOld, 1, {2, 3});
+  Put(2, 1, kPostMessage, "One", kOld);
+  Put(3, 1, kPostMessage, "Two", kOld);
+  Posts.DeleteId(2);
+  delete proxy.FindNode(3);
+  QTreeWidgetItem* topic = proxy.FindNode(1);
+  ASSERT_NE(topic, nullptr);
+  topic->addChild(new QTreeWidgetItem(QStringList{"(no messages)"}));
+  tree.addTopLevelItem(new QTreeWidgetItem(QStringList{"(no topics)"}));
+  Put(4, 1, kPostMessage, "Three", kOld);
+  ASSERT_EQ(topic->childCount(), 1);
+  EXPECT_EQ(topic->child(0), proxy.FindNode(4));
+  Put(5, 0, kPostTopic, "Alpha", kOld);
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  EXPECT_EQ(tree.topLevelItem(0), proxy.FindNode(5));
+  EXPECT_EQ(tree.topLevelItem(1), topic);
+  EXPECT_EQ(tree.currentItem(), proxy.FindNode(5));
+}
+
 TEST_F(ForumProxies, NodeHints) {
   QTreeWidget tree;
   tree.resize(400, 300);
