@@ -26,6 +26,7 @@
 #include "rpc/orpc.h"
 #include "ui/adapters/ChatMemoProxy.h"
 #include "ui/adapters/ConnectionsLBProxy.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/pictures/images.h"
@@ -91,6 +92,7 @@ TUserCollabForm::TUserCollabForm(TBrowserClient& client, TPorts ports)
 }
 
 TUserCollabForm::~TUserCollabForm() {
+  TTurnQueue::Gui().Cancel(this);
   StopFlashing();
   Unsubscribe();
   fProjectChat.reset();
@@ -275,7 +277,17 @@ void TUserCollabForm::Subscribe() {
     hub->AddHook2(number, fObserverHooks.back());
   };
   add(chUserCommand, [this](int32_t, intptr_t, const std::string& text) { UserCommandArrived(text); });
-  add(hkProjectChanged, [this](int32_t, intptr_t, const std::string&) { ProjectChanged(); });
+  // A closed project's lists are let go of at once (they may be freed after
+  // this turn); the next project's are taken in a turn of their own, so that
+  // the window's pages do not add their fill to the switch's turn.
+  add(hkProjectChanged, [this](int32_t, intptr_t data, const std::string&) {
+    if (data != 0) {
+      TTurnQueue::Gui().Request(this, [this] { ProjectChanged(); });
+      return;
+    }
+    TTurnQueue::Gui().Cancel(this);
+    ProjectChanged();
+  });
   add(hidProjects, [this](int32_t code, intptr_t data, const std::string&) { ProjectsChanged(code, data); });
   add(hidFolders, [this](int32_t code, intptr_t data, const std::string&) { FoldersChanged(code, data); });
   observe(hidConnections, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
