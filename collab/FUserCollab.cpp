@@ -277,16 +277,16 @@ void TUserCollabForm::Subscribe() {
     hub->AddHook2(number, fObserverHooks.back());
   };
   add(chUserCommand, [this](int32_t, intptr_t, const std::string& text) { UserCommandArrived(text); });
-  // A closed project's lists are let go of at once (they may be freed after
-  // this turn); the next project's are taken in a turn of their own, so that
-  // the window's pages do not add their fill to the switch's turn.
+  // The window follows the project in a turn of its own (once for a
+  // switch's close and open), so that its pages do not add their fill to the
+  // switch's turn; only what it holds of a closing project goes at once (the
+  // project's lists may be freed after this turn).
   add(hkProjectChanged, [this](int32_t, intptr_t data, const std::string&) {
-    if (data != 0) {
-      TTurnQueue::Gui().Request(this, [this] { ProjectChanged(); });
-      return;
+    if (data == 0) {
+      ReleaseProjectChat();
+      Q_EMIT ProjectSwitched(0);
     }
-    TTurnQueue::Gui().Cancel(this);
-    ProjectChanged();
+    TTurnQueue::Gui().Request(this, [this] { ProjectChanged(); });
   });
   add(hidProjects, [this](int32_t code, intptr_t data, const std::string&) { ProjectsChanged(code, data); });
   add(hidFolders, [this](int32_t code, intptr_t data, const std::string&) { FoldersChanged(code, data); });
