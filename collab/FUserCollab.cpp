@@ -26,6 +26,7 @@
 #include "rpc/orpc.h"
 #include "ui/adapters/ChatMemoProxy.h"
 #include "ui/adapters/ConnectionsLBProxy.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/pictures/images.h"
@@ -91,6 +92,7 @@ TUserCollabForm::TUserCollabForm(TBrowserClient& client, TPorts ports)
 }
 
 TUserCollabForm::~TUserCollabForm() {
+  TTurnQueue::Gui().Cancel(this);
   StopFlashing();
   Unsubscribe();
   fProjectChat.reset();
@@ -275,7 +277,17 @@ void TUserCollabForm::Subscribe() {
     hub->AddHook2(number, fObserverHooks.back());
   };
   add(chUserCommand, [this](int32_t, intptr_t, const std::string& text) { UserCommandArrived(text); });
-  add(hkProjectChanged, [this](int32_t, intptr_t, const std::string&) { ProjectChanged(); });
+  // The window follows the project in a turn of its own (once for a
+  // switch's close and open), so that its pages do not add their fill to the
+  // switch's turn; only what it holds of a closing project goes at once (the
+  // project's lists may be freed after this turn).
+  add(hkProjectChanged, [this](int32_t, intptr_t data, const std::string&) {
+    if (data == 0) {
+      ReleaseProjectChat();
+      Q_EMIT ProjectSwitched(0);
+    }
+    TTurnQueue::Gui().Request(this, [this] { ProjectChanged(); });
+  });
   add(hidProjects, [this](int32_t code, intptr_t data, const std::string&) { ProjectsChanged(code, data); });
   add(hidFolders, [this](int32_t code, intptr_t data, const std::string&) { FoldersChanged(code, data); });
   observe(hidConnections, [this](void* sender, int32_t code, intptr_t data, const std::string&) {

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageNames.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/dragdrop/DropTarget.h"
 #include "ui/forms/FBase.h"
 
@@ -329,6 +330,7 @@ void TSnippetBox::contextMenuEvent(QContextMenuEvent* event) {
 TZTWSnippetBox::TZTWSnippetBox(QWidget* parent, THooks& hub) : TSnippetBox(parent), fHub(hub) {}
 
 TZTWSnippetBox::~TZTWSnippetBox() {
+  TTurnQueue::Gui().Cancel(this);
   DeactivateBox();
   BindProject(nullptr, nullptr);
   fManager.reset();
@@ -377,19 +379,25 @@ void TZTWSnippetBox::OpenProjectHook(int32_t code, intptr_t data, const std::str
   if (TraceOn) DS("2");
   SetCurrentBrowser(nullptr, {});
   if (TraceOn) DS("3");
-  // The new project's collections first: the pages are written from them.
+  // The new project's collections at once: the old ones may go after this turn.
   if (ProjectCollections) {
     const auto [snippets, categories] = ProjectCollections();
     BindProject(snippets, categories);
   }
-  if (fManager) {
-    if (TraceOn) DS("3.1");
-    fManager->Rebuild();
-    if (TraceOn) DS("3.2");
-    WriteImageFiles();
-  }
+  // The pages in a turn of their own, once for a switch's close and open:
+  // writing every page twice held the switch's turn (and the files are
+  // read only when the user asks for the snippet pages).
+  if (fManager) TTurnQueue::Gui().Request(this, [this] { WritePagesAnew(); });
   if (TraceOn) DS("4");
   if (TraceOn) DL("TZTWSnippetBox.OpenProjectHook");
+}
+
+void TZTWSnippetBox::WritePagesAnew() {
+  if (!fManager) return;
+  if (TraceOn) DS("3.1");
+  fManager->Rebuild();
+  if (TraceOn) DS("3.2");
+  WriteImageFiles();
 }
 
 std::vector<std::pair<std::string, int32_t>> TZTWSnippetBox::MenuCategories() const {

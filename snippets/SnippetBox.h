@@ -191,8 +191,11 @@ class TZTWSnippetBox : public TSnippetBox {
   // Follows the hub's project events while active.
   void ActivateBox(TTargetManager& targets);
   void DeactivateBox();
-  // Hub event 133: the open project changed, every page is written anew.
+  // Hub event 133: the open project changed; the box binds to its
+  // collections at once, and every page is written anew in a later turn of
+  // the loop (WritePagesAnew; once for events that come in one turn).
   void OpenProjectHook(int32_t code, intptr_t data, const std::string& text);
+  void WritePagesAnew();
   // Hub event 209: the logged-on user's record (data) changed; its snippet
   // settings become the box's.
   void UserHook(int32_t code, intptr_t data, const std::string& text);

@@ -67,7 +67,7 @@ void THtmlViewerFrame::RemoveTab(QWidget* tab) {
   fSelecting = true;
   fStrip->removeTab(index);
   fSelecting = false;
-  fStrip->repaint();
+  fStrip->update();
   if (browser) --fBrowserTabCount;
 }
 

@@ -49,6 +49,7 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasProject.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FNewProjectWiz.h"
@@ -77,6 +78,7 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
 }
 
 TWindowProjects::~TWindowProjects() {
+  TTurnQueue::Gui().Cancel(fHistory.get());
   fHistory.reset();  // its window is on the client's collections
   Panes.OnCountChange = nullptr;  // the window no longer shows these panes
   Panes.SetUsers(nullptr);
@@ -215,6 +217,7 @@ void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, doub
   fWindow.Chrome()->ClockTotals(totalActive, totalPaused, visitActive);
 }
 void TWindowProjects::ReleaseHistoryWindow() {
+  TTurnQueue::Gui().Cancel(fHistory.get());
   fHistory->Release();
   fWindow.SiteItemsWindow().SetItems(nullptr);
 }
@@ -261,8 +264,15 @@ void TWindowProjects::ShowWhatsNew(const TProjectLists& lists) { Panes.AttachWha
 void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
   fWhatsNewSince->SetNewSinceChoice(sinceLastAccessEnabled);
 }
+// The hidden window is made in a turn of its own (making it was a good part
+// of the switch's turn), on the lists of the project then open: the next
+// close cancels it, and every use of the window waits for it to exist.
 void TWindowProjects::CreateHistoryWindow(const TProjectLists& lists) {
-  fHistory->Create(lists, Panes.Bookmarks().RatingMode(), Panes.Navigation().RatingMode());
+  const int32_t projectId = lists.ProjectId;
+  TTurnQueue::Gui().Request(fHistory.get(), [this, projectId] {
+    if (Switch.CurrentProjectId() != projectId) return;
+    fHistory->Create(Switch.Lists(), Panes.Bookmarks().RatingMode(), Panes.Navigation().RatingMode());
+  });
   fWindow.SiteItemsWindow().SetItems(&lists);
 }
 void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }

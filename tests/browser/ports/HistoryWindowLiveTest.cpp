@@ -13,6 +13,7 @@
 #include "browser/session/SessionClock.h"
 #include "core/records/UserGUI.h"
 #include "server/RecordBlobs.h"
+#include "ui/adapters/TurnQueue.h"
 
 namespace {
 
@@ -173,7 +174,8 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   gui.SetHistoryConfig(changed);
   Window->Hooks().FireFrom(Window->Client(), chUserGUI, Project, RecordText(gui));
   Session().SetProject(Project);
-  ASSERT_NE(History(), nullptr);
+  // The window is made in a turn after the switch's.
+  ASSERT_TRUE(RunUntil([&] { return History() != nullptr; }));
   EXPECT_EQ(History()->TabIndex(), THistoryForm::tabNavTrail) << "made after the record arrived";
   // A record that comes after the window is made is the window's own to apply.
   changed.TabIndex = THistoryForm::tabTours;
@@ -186,6 +188,17 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   Session().SetProject(Project);
   EXPECT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabTours; }))
       << (History() ? History()->TabIndex() : -1);
+}
+
+// A project closed in the turn it opened, before its window was made, gets
+// none: its lists are gone.
+TEST_F(HistoryWindowLive, AProjectClosedBeforeItsWindowWasMadeGetsNone) {
+  OpenLoggedOnWindow();
+  ASSERT_TRUE(CloseProject());
+  Session().SetProject(Project);
+  Session().SetProject(0);
+  ASSERT_TRUE(RunUntil([] { return TTurnQueue::Gui().Idle(); }));
+  EXPECT_EQ(History(), nullptr) << "no window without a project";
 }
 
 TEST_F(HistoryWindowLive, TheWindowGivesWayToTheFirstPageAndToTheMinimisedApplication) {

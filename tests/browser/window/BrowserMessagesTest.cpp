@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/orpc.h"
+#include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EllipsisLabel.h"
 
 namespace {
@@ -137,8 +139,38 @@ TEST_F(BrowserMessages, ModalDepthNeverGoesBelowZero) {
     SCOPED_TRACE(s.Data);
     Hub().Fire(hkModalState, s.Data);
     EXPECT_EQ(Form().ModalDepth(), s.Depth);
+    // The windows follow as the loop turns.
+    ProcessMessages();
     EXPECT_EQ(Form().isEnabled(), s.Enabled);
   }
+}
+
+// A modal state that ends before the loop turns (work done in one go, such
+// as closing the tabs) leaves the window as it was, its focus too; one that
+// lasts disables the windows shown as it began, and not a window shown
+// since (the dialog it is for).
+TEST_F(BrowserMessages, AModalStateDisablesTheWindowsShownAsItBeganOnceTheLoopTurns) {
+  Form().show();
+  Form().Viewer()->UrlBox().setFocus();
+  ProcessMessages();
+  QWidget* address = Form().focusWidget();
+  ASSERT_NE(address, nullptr);
+  ProcessMessages();
+  ASSERT_EQ(Form().focusWidget(), address);
+  Hub().Fire(hkModalState, 1);
+  Hub().Fire(hkModalState, -1);
+  ProcessMessages();
+  EXPECT_TRUE(Form().isEnabled());
+  EXPECT_EQ(Form().focusWidget(), address) << "the address box kept the focus";
+
+  Hub().Fire(hkModalState, 1);
+  QDialog dialog;
+  dialog.show();
+  ProcessMessages();
+  EXPECT_FALSE(Form().isEnabled());
+  EXPECT_TRUE(dialog.isEnabled()) << "the dialog shown in the modal state takes input";
+  Hub().Fire(hkModalState, -1);
+  EXPECT_TRUE(Form().isEnabled());
 }
 
 TEST_F(BrowserMessages, ExtraWindowsAreListedOnce) {

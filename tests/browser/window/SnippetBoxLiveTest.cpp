@@ -176,7 +176,8 @@ TEST_F(SnippetBoxLive, AProjectChangeWritesTheViewFolderAnew) {
   ASSERT_TRUE(FileExists(frameset));
   ASSERT_TRUE(std::remove(frameset.c_str()) == 0);
   Window->Hooks().Fire(hkProjectChanged, 0, {});
-  EXPECT_TRUE(FileExists(frameset)) << "hub 133 rebuilt the pages";
+  // In a turn after the event's, once for a close and an open.
+  EXPECT_TRUE(RunUntil([&] { return FileExists(frameset); })) << "hub 133 rebuilt the pages";
 }
 
 // Page text dragged onto the toolbar's box opens the category menu; "New
