@@ -11,6 +11,7 @@
 #include "documents/ControlErrors.h"
 #include "documents/TxwFile.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpFiles.h"
 #include "ui/forms/FileDialogs.h"
 
 namespace {
@@ -67,6 +68,8 @@ bool TDocEditorIo::LoadDocument(const QString& file, int format) {
 }
 
 bool TDocEditorIo::SaveDocument(const QString& file, int format) {
+  // A save queued before this one lands first, and its outcome is known.
+  FinishFileWrites();
   TBusyCursor busy;
   QString error = QString::fromLatin1(kNoTextControlText);
   if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {
@@ -74,6 +77,26 @@ bool TDocEditorIo::SaveDocument(const QString& file, int format) {
     return false;
   }
   Modified(false);
+  return true;
+}
+
+bool TDocEditorIo::SaveDocumentLater(const QString& file, int format, std::function<void(bool written)> written) {
+  TBusyCursor busy;
+  TFileWriteCapture capture;
+  QString error = QString::fromLatin1(kNoTextControlText);
+  if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {
+    SetLastErr(kDocSaveFailed, 0, Utf8(error));
+    return false;
+  }
+  Modified(false);
+  ReplaceFileLater(capture.Path, std::move(capture.Prefix), std::move(capture.Data), fAlive,
+                   [this, written = std::move(written)](bool ok, const QString& reason, int) {
+                     if (!ok) {
+                       SetLastErr(kDocSaveFailed, 0, Utf8(reason));
+                       Modified(true);
+                     }
+                     if (written) written(ok);
+                   });
   return true;
 }
 
