@@ -1,10 +1,10 @@
 // A 200-page document shared through the project server: admin edits it in
 // the document editor (downloaded by the resource edit manager, as a
 // document tab does), types on page 1 and presses Ctrl+S; the editor saves
-// the local copy and the manager uploads it once it is written, as the
-// tab's Save does. Bob
-// views the document as his document tab does: his resource edit manager
-// holds a view job and hands each local copy to his viewer (hub event 137).
+// the local copy (written on the writer thread) and the manager uploads it
+// once it is whole on disk, as the tab's Save does. Bob views the document
+// as his document tab does: his resource edit manager holds a view job and
+// hands each local copy to his viewer (hub event 137).
 // The server tells bob's lists of the new content; his manager asks to
 // reload (bob answers Yes), downloads the new copy and hands it over; the
 // clock stops when the viewer has painted the new page 1. The peer moves

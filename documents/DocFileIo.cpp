@@ -70,25 +70,12 @@ bool TDocEditorIo::LoadDocument(const QString& file, int format) {
 bool TDocEditorIo::SaveDocument(const QString& file, int format) {
   // A save queued before this one lands first, and its outcome is known.
   FinishFileWrites();
-  TBusyCursor busy;
-  QString error = QString::fromLatin1(kNoTextControlText);
-  if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {
-    SetLastErr(kDocSaveFailed, 0, Utf8(error));
-    return false;
-  }
-  Modified(false);
-  return true;
+  return SaveInto(file, format);
 }
 
 bool TDocEditorIo::SaveDocumentLater(const QString& file, int format, std::function<void(bool written)> written) {
-  TBusyCursor busy;
   TFileWriteCapture capture;
-  QString error = QString::fromLatin1(kNoTextControlText);
-  if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {
-    SetLastErr(kDocSaveFailed, 0, Utf8(error));
-    return false;
-  }
-  Modified(false);
+  if (!SaveInto(file, format)) return false;
   ReplaceFileLater(capture.Path, std::move(capture.Prefix), std::move(capture.Data), fAlive,
                    [this, written = std::move(written)](bool ok, const QString& reason, int) {
                      if (!ok) {
@@ -97,6 +84,17 @@ bool TDocEditorIo::SaveDocumentLater(const QString& file, int format, std::funct
                      }
                      if (written) written(ok);
                    });
+  return true;
+}
+
+bool TDocEditorIo::SaveInto(const QString& file, int format) {
+  TBusyCursor busy;
+  QString error = QString::fromLatin1(kNoTextControlText);
+  if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {
+    SetLastErr(kDocSaveFailed, 0, Utf8(error));
+    return false;
+  }
+  Modified(false);
   return true;
 }
 

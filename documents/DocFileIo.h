@@ -100,6 +100,9 @@ class TDocEditorIo {
 
  private:
   bool PasteThroughFile(const QByteArray& data, const char* name, uint16_t failCode);
+  // The save of both: the document to the file (or, while a capture lives,
+  // to the capture), Modified cleared; failure as SaveDocument's.
+  bool SaveInto(const QString& file, int format);
   void Modified(bool modified) {
     if (SetModified) SetModified(modified);
   }

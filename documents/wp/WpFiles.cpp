@@ -169,7 +169,8 @@ struct TQueuedWrite {
 
 // The writer thread and its queues. The thread starts with the first
 // queued write; at the program's end it writes what is still queued before
-// it stops. Results go back to the GUI thread through its event loop.
+// it stops, unanswered (a document tab waits for its saves as it closes).
+// Results go back to the GUI thread through its event loop.
 class TFileWriter {
  public:
   ~TFileWriter() {

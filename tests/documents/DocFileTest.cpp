@@ -173,8 +173,8 @@ TEST_F(DocFileTest, ASaveFailingAtAnyByteLeavesTheOldFileAndModified) {
   EXPECT_EQ(fs::status(file.toStdString()).permissions(), kept) << "the document keeps its permissions";
 }
 
-// A save written on the writer thread holds the text of the moment it was
-// asked for, whatever is typed next; a write that fails comes back as the
+// A save written on the writer thread holds the text of the moment it
+// was asked for, whatever is typed next; a write that fails comes back as the
 // save's failure, the document modified again and the old file whole.
 TEST_F(DocFileTest, ASaveWrittenLaterHoldsItsMomentsTextAndAFailedWriteLeavesItModified) {
   Control.SetSelText(QStringLiteral("the saved text"));

@@ -184,7 +184,8 @@ TEST_F(DocTabLive, ALostConnectionKeepsTheEditorAndItsTextAndSaveAsksForAFile) {
 
 // Ctrl+S writes the file behind the editor: two saves in a row land in
 // order, the copy that goes up is the whole last one, and a tab closed
-// while its save is still being written has it on disk and at the server.
+// while its save is still being written has it on disk and at the
+// server.
 TEST_F(DocTabLive, SavesInARowLandInOrderAndAClosedTabKeepsItsLastSave) {
   // The disk keeps the writes pending until something waits for them.
   struct THeldWrites {

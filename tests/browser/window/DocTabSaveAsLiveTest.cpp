@@ -141,6 +141,9 @@ TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditin
       return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, copy->Id)).find("Typed Focal") !=
              std::string::npos;
     }));
+    // The upload's end reaches this window too before the next command: its
+    // transfer window comes and goes with it and takes the keyboard meanwhile.
+    ASSERT_TRUE(RunUntil([&] { return !Window->Client()->Transfers.HasActiveTransfers(); }));
   }
   // The original stays as it was stored.
   EXPECT_EQ(StoredText().find("Typed"), std::string::npos);

@@ -207,8 +207,8 @@ TEST(WpLoadSave, ASaveFailingAtAnyByteLeavesTheOldFileWhole) {
   EXPECT_EQ(BodyText(reader), QStringLiteral("a new document that is longer than the old one"));
 }
 
-// Saves queued for the writer thread land in the order queued, and a save
-// made at once after them lands last; each answers once, on the GUI thread,
+// Saves queued for the writer thread land in the order queued, and a
+// save made at once after them lands last; each answers once, on the GUI thread,
 // unless its guard has gone (its file is written all the same); a failure
 // says what the same save made at once says.
 TEST(WpLoadSave, QueuedSavesLandInOrderAndAnswerOnTheGuiThread) {
