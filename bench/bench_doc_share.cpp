@@ -1,9 +1,10 @@
 // A 200-page document shared through the project server: admin edits it in
 // the document editor (downloaded by the resource edit manager, as a
 // document tab does), types on page 1 and presses Ctrl+S; the editor saves
-// the local copy and the manager uploads it, as the tab's Save does. Bob
-// views the document as his document tab does: his resource edit manager
-// holds a view job and hands each local copy to his viewer (hub event 137).
+// the local copy (written on the writer thread) and the manager uploads it
+// once it is whole on disk, as the tab's Save does. Bob views the document
+// as his document tab does: his resource edit manager holds a view job and
+// hands each local copy to his viewer (hub event 137).
 // The server tells bob's lists of the new content; his manager asks to
 // reload (bob answers Yes), downloads the new copy and hands it over; the
 // clock stops when the viewer has painted the new page 1. The peer moves
@@ -188,10 +189,11 @@ int main(int argc, char** argv) {
   bool uploadAsked = false;
   size_t jobsBefore = 0;  // the manager's jobs before the upload
   editor.OnSave = [&](QObject*, bool& saved) {
-    saved = editor.SaveDocument(QString::fromStdString(local), 3);
-    jobsBefore = manager.Jobs().size();
-    if (saved) manager.UploadEditedCopy(job);
-    uploadAsked = saved;
+    saved = editor.SaveDocumentLater(QString::fromStdString(local), 3, [&](bool written) {
+      jobsBefore = manager.Jobs().size();
+      if (written) manager.UploadEditedCopy(job);
+      uploadAsked = written;
+    });
   };
   TTXTextControl* control = editor.GetTextControl();
   QApplication::setActiveWindow(&editor);
@@ -232,7 +234,7 @@ int main(int argc, char** argv) {
   bool uploading = false, watching = true;
   // The upload is a job of its own beside the edit; it has ended once it went.
   auto watchUpload = [&] {
-    uploading = uploading || manager.Jobs().size() > jobsBefore;
+    uploading = uploading || (uploadAsked && manager.Jobs().size() > jobsBefore);
     if (watching && uploadAsked && uploading && manager.Jobs().size() == jobsBefore) {
       stall.Stop();
       watching = false;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 #include "documents/DocFileIo.h"
 #include "documents/EditorWindowPort.h"
@@ -44,6 +45,9 @@ class TXTCDocEditorForm : public QWidget, public IEditorWindow {
   void AttachTools();
   bool LoadDocument(const QString& file, int format) { return fIo.LoadDocument(file, format); }
   bool SaveDocument(const QString& file, int format) { return fIo.SaveDocument(file, format); }
+  bool SaveDocumentLater(const QString& file, int format, std::function<void(bool written)> written) {
+    return fIo.SaveDocumentLater(file, format, std::move(written));
+  }
   // The host's save; the frame's Modified follows its answer.
   void Save() { btnSaveClick(); }
   // The frame's question about unsaved changes.

@@ -11,6 +11,7 @@
 #include "documents/ControlErrors.h"
 #include "documents/TxwFile.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpFiles.h"
 #include "ui/forms/FileDialogs.h"
 
 namespace {
@@ -67,6 +68,26 @@ bool TDocEditorIo::LoadDocument(const QString& file, int format) {
 }
 
 bool TDocEditorIo::SaveDocument(const QString& file, int format) {
+  // A save queued before this one lands first, and its outcome is known.
+  FinishFileWrites();
+  return SaveInto(file, format);
+}
+
+bool TDocEditorIo::SaveDocumentLater(const QString& file, int format, std::function<void(bool written)> written) {
+  TFileWriteCapture capture;
+  if (!SaveInto(file, format)) return false;
+  ReplaceFileLater(capture.Path, std::move(capture.Prefix), std::move(capture.Data), fAlive,
+                   [this, written = std::move(written)](bool ok, const QString& reason, int) {
+                     if (!ok) {
+                       SetLastErr(kDocSaveFailed, 0, Utf8(reason));
+                       Modified(true);
+                     }
+                     if (written) written(ok);
+                   });
+  return true;
+}
+
+bool TDocEditorIo::SaveInto(const QString& file, int format) {
   TBusyCursor busy;
   QString error = QString::fromLatin1(kNoTextControlText);
   if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {

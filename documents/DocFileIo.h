@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "documents/wp/PageValues.h"
 
@@ -67,6 +68,13 @@ class TDocEditorIo {
   // Writes the document; success clears Modified. Failure: last error 5110
   // with the reason, Modified and the old file unchanged.
   bool SaveDocument(const QString& file, int format);
+  // The same with the file written and synced on the writer thread
+  // (documents/wp/WpFiles.h): the document's bytes are taken now (false as
+  // above when they cannot be), Modified is cleared, and `written` runs on
+  // the GUI thread once the file is whole on disk (true) or its write failed
+  // (false: last error 5110 with the reason, Modified set again). It does
+  // not run once this has gone. Saves of one file land in the order made.
+  bool SaveDocumentLater(const QString& file, int format, std::function<void(bool written)> written);
 
   // File > Import: the open dialog, then ImportChosen.
   void ImportFile();
@@ -92,9 +100,14 @@ class TDocEditorIo {
 
  private:
   bool PasteThroughFile(const QByteArray& data, const char* name, uint16_t failCode);
+  // The save of both: the document to the file (or, while a capture lives,
+  // to the capture), Modified cleared; failure as SaveDocument's.
+  bool SaveInto(const QString& file, int format);
   void Modified(bool modified) {
     if (SetModified) SetModified(modified);
   }
 
   TPageValues fOwnPage;
+  // Lives as long as this: the writer's results for it are dropped after.
+  std::shared_ptr<char> fAlive = std::make_shared<char>();
 };

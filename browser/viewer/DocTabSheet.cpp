@@ -26,6 +26,7 @@
 #include "documents/exchange/OEditResource.h"
 #include "documents/wp/Measurements.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpFiles.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/FileDialogs.h"
@@ -171,6 +172,9 @@ void TDocTabSheet::FreeControls() {
 
 void TDocTabSheet::CloseDocControl(bool endSession) {
   DSA("TDocTabSheet.CloseDocControl(endsession=%s)", endSession ? "True" : "False");
+  // A save still being written is finished first: the job's end below
+  // and the upload it started see the whole file.
+  FinishFileWrites();
   try {
     fEditorMenu = nullptr;
     CaptionChanged();
@@ -202,6 +206,8 @@ bool TDocTabSheet::AskKeepLocked() const {
 }
 
 void TDocTabSheet::LetJobGo(int subCode) {
+  // The job's end may delete its copy: no save may still be writing it.
+  WaitForFileWrites();
   const uint32_t id = fJobId;
   fJobId = 0;
   EditJob = nullptr;
@@ -327,10 +333,19 @@ void TDocTabSheet::Save(bool& saved) {
   } else {
     const int format = GetDocFileFormat(fFileName);
     if (!fFileName.empty() && format > 0 && fEditor) {
-      saved = fEditor->SaveDocument(QString::fromStdString(fFileName), format);
+      // Writing and syncing a long document takes longer than a frame: the
+      // writer thread does it, and the copy goes up once it is whole on disk.
+      const uint32_t jobId = fJobId;
+      saved = fEditor->SaveDocumentLater(QString::fromStdString(fFileName), format, [this, jobId](bool written) {
+        if (!written) {
+          ReportError(LastErr());
+          return;
+        }
+        // Only to the job saved for, while the tab still holds it.
+        TEditResourcesManager* jobs = fJobId == jobId && fBound ? Jobs() : nullptr;
+        if (TEditResource* edited = jobs ? jobs->JobById(jobId) : nullptr) jobs->UploadEditedCopy(edited);
+      });
       if (!saved) ReportError(LastErr());
-      if (saved && fBound)
-        if (TEditResourcesManager* jobs = Jobs()) jobs->UploadEditedCopy(job);
     }
   }
   QApplication::restoreOverrideCursor();
@@ -362,8 +377,14 @@ bool TDocTabSheet::QueryClose(bool force, bool allowCancel) {
   if (fPendingSaveAs && MessageDlg("Save As is still in progress - close anyway?", TMsgDlgType::Information,
                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
     return false;
+  // A save whose write failed leaves the document modified: the question
+  // below then asks about it.
+  FinishFileWrites();
   bool canClose = true;
   if (!fDeleted && fEditor) canClose = fEditor->QueryClose(allowCancel);
+  // The save that question made is whole on disk, and on its way up, before
+  // the tab goes on.
+  FinishFileWrites();
   TEditResource* job = Job();
   if (!canClose || force || !job) return canClose;
   if (fBackToViewer) {

@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Streams.h"
@@ -16,7 +23,8 @@
 
 namespace {
 
-int64_t gFaultLimit = -1;
+std::atomic<int64_t> gFaultLimit{-1};
+thread_local TFileWriteCapture* tCapture = nullptr;
 
 QString ErrnoText(const QString& what, const QString& path, int code) {
   return QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)));
@@ -85,6 +93,8 @@ QString DecodePlainText(const QByteArray& bytes) {
 }
 
 bool ReplaceFileWhole(const QString& path, qint64 keepPrefix, const QByteArray& data, QString& error, int& code) {
+  // The first bytes as the last save left them.
+  WaitForFileWrites();
   std::string prefix;
   if (!ReadPrefix(QFile::encodeName(path).toStdString(), keepPrefix, prefix, code)) {
     error = ErrnoText(QStringLiteral("Cannot keep the first bytes of"), path, code);
@@ -93,7 +103,10 @@ bool ReplaceFileWhole(const QString& path, qint64 keepPrefix, const QByteArray& 
   return ReplaceFileWith(path, QByteArray::fromStdString(prefix), data, error, code);
 }
 
-bool ReplaceFileWith(const QString& path, const QByteArray& prefix, const QByteArray& data, QString& error, int& code) {
+namespace {
+
+// The new file beside the target, synced and renamed over it.
+bool WriteWholeFile(const QString& path, const QByteArray& prefix, const QByteArray& data, QString& error, int& code) {
   const std::string target = QFile::encodeName(path).toStdString();
   std::vector<char> name(target.begin(), target.end());
   const char suffix[] = ".XXXXXX";
@@ -117,7 +130,8 @@ bool ReplaceFileWith(const QString& path, const QByteArray& prefix, const QByteA
     code = ok ? 0 : file.Errno();
     try {
       if (ok) {
-        TFaultStream limited(file, gFaultLimit >= 0 ? gFaultLimit : INT64_MAX);
+        const int64_t limit = gFaultLimit.load();
+        TFaultStream limited(file, limit >= 0 ? limit : INT64_MAX);
         WriteBuffer(limited, prefix.constData(), static_cast<size_t>(prefix.size()));
         WriteBuffer(limited, data.constData(), static_cast<size_t>(data.size()));
       }
@@ -141,4 +155,142 @@ bool ReplaceFileWith(const QString& path, const QByteArray& prefix, const QByteA
   }
   SyncFolder(target);
   return true;
+}
+
+struct TQueuedWrite {
+  QString Path;
+  QByteArray Prefix, Data;
+  std::weak_ptr<void> Guard;
+  TFileWriteDone Done;
+  bool Ok = false;
+  QString Error;
+  int Code = 0;
+};
+
+// The writer thread and its queues. The thread starts with the first
+// queued write; at the program's end it writes what is still queued before
+// it stops, unanswered (a document tab waits for its saves as it closes).
+// Results go back to the GUI thread through its event loop.
+class TFileWriter {
+ public:
+  ~TFileWriter() {
+    {
+      std::lock_guard<std::mutex> hold(fLock);
+      fStopping = true;
+    }
+    fWake.notify_all();
+    if (fThread.joinable()) fThread.join();
+  }
+
+  void Queue(std::unique_ptr<TQueuedWrite> write) {
+    std::lock_guard<std::mutex> hold(fLock);
+    fQueued.push_back(std::move(write));
+    if (!fThread.joinable()) fThread = std::thread([this] { Run(); });
+    fWake.notify_all();
+  }
+
+  void Wait() {
+    std::unique_lock<std::mutex> hold(fLock);
+    ++fWaiters;
+    fWake.notify_all();
+    fIdle.wait(hold, [this] { return fQueued.empty() && !fWriting; });
+    --fWaiters;
+  }
+
+  void Hold(bool held) {
+    {
+      std::lock_guard<std::mutex> hold(fLock);
+      fHeld = held;
+    }
+    fWake.notify_all();
+  }
+
+  // One at a time: a result's handler may run the event loop (a message
+  // box), which delivers the next ones.
+  void Deliver() {
+    for (;;) {
+      std::unique_ptr<TQueuedWrite> write;
+      {
+        std::lock_guard<std::mutex> hold(fLock);
+        if (fEnded.empty()) return;
+        write = std::move(fEnded.front());
+        fEnded.pop_front();
+      }
+      if (write->Done && !write->Guard.expired()) write->Done(write->Ok, write->Error, write->Code);
+    }
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> hold(fLock);
+    for (;;) {
+      fWake.wait(hold, [this] { return fStopping || (!fQueued.empty() && (!fHeld || fWaiters > 0)); });
+      if (fQueued.empty()) return;
+      std::unique_ptr<TQueuedWrite> write = std::move(fQueued.front());
+      fQueued.pop_front();
+      fWriting = true;
+      hold.unlock();
+      write->Ok = WriteWholeFile(write->Path, write->Prefix, write->Data, write->Error, write->Code);
+      write->Prefix.clear();
+      write->Data.clear();
+      hold.lock();
+      fWriting = false;
+      fEnded.push_back(std::move(write));
+      fIdle.notify_all();
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [this] { Deliver(); }, Qt::QueuedConnection);
+    }
+  }
+
+  std::mutex fLock;
+  std::condition_variable fWake, fIdle;
+  std::deque<std::unique_ptr<TQueuedWrite>> fQueued, fEnded;
+  bool fWriting = false;
+  bool fStopping = false;
+  bool fHeld = false;  // a test's: writes wait until someone waits for them
+  int fWaiters = 0;
+  std::thread fThread;
+};
+
+TFileWriter& Writer() {
+  static TFileWriter writer;
+  return writer;
+}
+
+}  // namespace
+
+bool ReplaceFileWith(const QString& path, const QByteArray& prefix, const QByteArray& data, QString& error, int& code) {
+  if (tCapture) {
+    tCapture->Taken = true;
+    tCapture->Path = path;
+    tCapture->Prefix = prefix;
+    tCapture->Data = data;
+    return true;
+  }
+  WaitForFileWrites();
+  return WriteWholeFile(path, prefix, data, error, code);
+}
+
+TFileWriteCapture::TFileWriteCapture() : fOuter(std::exchange(tCapture, this)) {}
+
+TFileWriteCapture::~TFileWriteCapture() { tCapture = fOuter; }
+
+void ReplaceFileLater(const QString& path, QByteArray prefix, QByteArray data, std::weak_ptr<void> guard,
+                      TFileWriteDone done) {
+  auto write = std::make_unique<TQueuedWrite>();
+  write->Path = path;
+  write->Prefix = std::move(prefix);
+  write->Data = std::move(data);
+  write->Guard = std::move(guard);
+  write->Done = std::move(done);
+  Writer().Queue(std::move(write));
+}
+
+void WaitForFileWrites() { Writer().Wait(); }
+
+void HoldFileWrites(bool held) { Writer().Hold(held); }
+
+void FinishFileWrites() {
+  Writer().Wait();
+  Writer().Deliver();
 }

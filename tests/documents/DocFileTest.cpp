@@ -173,6 +173,41 @@ TEST_F(DocFileTest, ASaveFailingAtAnyByteLeavesTheOldFileAndModified) {
   EXPECT_EQ(fs::status(file.toStdString()).permissions(), kept) << "the document keeps its permissions";
 }
 
+// A save written on the writer thread holds the text of the moment it
+// was asked for, whatever is typed next; a write that fails comes back as the
+// save's failure, the document modified again and the old file whole.
+TEST_F(DocFileTest, ASaveWrittenLaterHoldsItsMomentsTextAndAFailedWriteLeavesItModified) {
+  Control.SetSelText(QStringLiteral("the saved text"));
+  const QString probe = Path("probe.txw");
+  ASSERT_TRUE(Io.SaveDocument(probe, kWpFormatOwn));
+  const QByteArray expected = GetBytes(probe);
+  QFile::remove(probe);
+  const QString file = Path("later.txw");
+  std::vector<bool> written;
+  const auto note = [&](bool ok) { written.push_back(ok); };
+  Modified = true;
+  ASSERT_TRUE(Io.SaveDocumentLater(file, kWpFormatOwn, note));
+  EXPECT_FALSE(Modified);
+  Control.SetSelText(QStringLiteral(" and what came after"));
+  FinishFileWrites();
+  EXPECT_EQ(written, std::vector<bool>{true});
+  EXPECT_EQ(GetBytes(file), expected);
+
+  Modified = true;
+  ClearLastErr();
+  SetWpSaveFaultLimit(5);
+  ASSERT_TRUE(Io.SaveDocumentLater(file, kWpFormatOwn, note));
+  EXPECT_FALSE(Modified);
+  FinishFileWrites();
+  SetWpSaveFaultLimit(-1);
+  EXPECT_EQ(written, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(Modified);
+  EXPECT_EQ(LastErr().Code, kDocSaveFailed);
+  EXPECT_NE(LastErr().Text.find("Cannot write '" + file.toStdString() + "'"), std::string::npos) << LastErr().Text;
+  EXPECT_EQ(GetBytes(file), expected);
+  EXPECT_EQ(Entries(fFolder), QStringList{QStringLiteral("later.txw")}) << "nothing left beside it";
+}
+
 TEST_F(DocFileTest, OtherFormatsTakeOnlyThePageValuesTheFileHas) {
   ApplyPageToControl(Control, LetterLandscape());
   const QString bare = Write("bare.rtf", "{\\rtf1\\ansi no page here}");

@@ -24,6 +24,7 @@ namespace {
 constexpr int kWriterDefaultHalfPoints = 24;
 constexpr int kDefaultTextWidthTwips = 11906 - 2 * 1440;  // A4 with 1-inch margins
 constexpr int kMinColumnTwips = 15;
+constexpr qsizetype kHeadRoom = 4096;  // bytes before the text for the file's head
 
 struct TFontEntry {
   QString Family;
@@ -152,6 +153,8 @@ class TRtfWriter {
   void RowDefinition(const QTextTable& table, int row, const std::vector<int>& rights);
   std::vector<int> ColumnRights(const QTextTable& table) const;
   void Block(const QTextBlock& block, int depth, const char* endWord);
+  // A paragraph of the body itself, outside any table.
+  void TopBlock(const QTextBlock& block);
   void ParagraphWords(const QTextBlockFormat& format);
   void ListMarker(const QTextList* list);
   void Run(const QTextFragment& fragment);
@@ -530,6 +533,12 @@ void TRtfWriter::Block(const QTextBlock& block, int depth, const char* endWord) 
   NeedDelimiter = false;
 }
 
+void TRtfWriter::TopBlock(const QTextBlock& block) {
+  BlockFormatOf(block);  // its style numbered before the next one's
+  const QTextBlock next = block.next();
+  Block(block, 0, next.isValid() && BlockFormatOf(next).BreakBefore ? "\\page" : "\\par");
+}
+
 void TRtfWriter::Content(const std::vector<TElement>& elements, int depth) {
   for (size_t i = 0; i < elements.size(); ++i) {
     const TElement& element = elements[i];
@@ -553,9 +562,8 @@ void TRtfWriter::Content(const std::vector<TElement>& elements, int depth) {
       }
       end = cellEnd;
     } else if (depth == 0) {
-      BlockFormatOf(element.Block);  // its style numbered before the next one's
-      const QTextBlock next = element.Block.next();
-      if (next.isValid() && BlockFormatOf(next).BreakBefore) end = "\\page";
+      TopBlock(element.Block);
+      continue;
     }
     Block(element.Block, depth, end);
   }
@@ -645,6 +653,12 @@ void TRtfWriter::Table(const QTextTable& table, int depth) {
 void TRtfWriter::Flow(const QTextDocument& doc) {
   Doc = &doc;
   PreviousListKey = -1;
+  // A document without tables is its blocks one after another: walked as
+  // they come, without a list of them first.
+  if (doc.rootFrame()->childFrames().isEmpty()) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) TopBlock(block);
+    return;
+  }
   Content(Elements(doc.rootFrame()->begin()), 0);
 }
 
@@ -699,7 +713,12 @@ QByteArray TRtfWriter::Write() {
   Body.clear();
   // Room for the text, each paragraph's words and the tables before it: the
   // whole file grows in one piece, and a long one is never copied again.
-  Body.reserve(body.characterCount() + body.blockCount() * 16 + 4096);
+  // The head (the font, colour and style tables) is known only once the
+  // text is written: it goes into room kept in front of the text. Fresh
+  // memory costs a page fault per page on first touch, which for a long
+  // document weighs more than writing it.
+  Body.reserve(kHeadRoom + body.characterCount() + body.blockCount() * 16 + 4096);
+  Body.resize(kHeadRoom);
   NeedDelimiter = false;
   Flow(body);
   QByteArray text = std::exchange(Body, QByteArray());
@@ -725,7 +744,12 @@ QByteArray TRtfWriter::Write() {
   out += PageWords();
   out += "\\viewkind4\\uc1";
   out += parts;
-  text.prepend(out);
+  if (out.size() <= kHeadRoom) {
+    std::copy(out.cbegin(), out.cend(), text.begin() + (kHeadRoom - out.size()));
+    text.remove(0, kHeadRoom - out.size());  // the start moves on; nothing is copied
+  } else {
+    text.replace(0, kHeadRoom, out);
+  }
   text += "}\r\n";
   return text;
 }

@@ -7,9 +7,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPointer>
+#include <memory>
 #include <QLineEdit>
 
 #include "DocTabLive.h"
+#include "documents/DocFileIo.h"
+#include "documents/wp/WpFiles.h"
 
 using namespace doctablive;
 
@@ -177,6 +180,80 @@ TEST_F(DocTabLive, ALostConnectionKeepsTheEditorAndItsTextAndSaveAsksForAFile) {
   const std::string saved = editrestest::FileText(rescued);
   EXPECT_NE(saved.find("Unsaved Focal length table"), std::string::npos) << saved.substr(0, 200);
   EXPECT_FALSE(tab->Editor()->EditForm()->Modified());
+}
+
+// Ctrl+S writes the file behind the editor: two saves in a row land in
+// order, the copy that goes up is the whole last one, and a tab closed
+// while its save is still being written has it on disk and at the
+// server.
+TEST_F(DocTabLive, SavesInARowLandInOrderAndAClosedTabKeepsItsLastSave) {
+  // The disk keeps the writes pending until something waits for them.
+  struct THeldWrites {
+    THeldWrites() { HoldFileWrites(true); }
+    ~THeldWrites() { HoldFileWrites(false); }
+  };
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  TDocTabSheet* tab = DocumentTab();
+  const std::string local = tab->FileName();
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  auto held = std::make_unique<THeldWrites>();
+  QTest::keyClicks(control->focusProxy(), "Draft one ");
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(control->focusProxy(), Qt::Key_Home);
+  QTest::keyClicks(control->focusProxy(), "Draft two ");
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(tab->Editor()->EditForm()->Modified());
+  EXPECT_EQ(editrestest::FileText(local).find("Draft"), std::string::npos) << "both still pending";
+  held.reset();
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("Draft two Draft one Focal") != std::string::npos; }))
+      << StoredText();
+  EXPECT_EQ(StoredText(), editrestest::FileText(local)) << "the whole file went up";
+
+  QTest::keyClick(control->focusProxy(), Qt::Key_Home);
+  QTest::keyClicks(control->focusProxy(), "Last ");
+  held = std::make_unique<THeldWrites>();
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  AnswerBox(QMessageBox::No);  // not keeping the lock
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+  held.reset();
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("Last Draft two Draft one Focal") != std::string::npos; }))
+      << StoredText();
+  EXPECT_EQ(SniffTxw(QByteArray::fromStdString(StoredText().substr(0, 30))).Offset, 30) << "a whole document file";
+}
+
+TEST_F(DocTabLive, AWriteThatFailsIsReportedAndLeavesTheDocumentModified) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  TDocTabSheet* tab = DocumentTab();
+  const std::string local = tab->FileName();
+  const std::string before = editrestest::FileText(local);
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Unwritten ");
+  SetWpSaveFaultLimit(10);
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  const std::string reported = ReportedError(kDocSaveFailed);
+  SetWpSaveFaultLimit(-1);
+  EXPECT_NE(reported.find("Cannot write '" + local + "'"), std::string::npos) << reported;
+  EXPECT_TRUE(tab->Editor()->EditForm()->Modified());
+  EXPECT_EQ(editrestest::FileText(local), before) << "the old file stays whole";
+  EXPECT_EQ(StoredText().find("Unwritten"), std::string::npos) << "nothing went up";
+
+  // Saved again once the disk takes it.
+  control->focusProxy()->setFocus();
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("Unwritten Focal") != std::string::npos; })) << StoredText();
+  EXPECT_FALSE(tab->Editor()->EditForm()->Modified());
+  AnswerBox(QMessageBox::No);  // not keeping the lock
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
 }
 
 TEST_F(DocTabLive, AFileOfNoResourceIsOnlyShown) {

@@ -17,6 +17,7 @@
 #include "core/records/EnumProject.h"
 #include "core/records/ResourceFields.h"
 #include "platform/Paths.h"
+#include "documents/wp/WpFiles.h"
 #include "workspace/FResourceProps.h"
 
 using namespace doctablive;
@@ -141,6 +142,11 @@ TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditin
       return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, copy->Id)).find("Typed Focal") !=
              std::string::npos;
     }));
+    // The tab's save of the copy is written behind the editor and then goes
+    // up (the copy already had the text from the server): both end before
+    // the next command, as the transfer window coming up takes the keyboard.
+    FinishFileWrites();
+    ASSERT_TRUE(RunUntil([&] { return !Window->Client()->Transfers.HasActiveTransfers(); }));
   }
   // The original stays as it was stored.
   EXPECT_EQ(StoredText().find("Typed"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -12,7 +13,10 @@
 #include <QTextCursor>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QThread>
 #include <QUrl>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "WpTestSupport.h"
@@ -201,6 +205,73 @@ TEST(WpLoadSave, ASaveFailingAtAnyByteLeavesTheOldFileWhole) {
   TTXTextControl reader;
   ASSERT_TRUE(reader.Load(path, 0, kWpFormatRtf));
   EXPECT_EQ(BodyText(reader), QStringLiteral("a new document that is longer than the old one"));
+}
+
+// Saves queued for the writer thread land in the order queued, and a
+// save made at once after them lands last; each answers once, on the GUI thread,
+// unless its guard has gone (its file is written all the same); a failure
+// says what the same save made at once says.
+TEST(WpLoadSave, QueuedSavesLandInOrderAndAnswerOnTheGuiThread) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("queued.rtf"));
+  auto guard = std::make_shared<int>();
+  std::vector<int> answered;
+  bool onGuiThread = true;
+  const QByteArray big(256 * 1024, 'x');
+  constexpr int kSaves = 6;
+  for (int i = 0; i < kSaves; ++i)
+    ReplaceFileLater(path, "head", big + QByteArray::number(i), guard, [&, i](bool ok, const QString& error, int) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+      answered.push_back(i);
+    });
+  QString error;
+  int code = 0;
+  ASSERT_TRUE(ReplaceFileWith(path, "head", "at once", error, code));
+  EXPECT_EQ(ReadBytes(path), QByteArray("headat once"));
+  EXPECT_TRUE(answered.empty()) << "answers come through the GUI thread's loop";
+  QDeadlineTimer deadline(20000);
+  while (answered.size() < kSaves && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(answered, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(onGuiThread);
+
+  const QString missing = dir.filePath(QStringLiteral("gone/queued.rtf"));
+  std::vector<std::pair<QString, int>> failures;
+  ReplaceFileLater(missing, {}, "lost", guard, [&](bool ok, const QString& reason, int errorCode) {
+    EXPECT_FALSE(ok);
+    failures.emplace_back(reason, errorCode);
+  });
+  auto gone = std::make_shared<int>();
+  bool goneAnswered = false;
+  ReplaceFileLater(path, {}, "for nobody", gone, [&](bool, const QString&, int) { goneAnswered = true; });
+  gone.reset();
+  FinishFileWrites();
+  ASSERT_FALSE(ReplaceFileWith(missing, {}, "lost", error, code));
+  EXPECT_EQ(failures, (std::vector<std::pair<QString, int>>{{error, code}}));
+  EXPECT_FALSE(goneAnswered);
+  EXPECT_EQ(ReadBytes(path), QByteArray("for nobody"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(answered.size(), size_t(kSaves));
+  EXPECT_EQ(failures.size(), 1u) << "answered once";
+  EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("queued.rtf")});
+}
+
+// A captured save takes the path and the bytes a save would write, and
+// writes nothing.
+TEST(WpLoadSave, ACapturedSaveTakesTheBytesAndWritesNothing) {
+  QTemporaryDir dir;
+  TTXTextControl control;
+  control.SetSelText(QStringLiteral("captured text"));
+  const QString written = dir.filePath(QStringLiteral("written.rtf"));
+  const QString taken = dir.filePath(QStringLiteral("taken.rtf"));
+  ASSERT_TRUE(control.Save(written, QByteArray("HEAD"), kWpFormatRtf));
+  TFileWriteCapture capture;
+  ASSERT_TRUE(control.Save(taken, QByteArray("HEAD"), kWpFormatRtf));
+  EXPECT_TRUE(capture.Taken);
+  EXPECT_EQ(capture.Path, taken);
+  EXPECT_EQ(capture.Prefix, QByteArray("HEAD"));
+  EXPECT_EQ(capture.Prefix + capture.Data, ReadBytes(written));
+  EXPECT_FALSE(QFile::exists(taken));
 }
 
 TEST(WpLoadSave, HtmlImagesComeOnlyFromDataAndTheFilesFolder) {

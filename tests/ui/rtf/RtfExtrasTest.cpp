@@ -147,6 +147,28 @@ TEST(RtfHeaderFooter, WrittenAndReadBack) {
   EXPECT_FALSE(WriteRtf(doc, &empty.Extras).contains("\\header"));
 }
 
+// The head of the file (tables, header and footer) goes before the body
+// whatever its length: short ones into the room kept for them, long ones
+// past it.
+TEST(RtfHeaderFooter, HeadsOfAnyLengthGoBeforeTheBody) {
+  for (int length : {10, 4000, 5000}) {
+    SCOPED_TRACE(length);
+    TExtrasHolder source;
+    const QString head(length, u'h');
+    QTextCursor(&source.Header).insertText(head);
+    auto body = NewRtfTestDocument();
+    QTextCursor(body.get()).insertText("Body after the head");
+    const QByteArray rtf = WriteRtf(*body, &source.Extras);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi")) << rtf.left(40).toStdString();
+    EXPECT_TRUE(rtf.endsWith("}\r\n"));
+    TExtrasHolder read;
+    QTextDocument doc;
+    ReadRtf(rtf, doc, &read.Extras);
+    EXPECT_EQ(doc.toPlainText(), "Body after the head");
+    EXPECT_EQ(read.Header.toPlainText(), head);
+  }
+}
+
 TEST(RtfStyles, StyleSheetReadKeptAndWritten) {
   const QByteArray input =
       ExtrasRtf("{\\stylesheet{\\s0\\snext0 Normal;}{\\s1\\sbasedon0\\qc\\sb240\\b\\fs32 Heading 1;}"
