@@ -22,10 +22,21 @@
 
 namespace {
 
-// The items of a menu and of its submenus (long menus are split into parts).
-int CountItems(const QMenu& menu) {
+// The items of a menu and of its submenus (long menus are split into
+// parts). A level deeper down is filled as it opens, so each is opened.
+int CountItems(QMenu& menu) {
   int count = 0;
-  for (const QAction* item : menu.actions()) count += item->menu() ? CountItems(*item->menu()) : 1;
+  for (QAction* item : menu.actions()) {
+    QMenu* sub = item->menu();
+    if (!sub) {
+      ++count;
+      continue;
+    }
+    sub->popup(QPoint(200, 10));
+    benchtiming::PumpUntil([sub] { return sub->isVisible(); }, 10);
+    sub->close();
+    count += CountItems(*sub);
+  }
   return count;
 }
 
