@@ -334,8 +334,24 @@ void TSearchProxy::SetControlFont(int pixels) {
 // size down, at which every label shows whole, each list shows its chosen
 // engine and both rows fit under the caption.
 void TSearchProxy::FitControlFont() {
-  int pixels = QFontInfo(QApplication::font()).pixelSize();
-  for (; pixels > kSmallestControlFont; --pixels) {
+  // A smaller font fits wherever a larger one does: the search starts at
+  // the size the controls have, so a layout that changed little (a new
+  // project's settings, a resize) sets a font once or twice, not once for
+  // every size from the system's down. Each font set lays out every control.
+  const int largest = std::max(QFontInfo(QApplication::font()).pixelSize(), kSmallestControlFont);
+  int pixels = std::clamp(QFontInfo(SearchBox->font()).pixelSize(), kSmallestControlFont, largest);
+  SetControlFont(pixels);
+  if (ControlsFit()) {
+    for (; pixels < largest; ++pixels) {
+      SetControlFont(pixels + 1);
+      if (!ControlsFit()) {
+        SetControlFont(pixels);
+        return;
+      }
+    }
+    return;
+  }
+  for (--pixels; pixels > kSmallestControlFont; --pixels) {
     SetControlFont(pixels);
     if (ControlsFit()) return;
   }

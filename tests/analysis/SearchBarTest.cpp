@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <map>
+#include <vector>
 
 #include "QtDragDrop.h"
 #include "analysis/OSearchProxy.h"
@@ -336,6 +338,22 @@ TEST_F(SearchBar, ControlsFitTheBannerAreaAtEveryWidth) {
       EXPECT_LE(QFontMetrics(Pages.font()).height(), Pages.Layout().caption.height());
     }
   }
+}
+
+// The font fitted at a width is the same whichever width the bar had
+// before: narrowing and widening again give back the larger font.
+TEST_F(SearchBar, TheFittedFontDependsOnTheWidthNotOnTheWayThere) {
+  const std::vector<int> widths{600, 468, 330, 290, 258};
+  auto fitted = [this](int width) {
+    Pages.resize(width, 60);
+    QApplication::processEvents();
+    return QFontInfo(Bar->SearchBox->font()).pixelSize();
+  };
+  std::map<int, int> narrowing;
+  for (int width : widths) narrowing[width] = fitted(width);
+  EXPECT_GT(narrowing[600], narrowing[258]);
+  for (auto width = widths.rbegin(); width != widths.rend(); ++width)
+    EXPECT_EQ(fitted(*width), narrowing[*width]) << "width " << *width;
 }
 
 TEST_F(SearchBar, UnboundBarHasNoPagesAndGoIsOff) {
