@@ -400,6 +400,13 @@ class ToDoWindowsLiveChild : public TToDoWindowTest {
     TBrowserClient& client = *Window->Client();
     ASSERT_TRUE(OpenProject(Project)) << Window->CurrentProjectId() << " " << Window->LastShownBox().Text;
     ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 1; }));
+    // The task's note comes a turn or more after the task. The offscreen
+    // platform activates each window it shows, so the member's own window
+    // is made the active one once the note is up, as it is for a member
+    // working in it when the note arrives.
+    TStickyManager& notes = *Window->Chrome()->StickyNotes();
+    ASSERT_TRUE(RunUntil([&] { return notes.Notes().size() == 1u && notes.Notes().front()->isVisible(); }))
+        << notes.Notes().size() << " notes";
     ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
     Before = *client.Tasks.GetItem(0);
     Me = client.GetUserId();
