@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
       downloads.Run(download, folder.filePath(QString("file%1.bin").arg(next++)).toStdString(), TPageSaveFormat::HtmlOnly);
     });
     auto host = engine->CreateHost(nullptr, nullptr, TDisplayMode::Tab);
+    // The downloads start from a page in a tab that has shown pages before:
+    // the engine's first page in the process is not part of them.
+    host->Navigate(TNavigateRequest{peer.URL("/html?b=%3Chtml%3E%3C%2Fhtml%3E"), {}, {}});
+    if (!benchtiming::PumpUntil([&] { return !host->Busy() && !host->Frames().empty() && host->Frames()[0].Complete; }, 60))
+      return 3;
     benchtiming::TStallWatch watch;
     watch.Start();
     host->Navigate(TNavigateRequest{StarterPage(peer, "ours"), {}, {}});
@@ -132,6 +137,16 @@ int main(int argc, char** argv) {
     request->accept();
   });
   QWebEnginePage page(&profile);
+  {
+    // As for ours, a page shown before.
+    bool loaded = false;
+    const QMetaObject::Connection once =
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&loaded](bool) { loaded = true; });
+    page.load(QUrl(QString::fromStdString(peer.URL("/html?b=%3Chtml%3E%3C%2Fhtml%3E"))));
+    const bool shown = benchtiming::PumpUntil([&] { return loaded; }, 60);
+    QObject::disconnect(once);
+    if (!shown) return 3;
+  }
   {
     benchtiming::TStallWatch watch;
     watch.Start();

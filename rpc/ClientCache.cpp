@@ -52,6 +52,10 @@ bool OpenCacheTable(const std::string& fileName, std::unique_ptr<TDWTable>& tabl
     // Missing or damaged: a fresh, empty table; the server fills it again.
     auto created = std::make_unique<TDWTable>();
     define(created->FieldDefs(), created->IndexDefs());
+    // Not waiting for the disk: a project's first visit makes several of
+    // these on the GUI thread, and a cache a power loss took is made afresh
+    // here the next time, the server filling it again.
+    created->SetSyncAtCreate(false);
     if (!created->CreateTable(fileName, schemaVersion)) {
       SetLastErr(LastErr().Code, 0, fmt::sprintf("Error creating dataset %s (%s)", fileName, ErrorText()));
       return false;

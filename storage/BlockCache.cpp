@@ -372,18 +372,18 @@ std::vector<int32_t> TBlockCache::TakeBlocksAhead() {
   return ahead;
 }
 
-bool TBlockCache::WriteNewFile() {
+bool TBlockCache::WriteNewFile(bool durable) {
   std::vector<TCacheEntry*> blocks;
   for (int32_t n = 0; n < numBlocks_; ++n) {
     if (!entries_[n]) return false;  // a new file's blocks are all cached
     blocks.push_back(entries_[n]);
   }
   if (!file_ || !WriteRun(blocks)) return false;
-  if (!file_->Sync()) {
+  if (durable && !file_->Sync()) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
     return false;
   }
-  if (!SyncFolderOf(name_)) {
+  if (durable && !SyncFolderOf(name_)) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
     return false;
   }

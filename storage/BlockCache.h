@@ -120,8 +120,9 @@ class TBlockCache {
   // and the folder with it, so that from here on a crash or a power loss
   // finds a table (a synced length of zero would let the undo log cut it
   // back to nothing). No journal or undo log: until this is done the file
-  // was never a table.
-  bool WriteNewFile();
+  // was never a table. Not `durable`: written without waiting for the disk,
+  // for a table its owner makes afresh when a power loss took it.
+  bool WriteNewFile(bool durable = true);
   // Blocks changed since the last successful flush (perhaps none, after a
   // rolled-back savepoint).
   bool Changed() const { return changed_; }

@@ -128,8 +128,9 @@ bool TDWTable::CreateTable(const std::string& fileName, int32_t schemaVersion) {
   St32(h + hdr::IndexDefsLen, static_cast<int32_t>(indexBlob.size()));
   St32(h + hdr::IndexDefsAddr, indexAt);
   // On disk at once, with the folder (which also makes the removals above
-  // durable): a crash before the first sync finds the empty table.
-  if (!cache_.WriteNewFile()) return fail(LastErr().Text);
+  // durable): a crash before the first sync finds the empty table. Unless
+  // the owner makes the table afresh after a power loss anyway.
+  if (!cache_.WriteNewFile(syncAtCreate_)) return fail(LastErr().Text);
   BuildKeyPlans();
   prefixesReady_.fill(true);  // no records, nothing to compute
 

@@ -17,7 +17,8 @@
 //   the file's master, i2m and m2i arrays at every flush (in place, only
 //   the changed entries, while an array keeps its capacity).
 // - CreateTable writes and syncs the new table's first block at once, so
-//   that a crash at any later moment finds at least the empty table.
+//   that a crash at any later moment finds at least the empty table (unless
+//   SetSyncAtCreate(false)).
 // - Blocks and arrays reach the file only at Flush (or Close); a flush is
 //   crash-consistent (storage/TableJournal.h). WriteThrough is the same
 //   flush without waiting for the disk: safe from a crash of the process at
@@ -60,6 +61,11 @@ class TDWTable {
   // Client cache tables release clean blocks at once and flush every few
   // changes; set before Open or CreateTable.
   void SetEagerRelease(bool eager) { eager_ = eager; cache_.SetEagerRelease(eager); }
+  // false: CreateTable writes the new table without waiting for the disk.
+  // A power loss before its first sync may then leave a file that does not
+  // open, for an owner that makes such a table afresh (the client's
+  // caches, which the server fills again); set before CreateTable.
+  void SetSyncAtCreate(bool sync) { syncAtCreate_ = sync; }
   // Asked before every change of the records (Post, Delete, EmptyTable):
   // false refuses the change, which then changes nothing, with the gate's
   // error as the thread's last error. The server refuses changes with it
@@ -253,6 +259,7 @@ class TDWTable {
   TBlockCache cache_;
   TCacheEntry* block0_ = nullptr;  // locked while the table is open
   bool eager_ = false;
+  bool syncAtCreate_ = true;
   TFieldDefs fieldDefs_;
   TIndexDefs indexDefs_;
 

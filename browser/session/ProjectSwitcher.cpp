@@ -144,7 +144,8 @@ void TProjectSwitcher::SaveUserProjectState() {
 }
 
 void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
-  if (fCurrentProjectId != 0) {
+  const bool wasOpen = fCurrentProjectId != 0;
+  if (wasOpen) {
     fPort.StopAutosaveResume();
     fPort.StoreViewSettings();
     fPort.EndLogBookEdit();
@@ -165,7 +166,11 @@ void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
   fCurrentProjectId = 0;
   fClient.CurrentProjectId = 0;
   fActivity.UpdateActivity();
-  fHub.FireFrom(nullptr, hkProjectChanged, 0, {});
+  // With none open, no project closes: the windows that follow the client's
+  // current project, which the logon set to the one about to open, keep what
+  // they hold of it instead of letting it go and taking it again (a cache
+  // file closed and opened again at once waits for the disk).
+  if (wasOpen) fHub.FireFrom(nullptr, hkProjectChanged, 0, {});
   if (nextId != 0) OpenProjectStep(nextId);
 }
 

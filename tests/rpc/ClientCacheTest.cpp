@@ -68,16 +68,37 @@ TEST(ClientCacheTable, ATableOfAnOlderSchemaIsRestructuredKeepingItsRows) {
 }
 
 TEST(ClientCacheTable, ADamagedTableIsCreatedAfreshAndAnEmptyNameOpensNothing) {
-  const std::string file = JoinPath(FreshFolder("tables"), "damaged.dat");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << std::string(5000, '\x7f');
-  }
+  // A cache table is made without waiting for the disk: a power loss soon
+  // after may leave its file empty or cut within its first block.
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } damaged[] = {
+      {"bytes of no table", std::string(5000, '\x7f')},
+      {"an empty file", std::string()},
+      {"half a first block", std::string(2048, '\0')},
+  };
   std::unique_ptr<TDWTable> table;
-  ASSERT_TRUE(OpenCacheTable(file, table));
-  EXPECT_EQ(table->RecordCount(), 0);
-  EXPECT_EQ(table->FieldDefs().Count(), 2);
-  table.reset();
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = JoinPath(FreshFolder("tables"), "damaged.dat");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << c.Bytes;
+    }
+    ASSERT_TRUE(OpenCacheTable(file, table));
+    EXPECT_EQ(table->RecordCount(), 0);
+    EXPECT_EQ(table->FieldDefs().Count(), 2);
+    // Usable at once, and after the next open.
+    table->Append();
+    table->SetFieldValue("Id", TVariant(7));
+    table->SetFieldValue("Blob", TVariant(std::string("row 7")));
+    ASSERT_TRUE(table->Post());
+    table.reset();
+    ASSERT_TRUE(OpenCacheTable(file, table));
+    EXPECT_EQ(table->RecordCount(), 1);
+    table.reset();
+  }
 
   EXPECT_FALSE(OpenCacheTable("", table));
   EXPECT_EQ(table, nullptr);

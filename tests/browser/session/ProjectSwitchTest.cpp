@@ -214,6 +214,16 @@ TEST_F(ProjectSwitch, TheOpenIdAndZeroWithNoneDoNothing) {
 
 TEST_F(ProjectSwitch, OpeningRunsTheOpenStepsInOrderStartsTimersAndAsksForAccessTimes) {
   Activity.SetActiveTimeInterval(4);
+  // A window following the client's current project, which the logon named,
+  // holds its forum and lets go of it when a project closes.
+  Client.CurrentProjectId = kApollo;
+  TForumPosts2* forum = nullptr;
+  Client.ForumPosts.Acquire(kApollo, forum);
+  const TForumPosts2* held = forum;
+  static const char kFollowerTag = 0;
+  Hub.AddHook(hkProjectChanged, MakeHookFn(&held, &kFollowerTag, [&](int32_t, intptr_t data, const std::string&) {
+                if (data == 0 && forum) Client.ForumPosts.Release(forum);
+              }));
   Switch->SetProject(kApollo);
   std::vector<std::string> expected = {"StopAllBrowsers", "ClearProjectViews", "EnableProjectCommands(0)"};
   expected.insert(expected.end(), kOpenApolloSteps.begin(), kOpenApolloSteps.end());
@@ -226,9 +236,15 @@ TEST_F(ProjectSwitch, OpeningRunsTheOpenStepsInOrderStartsTimersAndAsksForAccess
   EXPECT_EQ(Timers.Interval(TSessionActivity::kUploadTimer), 120000);
   EXPECT_EQ(Timers.Interval(TProjectSwitcher::kProjectTimer), 10000);
   EXPECT_EQ(Client.CurrentProjectId, kApollo);
-  EXPECT_EQ(Changed, (std::vector<int32_t>{0, kApollo}));
+  // With none open, no close is announced: a window that took the lists of
+  // the project the logon named keeps them instead of letting them go.
+  EXPECT_EQ(Changed, (std::vector<int32_t>{kApollo}));
+  EXPECT_EQ(forum, held);
+  EXPECT_EQ(Client.ForumPosts.References(kApollo), 2) << "the window's and the open project's";
   EXPECT_EQ(Client.Projects.References(kApollo), 1);
   EXPECT_EQ(Client.Bookmarks.References(kApollo), 1);
+  Hub.RemoveHook(MakeHookFn(&held, &kFollowerTag, [](int32_t, intptr_t, const std::string&) {}));
+  Client.ForumPosts.Release(forum);
 }
 
 TEST_F(ProjectSwitch, SwitchingReportsTimeClosesInOrderSavesTheStateAndOpensTheNext) {
