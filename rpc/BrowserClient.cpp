@@ -88,8 +88,8 @@ void TBrowserClient::SetRPC(TRPC* connection) {
     }
     fConnection->SetHandlers(0, -1, {});
     Transfers.Clear();
-    // Every replica has closed its cache by now.
-    TrimCacheFolder();
+    // Every replica has handed its cache to the closer by now.
+    TrimCacheFolderLater();
   }
   fConnection = connection;
   if (fConnection) {

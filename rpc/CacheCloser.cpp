@@ -15,9 +15,11 @@
 
 namespace {
 
+// A table to close, or a job that may touch any cache file.
 struct TClose {
   std::unique_ptr<TDWTable> Table;
   std::string FileName;
+  std::function<void()> Job;
 };
 
 // Made once and never freed: the detached worker may still be waiting on it
@@ -28,11 +30,13 @@ struct TCloser {
   std::deque<TClose> Queue;
   std::string Running;  // the file being closed, empty when none
   bool Busy = false;
+  bool RunningJob = false;
   bool Started = false;
 
   bool Holds(const std::string& fileName) const {
-    if (Busy && Running == fileName) return true;
-    return std::any_of(Queue.begin(), Queue.end(), [&](const TClose& c) { return c.FileName == fileName; });
+    if (Busy && (RunningJob || Running == fileName)) return true;
+    return std::any_of(Queue.begin(), Queue.end(),
+                       [&](const TClose& c) { return c.Job || c.FileName == fileName; });
   }
   bool Idle() const { return !Busy && Queue.empty(); }
 
@@ -44,14 +48,20 @@ struct TCloser {
       Queue.pop_front();
       Busy = true;
       Running = next.FileName;
+      RunningJob = static_cast<bool>(next.Job);
       held.unlock();
-      // A failed flush leaves the table as the last one did: the next open
-      // finds its header and rows, or makes it again.
-      next.Table->Close();
-      next.Table.reset();
-      TouchCacheFile(next.FileName);
+      if (next.Job) {
+        next.Job();
+      } else {
+        // A failed flush leaves the table as the last one did: the next open
+        // finds its header and rows, or makes it again.
+        next.Table->Close();
+        next.Table.reset();
+        TouchCacheFile(next.FileName);
+      }
       held.lock();
       Busy = false;
+      RunningJob = false;
       Running.clear();
       Ended.notify_all();
     }
@@ -87,16 +97,27 @@ TCloser& Closer() {
 
 }  // namespace
 
-void CloseCacheTableLater(std::unique_ptr<TDWTable> table, const std::string& fileName) {
-  if (!table) return;
+namespace {
+
+void HandOver(TClose close) {
   TCloser& c = Closer();
   std::lock_guard<std::mutex> held(c.Lock);
-  c.Queue.push_back({std::move(table), fileName});
+  c.Queue.push_back(std::move(close));
   if (!c.Started) {
     c.Started = true;
     std::thread([&c] { c.Work(); }).detach();
   }
   c.Arrived.notify_one();
+}
+
+}  // namespace
+
+void CloseCacheTableLater(std::unique_ptr<TDWTable> table, const std::string& fileName) {
+  if (table) HandOver({std::move(table), fileName, {}});
+}
+
+void RunAfterCacheCloses(std::function<void()> job) {
+  if (job) HandOver({nullptr, {}, std::move(job)});
 }
 
 void WaitForCacheClose(const std::string& fileName) {

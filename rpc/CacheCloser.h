@@ -13,8 +13,15 @@
 // Whoever opens, deletes or trims a cache file waits for a close of it
 // still under way first (OpenCacheTable and the trims do). A fork waits for
 // every close: the child has no worker. Normal program end waits as well.
+//
+// The trim of the cache folder at the end of a session runs on the worker
+// too, after the closes handed over before it: it needs their files'
+// final sizes, and waiting for their flushes held the GUI thread still for
+// tens of milliseconds at every log-off. Until it has run, an open of any
+// cache file waits for it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,5 +31,8 @@ class TDWTable;
 void CloseCacheTableLater(std::unique_ptr<TDWTable> table, const std::string& fileName);
 // Returns once no close of the file is waiting or running.
 void WaitForCacheClose(const std::string& fileName);
-// Returns once every close handed over so far has ended.
+// Returns once every close (and job) handed over so far has ended.
 void WaitForCacheCloses();
+// Runs `job` on the worker after every close handed over so far; it may
+// touch any cache file (a waiting open of one waits for it).
+void RunAfterCacheCloses(std::function<void()> job);

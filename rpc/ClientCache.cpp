@@ -154,10 +154,10 @@ int TrimCacheFolder(const std::string& folder, int64_t limit) {
 
 std::string ClientCacheFolder() { return JoinPath(DataDir(), "Cache"); }
 
-int TrimCacheFolder() {
-  // The closes handed over last still change their files' sizes and times.
-  WaitForCacheCloses();
+void TrimCacheFolderLater() {
   TSettings settings;
   settings.Load();
-  return TrimCacheFolder(ClientCacheFolder(), settings.CacheLimit);
+  // After the closes handed over last, which still change their files'
+  // sizes and times.
+  RunAfterCacheCloses([folder = ClientCacheFolder(), limit = settings.CacheLimit] { TrimCacheFolder(folder, limit); });
 }

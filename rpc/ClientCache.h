@@ -73,7 +73,8 @@ std::vector<TClientCacheEntry> ListCacheFiles(const std::string& folder);
 // number of files deleted.
 int TrimCacheFolder(const std::string& folder, int64_t limit);
 // The client's cache folder ("Cache" in the data folder), trimmed to the
-// settings value "CacheLimit". Run on detach, with no cache file open.
-int TrimCacheFolder();
+// settings value "CacheLimit" on the cache closer's worker once the closes
+// handed over so far have ended (rpc/CacheCloser.h). Run on detach.
+void TrimCacheFolderLater();
 // "Cache" in the data folder (no trailing separator); not created here.
 std::string ClientCacheFolder();

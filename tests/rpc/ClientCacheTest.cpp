@@ -7,15 +7,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "ReplicaTestUtil.h"
 #include "core/ErrorRec.h"
 #include "core/FileHeader.h"
 #include "platform/Paths.h"
+#include "rpc/CacheCloser.h"
 #include "rpc/ClientCache.h"
+#include "storage/odwtable.h"
 
 using namespace replicatest;
 
@@ -105,6 +110,42 @@ TEST(ClientCacheTable, ADamagedTableIsCreatedAfreshAndAnEmptyNameOpensNothing) {
   // A folder that cannot hold the file: the create fails and says so.
   EXPECT_FALSE(OpenCacheTable("/proc/no-such-folder/x.dat", table));
   EXPECT_NE(LastErr().Text.find("Error creating dataset /proc/no-such-folder/x.dat"), std::string::npos) << LastErr().Text;
+}
+
+// The trim at a session's end runs on the closer's worker: after the
+// closes handed over before it, and an open of any cache file waits for it.
+TEST(ClientCacheCloser, AJobRunsAfterTheClosesBeforeItAndOpensWaitForIt) {
+  const std::string folder = FreshFolder("closer");
+  const std::string closed = JoinPath(folder, "closed.dat");
+  std::unique_ptr<TDWTable> table;
+  ASSERT_TRUE(OpenCacheTable(closed, table));
+  table->Append();
+  table->SetFieldValue("Id", TVariant(3));
+  table->SetFieldValue("Blob", TVariant(std::string("row 3")));
+  ASSERT_TRUE(table->Post());
+  CloseCacheTableLater(std::move(table), closed);
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> rowsSeen{-1};
+  std::atomic<bool> jobEnded{false}, releasing{false};
+  RunAfterCacheCloses([&] {
+    // The close before it has ended: the file is free, its row on disk.
+    TDWTable after;
+    if (after.Open(closed)) rowsSeen = after.RecordCount();
+    after.Close();
+    released.wait();
+    jobEnded = true;
+  });
+  std::thread releaser([&] {
+    releasing = true;
+    release.set_value();
+  });
+  WaitForCacheClose(JoinPath(folder, "another.dat"));
+  EXPECT_TRUE(jobEnded) << "an open went ahead of the job (released: " << releasing << ")";
+  releaser.join();
+  WaitForCacheCloses();
+  EXPECT_EQ(rowsSeen, 1);
 }
 
 TEST(ClientCacheFile, WholeFileCachesCheckTheirTypeVersionAndBlock) {

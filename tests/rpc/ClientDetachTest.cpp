@@ -11,6 +11,7 @@
 #include "core/RegistryLists.h"
 #include "core/Streams.h"
 #include "platform/Paths.h"
+#include "rpc/CacheCloser.h"
 #include "rpc/ClientSessionWatch.h"
 #include "rpc/orpc.h"
 #include "tests/rpc/ClientListsTestUtil.h"
@@ -115,7 +116,8 @@ class ClientDetach : public testing::Test {
                       client.ForumPosts.Count()})
       EXPECT_EQ(count, 0);
     EXPECT_EQ(client.Transfers.Count(), 0);
-    EXPECT_FALSE(FileExists(bigCacheFile));  // trimmed
+    WaitForCacheCloses();  // the trim runs after the closes, on their worker
+    EXPECT_FALSE(FileExists(bigCacheFile));
     EXPECT_EQ(client.Connection(), nullptr);
   }
 };
