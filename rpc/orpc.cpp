@@ -288,6 +288,11 @@ size_t TRPC::SendQueueCount() const {
   return fSendQueue.size();
 }
 
+bool TRPC::SendPending() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return !fSendQueue.empty() || fWritePending.load();
+}
+
 size_t TRPC::SendQueueBytes() const {
   std::lock_guard<std::mutex> guard(fLock);
   return fSendBytes;
@@ -802,6 +807,7 @@ void TRPC::DoWrite() {
         if (fSendQueue.empty()) break;
         s.Sending = std::move(fSendQueue.front());
         fSendQueue.pop_front();
+        fWritePending = true;  // under the lock: never both empty and unflagged
         fSendBytes -= s.Sending->Length();
       }
       s.SendPos = 0;
@@ -836,6 +842,7 @@ void TRPC::DoWrite() {
 
 void TRPC::UpdateWriteWatch() {
   TSocketSide& s = *fSock;
+  fWritePending = s.Sending || s.OutPos < s.OutLen || (s.Tls && s.Tls->OutputPending() != 0);
   if (!s.Events) return;
   bool pending = s.TcpConnecting || s.OutPos < s.OutLen || (s.Tls && s.Tls->OutputPending() != 0);
   if (!pending && State() == rsConnected) {
@@ -888,6 +895,7 @@ void TRPC::CloseStep(bool report) {
   s.OutPos = s.OutLen = 0;
   {
     std::lock_guard<std::mutex> guard(fLock);
+    fWritePending = false;
     fReceiveQueue.clear();
     fSendQueue.clear();
     fReceiveBytes = fSendBytes = 0;

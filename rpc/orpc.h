@@ -166,6 +166,10 @@ class TRPC {
   size_t SendQueueCount() const;
   // Bytes of the packets queued to be sent (the packet under way not counted).
   size_t SendQueueBytes() const;
+  // Whether anything handed over to be sent has not reached the socket yet:
+  // a packet queued, the one under way, or bytes the channel still holds.
+  // A polite end waits for it before Disconnect, which drops all of these.
+  bool SendPending() const;
 
  private:
   struct TSocketSide;
@@ -242,6 +246,9 @@ class TRPC {
   bool fReadPaused = false;    // the socket side stopped reading: the receive queue is full
   bool fResumePosted = false;  // the dispatch side asked it to read again
   std::atomic<int64_t> fBytesSent{0};
+  // Socket thread: a packet taken from the queue, or bytes of one, not yet
+  // written to the socket.
+  std::atomic<bool> fWritePending{false};
   std::atomic<int64_t> fBytesReceived{0};
 
   // Socket thread.

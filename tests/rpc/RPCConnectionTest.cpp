@@ -243,8 +243,10 @@ TEST(RPCConnection, ClosingFreesQueuedPacketsAndAnnouncesOnce) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_GE(client.Rpc.SendQueueCount(), 5u);
+  EXPECT_TRUE(client.Rpc.SendPending());
   client.Rpc.Disconnect();
   EXPECT_EQ(client.Rpc.SendQueueCount(), 0u);
+  EXPECT_FALSE(client.Rpc.SendPending());
   ASSERT_TRUE(client.WaitClosed());
   ProcessMessages(150);
   EXPECT_EQ(client.Closes(), 1u);

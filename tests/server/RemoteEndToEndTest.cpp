@@ -269,7 +269,8 @@ TEST_F(ClientTool, QuitEndsTheSessionAndTheProgram) {
         ProcessMessages(5);
         return !Server.Closed.empty();
       },
-      60000));
+      60000))
+      << Client().Transcript();
   ASSERT_EQ(Server.Closed.size(), 1u);
   EXPECT_EQ(Server.Closed[0], TScriptedServer::kHandle);
 }

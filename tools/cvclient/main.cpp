@@ -213,11 +213,12 @@ class TClientTool {
     fStopping = true;
     fTimer.stop();
     fClient.SetRPC(nullptr);  // sends CloseSession while a session is held
-    // Give the queued requests a moment to leave before the socket closes.
+    // Give the queued requests a moment to leave before the socket closes:
+    // the last of them (the session's close) until its bytes are written.
     auto* drain = new QTimer(qApp);
     auto started = std::make_shared<int>(0);
     QObject::connect(drain, &QTimer::timeout, [this, drain, started] {
-      if (fRpc.SendQueueCount() > 0 && ++*started < 200) return;
+      if (fRpc.SendPending() && ++*started < 200) return;
       drain->stop();
       fRpc.Disconnect();
       QCoreApplication::quit();

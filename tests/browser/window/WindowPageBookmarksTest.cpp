@@ -21,9 +21,10 @@ TEST(WindowPageBookmarks, TheCommandsWaitForThePagePortThenOpenTheWindowsDialog)
   EXPECT_EQ(window->PageBookmarks(), nullptr);
 
   // The client and the view frame's own port come with the deferred
-  // start-up; with no browser tab open the commands do nothing.
+  // start-up, the port in a later turn than the client, with the
+  // connection; with no browser tab open the commands do nothing.
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window->Client() != nullptr; }, 10000));
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->ViewerSide() != nullptr; }, 10000));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->Connection() != nullptr; }, 10000));
   window->AddBookmarkForPage(true);
   ASSERT_NE(window->PageBookmarks(), nullptr);
   EXPECT_FALSE(window->PageBookmarks()->CancelNavigation());
