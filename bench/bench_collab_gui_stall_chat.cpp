@@ -1,9 +1,10 @@
 // How long the GUI thread's loop stalls while a project chat of 5,000 lines
 // loads into the collaboration window: the lines are sent by one user to
 // another in the project room, so the server stores them with the project;
-// then the second user's client opens the project, the collaboration window
-// is made for it and shows the project room, and the watch runs until the
-// room's view shows every line. The stall watch measures the longest gap of
+// then, with the collaboration window on screen (the program makes it at
+// the logon), the second user's client opens the project, the window follows
+// it and shows the project room, and the watch runs until the room's view
+// shows every line. The stall watch measures the longest gap of
 // the loop. The chat loads twice: the first opening downloads it from the
 // server, the next one shows it from the client's cache while the server
 // confirms it. The goal is no stall above one frame, 16 ms: "ours" is the
@@ -25,6 +26,7 @@
 #include "FirstAndCachedLoads.h"
 #include "collab/FUserCollab.h"
 #include "core/ErrorRec.h"
+#include "core/HookIds.h"
 #include "core/records/Permissions.h"
 #include "core/records/UserCommand.h"
 #include "rpc/CacheCloser.h"
@@ -82,9 +84,9 @@ struct TLoad {
   std::string Why;
 };
 
-// The reader logs on, opens the project and the collaboration window is
-// made for his client and shows the project room; watched until the room's
-// view ends with the last line and holds them all.
+// The reader logs on with the collaboration window shown, opens the project
+// and the window shows the project room; watched from the opening until the
+// room's view ends with the last line and holds them all.
 bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
   testsupport::TLiveClient reader;
   if (!reader.ConnectAndLogon(address, "reader", "pw")) {
@@ -96,25 +98,33 @@ bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
   reader.Api.Users.SetActive(true);
   reader.Api.Connections.SetActive(true);
   reader.Api.Folders.SetActive(true);
+  // The collaboration window is on screen before the project opens, as in
+  // the program, which makes it at the logon: making it and its first
+  // showing are the start-up's, not the chat's.
+  auto form = std::make_unique<TUserCollabForm>(reader.Api, TUserCollabForm::TPorts{});
+  form->PlaySound = [](const char*) {};
+  form->resize(900, 600);
+  form->show();
+  benchtiming::RunLoopUntil([] { return false; }, 200);
+  const QString last = QString::fromStdString(LineText(kLines - 1));
+  benchtiming::TStallWatch watch;
+  QElapsedTimer clock;
+  clock.start();
+  watch.Start();
+  // The project opens as the main window opens it: the client's current
+  // project, its record, then the change announced.
   reader.Api.OpenProject(project, 0x02);
   reader.Api.CurrentProjectId = project;
   TEnumProject* record = nullptr;
   reader.Api.Projects.Acquire(project, record);
   if (!reader.Sync() || !benchtiming::PumpUntil([&] { return record && record->Id == project; }, 30)) {
     out.Why = "the reader's client did not answer";
+    form.reset();
     if (record) reader.Api.Projects.Release(record);
     SetMainHub(nullptr);
     return false;
   }
-  const QString last = QString::fromStdString(LineText(kLines - 1));
-  benchtiming::TStallWatch watch;
-  QElapsedTimer clock;
-  clock.start();
-  watch.Start();
-  auto form = std::make_unique<TUserCollabForm>(reader.Api, TUserCollabForm::TPorts{});
-  form->PlaySound = [](const char*) {};
-  form->resize(900, 600);
-  form->show();
+  reader.Hub().FireFrom(nullptr, hkProjectChanged, project, {});
   const bool roomShown = benchtiming::PumpUntil([&] { return form->rdoProjectUsers->isEnabled(); }, 30);
   if (roomShown) QTest::mouseClick(form->rdoProjectUsers, Qt::LeftButton);
   QTextDocument* view = form->memoOpenProjectChat->document();

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
   form.resize(800, 600);
   AddControls(form);
   form.show();
+  // Shown and painted once before the watch: the first showing of the
+  // process's first window (its style, its fonts) is no repaint.
+  benchtiming::RunLoopUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 5000);
+  benchtiming::RunLoopUntil([] { return false; }, 100);
   QImage target(form.size(), QImage::Format_ARGB32_Premultiplied);
   benchtiming::TStallWatch watch;
   watch.Start();

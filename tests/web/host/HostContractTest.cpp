@@ -1524,7 +1524,13 @@ TEST_F(HostContract, ALinkToAFileIsDownloadedWhereTheHandlerSays) {
 
   TDownloads downloads;
   const QString target = folder.filePath(QStringLiteral("chosen name.bin"));
-  downloads.Decide = [&](IDownload& download) { download.Accept(target.toStdString()); };
+  int changes = 0;
+  // Watched from the decision on: a file of a few kilobytes may be complete
+  // before the click's wait returns.
+  downloads.Decide = [&](IDownload& download) {
+    download.OnChange([&changes] { ++changes; });
+    download.Accept(target.toStdString());
+  };
   downloads.Catch(Engine());
   ASSERT_TRUE(ClickUntilDownload(*host, downloads));
   IDownload& download = *downloads.Seen.front();
@@ -1532,8 +1538,6 @@ TEST_F(HostContract, ALinkToAFileIsDownloadedWhereTheHandlerSays) {
   EXPECT_EQ(download.SuggestedName(), "figures.bin");
   EXPECT_EQ(download.MimeType(), "application/octet-stream");
   EXPECT_FALSE(download.PageSave());
-  int changes = 0;
-  download.OnChange([&changes] { ++changes; });
   ASSERT_TRUE(WaitUntil([&] { return Ended(download); }, Patience()));
   ASSERT_EQ(download.State(), TDownloadState::Completed) << download.FailureText();
   EXPECT_GT(changes, 0);
