@@ -95,10 +95,6 @@ TCloser& Closer() {
   return *closer;
 }
 
-}  // namespace
-
-namespace {
-
 void HandOver(TClose close) {
   TCloser& c = Closer();
   std::lock_guard<std::mutex> held(c.Lock);
