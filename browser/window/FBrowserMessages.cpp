@@ -1,9 +1,6 @@
 // The main window's messages, timers and hub events. Handlers whose logic
 // belongs to the session classes forward to TWindowLogic; calls into windows
 // that come later go through the placeholders of WindowSeams.h.
-#include <QApplication>
-#include <QCursor>
-#include <QDrag>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <iterator>
@@ -52,22 +49,6 @@ constexpr int32_t kProjectLimitCodes[] = {2202, 2257};
 constexpr int32_t kPostsTooFastCode = 7908;
 
 int32_t MessageSubCode(int32_t code) { return (code >> 8) & 0xFF; }
-
-// EnterModalState on the windows taken as the modal state began, those of
-// them still shown and enabled.
-void DisableForModal(TModalState& state, const std::vector<QPointer<QWidget>>& windows) {
-  QDrag::cancel();
-  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  if (const QCursor* cursor = QApplication::overrideCursor()) {
-    state.Cursor = cursor->shape();
-    QApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
-  }
-  for (const QPointer<QWidget>& window : windows) {
-    if (!window || !window->isVisible() || !window->isEnabled()) continue;
-    window->setEnabled(false);
-    state.Disabled.push_back(window);
-  }
-}
 
 }  // namespace
 
@@ -270,11 +251,11 @@ void TBrowserForm::ModalStateEvent(int32_t code, intptr_t data, const std::strin
     // widget, menu and action of it, held the loop for tens of ms. The
     // windows are those EnterModalState would take now.
     if (fModalDepth == 0) {
-      std::vector<QPointer<QWidget>> windows;
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isWindow() && window->isVisible() && window->isEnabled()) windows.emplace_back(window);
       QMetaObject::invokeMethod(
-          this, [this, windows] { if (fModalDepth > 0 && fModalState.Disabled.empty()) DisableForModal(fModalState, windows); },
+          this,
+          [this, windows = ModalStateWindows()] {
+            if (fModalDepth > 0 && fModalState.Disabled.empty()) EnterModalState(fModalState, windows);
+          },
           Qt::QueuedConnection);
     }
     fModalDepth += static_cast<int>(data);

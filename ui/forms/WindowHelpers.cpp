@@ -86,7 +86,16 @@ void TempHideForm(bool hide, QWidget* form, bool& wasVisible) {
 
 void TempHideFindDialog(bool hide, QWidget* dialog, bool& wasVisible) { TempHideForm(hide, dialog, wasVisible); }
 
-void EnterModalState(TModalState& state) {
+std::vector<QPointer<QWidget>> ModalStateWindows() {
+  std::vector<QPointer<QWidget>> windows;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isWindow() && window->isVisible() && window->isEnabled()) windows.emplace_back(window);
+  return windows;
+}
+
+void EnterModalState(TModalState& state) { EnterModalState(state, ModalStateWindows()); }
+
+void EnterModalState(TModalState& state, const std::vector<QPointer<QWidget>>& windows) {
   QDrag::cancel();
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   state.Active = QApplication::activeWindow();
@@ -96,10 +105,10 @@ void EnterModalState(TModalState& state) {
     QApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
   }
   state.Disabled.clear();
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isWindow() || !window->isVisible() || !window->isEnabled()) continue;
+  for (const QPointer<QWidget>& window : windows) {
+    if (!window || !window->isVisible() || !window->isEnabled()) continue;
     window->setEnabled(false);
-    state.Disabled.emplace_back(window);
+    state.Disabled.push_back(window);
   }
 }
 

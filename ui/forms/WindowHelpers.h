@@ -51,6 +51,11 @@ struct TModalState {
 // (an override cursor becomes the arrow), and disables every visible,
 // enabled top-level window.
 void EnterModalState(TModalState& state);
+// The windows EnterModalState disables: every visible, enabled top-level one.
+std::vector<QPointer<QWidget>> ModalStateWindows();
+// EnterModalState on windows taken earlier (ModalStateWindows), those of
+// them still shown and enabled: for a state whose disabling is deferred.
+void EnterModalState(TModalState& state, const std::vector<QPointer<QWidget>>& windows);
 // Enables again the windows EnterModalState disabled (the active window and
 // the cursor are the caller's to restore, from the record).
 void LeaveModalState(TModalState& state);
