@@ -213,6 +213,14 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }
   void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // The Roamrecorder button clicked as a user clicks it: once it takes
+  // clicks (a modal state's bracket disables the windows as the loop turns,
+  // for the turns it lasts); true once the history window shows.
+  bool ClickRoamrecorder() {
+    if (!RunUntil([&] { return Roamrecorder()->isVisible() && Roamrecorder()->isEnabled(); })) return false;
+    Click(Roamrecorder());
+    return RunUntil([&] { return HistoryShows(); });
+  }
   // A click on the tab of the view frame's strip (the first page is tab 0),
   // away from its buttons.
   void ClickStripTab(int index) {

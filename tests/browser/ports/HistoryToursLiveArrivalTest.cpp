@@ -35,8 +35,7 @@ class HistoryToursLiveArrival : public THistoryWindowLive {
     historylive::TResearcher researcher{Other, Project};
     ASSERT_TRUE(researcher.KeepsASnippet());
     ASSERT_TRUE(RunUntil([&] { return ItemId(3, "Quote") != 0; })) << "the snippet reached the window's client";
-    Click(Roamrecorder());
-    ASSERT_TRUE(HistoryShows());
+    ASSERT_TRUE(ClickRoamrecorder());
     ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabTours));
   }
 

@@ -41,8 +41,7 @@ class THistoryShots : public THistoryWindowLive {
     OpenLoggedOnWindow();
     ASSERT_NO_FATAL_FAILURE(OpenSurvey());
     if (tours) ASSERT_NO_FATAL_FAILURE(MakeTours());
-    Click(Roamrecorder());
-    ASSERT_TRUE(HistoryShows());
+    ASSERT_TRUE(ClickRoamrecorder());
     // Whole on the display's screen.
     History()->move(0, 0);
     History()->resize(420, 440);

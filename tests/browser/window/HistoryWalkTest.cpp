@@ -78,8 +78,7 @@ class HistoryWalk : public THistoryWindowLive {
     ASSERT_TRUE(RunUntil([&] { return Lists().URLs && Lists().URLs->IsComplete() && Lists().URLs->Count() >= 3; }));
     ASSERT_NE(History(), nullptr);
     RecordOpensAndEnds();
-    Click(Roamrecorder());
-    ASSERT_TRUE(HistoryShows());
+    ASSERT_TRUE(ClickRoamrecorder());
     History()->resize(420, 500);
   }
 
@@ -407,8 +406,7 @@ TEST_F(HistoryWalk, ReopeningTheProjectRestoresTabModesFontAndFilter) {
   Session().SetProject(Project);
   ASSERT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabNavTrail; }))
       << (History() ? History()->TabIndex() : -1);
-  Click(Roamrecorder());
-  ASSERT_TRUE(HistoryShows());
+  ASSERT_TRUE(ClickRoamrecorder());
   trail = History()->CurrentView();
   ASSERT_NE(trail, nullptr);
   EXPECT_EQ(trail->GetViewMode(), mode);
