@@ -76,6 +76,7 @@ void TDocTabSheet::Subscribe() {
   fHost.Hub->AddHook(hkActiveTab, this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->AddHook2(hidConnections, this, &TDocTabSheet::ConnectionsEvent);
   fHost.Hub->AddHook(hidProjects, this, &TDocTabSheet::ProjectsEvent);
+  fHost.Hub->AddHook(hkProjectChanged, this, &TDocTabSheet::ProjectChangedEvent);
   fSubscribed = true;
 }
 
@@ -86,6 +87,7 @@ void TDocTabSheet::Unsubscribe() {
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->RemoveHook2(this, &TDocTabSheet::ConnectionsEvent);
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ProjectsEvent);
+  fHost.Hub->RemoveHook(this, &TDocTabSheet::ProjectChangedEvent);
   fSubscribed = false;
 }
 
@@ -539,10 +541,15 @@ void TDocTabSheet::KeepAfterLostConnection() {
   CaptionChanged();
 }
 
+void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string&) {
+  if (KeptAfterLostConnection() && data == fKept.ProjectId) fKept.OpenAgain = true;
+}
+
 bool TDocTabSheet::SaveKeptBack(bool& saved) {
   TBrowserClient* client = Client();
   TEditResourcesManager* jobs = Jobs();
-  if (!KeptAfterLostConnection() || !fEditor || !client || !jobs || fFileName.empty()) return false;
+  if (!KeptAfterLostConnection() || !fKept.OpenAgain || !fEditor || !client || !jobs || fFileName.empty())
+    return false;
   if (client->CurrentProjectId != fKept.ProjectId || client->GetUserId() != fKept.UserId ||
       GuidToString(client->ServerConfig.ServerId) != fKept.ServerId)
     return false;

@@ -177,6 +177,7 @@ class TDocTabSheet : public QWidget {
   void ActiveTabEvent(int32_t code, intptr_t data, const std::string& text);
   void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void ProjectsEvent(int32_t code, intptr_t data, const std::string& text);
+  void ProjectChangedEvent(int32_t code, intptr_t data, const std::string& text);
   // The server's answer to our Save As: the tab and its job move to the copy.
   void ResourceCloned(const std::string& text);
   // Saves the editor's text to the path without uploading it.
@@ -210,6 +211,7 @@ class TDocTabSheet : public QWidget {
     int32_t ProjectId = 0, UserId = 0;
     std::string ServerId, Category, Password;  // the server's id as text; the password is never traced
     uint32_t Flags = 0;
+    bool OpenAgain = false;  // the project has opened since the loss
   } fKept;
   bool fDisconnected = false;
   // The aids' state: the field under the pointer (-1 none) and where the
