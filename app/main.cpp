@@ -73,6 +73,9 @@ int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowse
   }
   form->TakeSplash(splash);
   form->OnStartupFailed = [] { QCoreApplication::exit(kExitStartupFailed); };
+  // The main window's end is the program's: a window that keeps itself up
+  // (the transfer window while it lists a download) must not hold it.
+  form->OnClosed = [] { QCoreApplication::exit(0); };
   guard.OnComeForward = [form] { form->ComeForward(); };
   guard.OnShellMacro = [form](const TShellMacro& macro) { form->ShellRequest(macro); };
   // The session manager's request to end logs off first, asking nothing.

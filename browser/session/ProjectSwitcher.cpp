@@ -80,7 +80,11 @@ void TProjectSwitcher::SetProject(int32_t projectId) {
   bool ok = true;
   if (fCurrentProjectId != 0) {
     fActivity.SendActiveTime();
+    const int32_t closing = fCurrentProjectId;
     if (!fPort.LoggingOff()) ok = CanCloseAll(true);
+    // The questions run the event loop: a connection lost meanwhile closed
+    // the project, and this switch has nothing left to do.
+    if (ok && fCurrentProjectId != closing) return;
     if (ok) CloseOtherWindows(fPort.KeepOpenWindows());
   }
   if (!ok) {

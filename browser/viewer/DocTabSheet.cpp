@@ -13,6 +13,7 @@
 #include <fmt/printf.h>
 
 #include "core/ErrorRec.h"
+#include "core/Guid.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
@@ -75,6 +76,7 @@ void TDocTabSheet::Subscribe() {
   fHost.Hub->AddHook(hkActiveTab, this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->AddHook2(hidConnections, this, &TDocTabSheet::ConnectionsEvent);
   fHost.Hub->AddHook(hidProjects, this, &TDocTabSheet::ProjectsEvent);
+  fHost.Hub->AddHook(hkProjectChanged, this, &TDocTabSheet::ProjectChangedEvent);
   fSubscribed = true;
 }
 
@@ -85,6 +87,7 @@ void TDocTabSheet::Unsubscribe() {
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->RemoveHook2(this, &TDocTabSheet::ConnectionsEvent);
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ProjectsEvent);
+  fHost.Hub->RemoveHook(this, &TDocTabSheet::ProjectChangedEvent);
   fSubscribed = false;
 }
 
@@ -327,7 +330,7 @@ void TDocTabSheet::Save(bool& saved) {
     saved = SaveLocally(fFileName);
     if (!saved) ReportError(LastErr());
   } else if (!job) {
-    SaveUnbound(saved);
+    if (!SaveKeptBack(saved)) SaveUnbound(saved);
   } else if (fPendingSaveAs) {
     MessageDlg("Save As is still in progress", TMsgDlgType::Information, QMessageBox::Ok);
   } else {
@@ -499,10 +502,12 @@ void TDocTabSheet::ActiveTabEvent(int32_t, intptr_t data, const std::string&) {
 }
 
 // A lost connection lets the job go but keeps the editor and its text: the
-// user can still save the changes to a file.
+// user can still save the changes to a file, or to the resource once the
+// session is back.
 void TDocTabSheet::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
   if (!fControlCreated || !Client() || sender != &Client()->Connections) return;
   if (SubCode(code) != kConnectionLost) return;
+  KeepAfterLostConnection();
   fDisconnected = true;
   if (TEditResource* job = Job()) {
     job->Flags &= ~ejfLock;
@@ -512,4 +517,58 @@ void TDocTabSheet::ConnectionsEvent(void* sender, int32_t code, intptr_t, const 
   fBound = false;
   if (fEditor) fEditor->EditForm()->IsResource = false;
   CaptionChanged();
+}
+
+// ---- kept after a lost connection ----------------------------------------------
+
+void TDocTabSheet::KeepAfterLostConnection() {
+  TBrowserClient* client = Client();
+  TEditResource* job = Job();
+  if (KeptAfterLostConnection() || !fEditor || ReadOnly || !client || !job || !fBound) return;
+  if (!fEditor->EditForm()->Modified()) return;
+  fKept.ProjectId = job->ProjectId;
+  fKept.UserId = client->GetUserId();
+  fKept.ServerId = GuidToString(client->ServerConfig.ServerId);
+  fKept.Category = job->CategoryOrName;
+  fKept.Password = job->Password;
+  fKept.Flags = static_cast<uint32_t>(job->Flags);
+  // The server let the lock go with the session.
+  job->Flags &= ~ejfLock;
+  job->LockHeld = false;
+  LetJobGo(rjFailed);
+  fBound = false;
+  fEditor->EditForm()->IsResource = false;
+  CaptionChanged();
+}
+
+void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string&) {
+  if (KeptAfterLostConnection() && data == fKept.ProjectId) fKept.OpenAgain = true;
+}
+
+bool TDocTabSheet::SaveKeptBack(bool& saved) {
+  TBrowserClient* client = Client();
+  TEditResourcesManager* jobs = Jobs();
+  if (!KeptAfterLostConnection() || !fKept.OpenAgain || !fEditor || !client || !jobs || fFileName.empty())
+    return false;
+  if (client->CurrentProjectId != fKept.ProjectId || client->GetUserId() != fKept.UserId ||
+      GuidToString(client->ServerConfig.ServerId) != fKept.ServerId)
+    return false;
+  const TEnumResources2* list = client->Resources.Peek(fKept.ProjectId);
+  const TEnumResource* found = list ? list->FindById(fResource->Id, 0) : nullptr;
+  if (!found) return false;
+  saved = SaveLocally(fFileName);
+  if (!saved) {
+    ReportError(LastErr());
+    return true;
+  }
+  *fResource = *found;
+  TEditedCopy copy;
+  copy.ProjectId = fKept.ProjectId;
+  copy.Resource = *found;
+  copy.LocalFile = fFileName;
+  copy.Category = fKept.Category;
+  copy.Password = fKept.Password;
+  copy.Flags = fKept.Flags;
+  if (!jobs->Uploads().UploadEditedCopy(copy)) ReportError(LastErr());
+  return true;
 }

@@ -105,6 +105,13 @@ class TDocTabSheet : public QWidget {
   void SaveAsDefaultProjectDocument();
   // The editor's "Delete Project Page" on a project document.
   void DeleteProjectDocument();
+  // The connection went while the editor held changes the server has not
+  // got: the tab lets its job go but stays, with its text, when the
+  // project's tabs close. Once the same user has the same project open on
+  // the same server again, Save uploads the text to the resource as a save
+  // of the edit session does; elsewhere it asks for a file.
+  void KeepAfterLostConnection();
+  bool KeptAfterLostConnection() const { return fKept.ProjectId != 0; }
   // The request id of the Save As the server has not answered yet; 0 none.
   int32_t PendingSaveAs() const { return fPendingSaveAs; }
 
@@ -159,6 +166,9 @@ class TDocTabSheet : public QWidget {
   void Unlock();
   void LoadIntoControl(const std::string& file);
   void SaveUnbound(bool& saved);
+  // Save of a kept tab back to its resource; false when the session it
+  // was kept for is not open again (the caller asks for a file then).
+  bool SaveKeptBack(bool& saved);
   void FreeControls();
   void BindEditor();
 
@@ -167,6 +177,7 @@ class TDocTabSheet : public QWidget {
   void ActiveTabEvent(int32_t code, intptr_t data, const std::string& text);
   void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void ProjectsEvent(int32_t code, intptr_t data, const std::string& text);
+  void ProjectChangedEvent(int32_t code, intptr_t data, const std::string& text);
   // The server's answer to our Save As: the tab and its job move to the copy.
   void ResourceCloned(const std::string& text);
   // Saves the editor's text to the path without uploading it.
@@ -195,6 +206,13 @@ class TDocTabSheet : public QWidget {
   bool fSubscribed = false;
   int32_t fPendingSaveAs = 0;
   std::string fCaptionOverride;  // set empty when the connection was lost
+  // Where a tab kept after a lost connection belongs (KeepAfterLostConnection).
+  struct TKeptFor {
+    int32_t ProjectId = 0, UserId = 0;
+    std::string ServerId, Category, Password;  // the server's id as text; the password is never traced
+    uint32_t Flags = 0;
+    bool OpenAgain = false;  // the project has opened since the loss
+  } fKept;
   bool fDisconnected = false;
   // The aids' state: the field under the pointer (-1 none) and where the
   // pointer rested on it (twips), the hint timer, the Shift key at the last

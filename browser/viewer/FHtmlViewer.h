@@ -219,8 +219,12 @@ class THtmlViewerFrame final : public QWidget,
   void CloseWindow();
   bool CanCloseTab(QWidget* tab);
   int CloseEditTabs(bool& closed, bool allowCancel);
+  // Browser and document tabs go, but for documents kept after a lost
+  // connection (KeepUnsavedDocuments): their text has nowhere else to be.
   void CloseBrowsers();
   void CloseDocuments();
+  // The connection is gone: every editor with unsaved changes keeps its tab.
+  void KeepUnsavedDocuments();
 
   // ---- labels, notifications
   void SetProjectName(const std::string& name);
@@ -411,6 +415,8 @@ class THtmlViewerFrame final : public QWidget,
     int Progress = 0, ProgressMax = 0;
     QPointer<QDialog> OpenDialog;  // the page's dialog while it shows
   };
+
+  static bool KeptDocument(const TViewerTab& entry);
 
   // ITabStripTabs
   TStripTab TabAt(int index) const override;

@@ -102,6 +102,18 @@ int THtmlViewerFrame::CloseEditTabs(bool& closed, bool allowCancel) {
   return agreed;
 }
 
+// A document kept after a lost connection holds text the server has not
+// got: the closes of a session's tabs pass it by; the questions before a
+// close (CloseEditTabs) still ask about it.
+bool THtmlViewerFrame::KeptDocument(const TViewerTab& entry) {
+  return entry.Document && entry.Document->KeptAfterLostConnection();
+}
+
+void THtmlViewerFrame::KeepUnsavedDocuments() {
+  for (const TViewerTab& entry : fTabs)
+    if (entry.Document) entry.Document->KeepAfterLostConnection();
+}
+
 void THtmlViewerFrame::CloseBrowsers() {
   DS("THtmlViewerFrame.CloseBrowsers()");
   // Only closing tabs keeps the user waiting: with none the busy bracket
@@ -126,6 +138,7 @@ void THtmlViewerFrame::CloseBrowsers() {
   for (size_t i = fTabs.size(); i-- > 0;) {
     QWidget* tab = fTabs[i].Page;
     if (fTabs[i].Kind != TViewerKind::Browser && fTabs[i].Kind != TViewerKind::Document) continue;
+    if (KeptDocument(fTabs[i])) continue;
     Notify(kNotifyRemoved, tab, std::string());
     RemoveTab(tab);
     if (SnippetTab == tab) ForgetSnippetTab();
@@ -142,7 +155,7 @@ void THtmlViewerFrame::CloseDocuments() {
   fCurrentDocTab = fLastDocTab = nullptr;
   Repaint();
   for (size_t i = fTabs.size(); i-- > 0;) {
-    if (fTabs[i].Kind != TViewerKind::Document) continue;
+    if (fTabs[i].Kind != TViewerKind::Document || KeptDocument(fTabs[i])) continue;
     QWidget* tab = fTabs[i].Page;
     if (fCurrentTab == tab) fCurrentTab = nullptr;
     if (fPreviousTab == tab) fPreviousTab = nullptr;

@@ -166,6 +166,10 @@ class TBrowserForm : public QMainWindow, public IMainWindow {
   const std::string& BuildFailure() const { return fBuildFailure; }
   // Called when the deferred start-up failed (the program's entry ends).
   std::function<void()> OnStartupFailed;
+  // Called once the close has passed its log-off and the window goes: the
+  // program's entry ends then, whatever other window is still up (the
+  // transfer window keeps itself on screen while it lists transfers).
+  std::function<void()> OnClosed;
 
   // Takes over the splash window; it closes when start-up continues.
   void TakeSplash(TSplashForm* splash);

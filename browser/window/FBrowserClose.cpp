@@ -81,10 +81,12 @@ bool AskRetryThreadWait(const std::string& name, int seconds) {
 // ---- the close request --------------------------------------------------------
 
 void TBrowserForm::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery())
-    event->accept();
-  else
+  if (!FormCloseQuery()) {
     event->ignore();
+    return;
+  }
+  event->accept();
+  if (OnClosed) OnClosed();
 }
 
 int TBrowserForm::RemoteUsers(std::vector<std::string>* lines, int timeoutMs) {

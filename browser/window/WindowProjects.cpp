@@ -122,10 +122,13 @@ void TWindowProjects::KillTimer(int id) { fWindow.Timers().Kill(id); }
 
 // ---- the window's own answers ----------------------------------------------------
 
-// The log-off's own close of the project asks nothing: CanLogoff asked.
+// The log-off's own close of the project asks nothing: CanLogoff asked. A
+// lost connection's asks nothing either: the session is gone, so the close
+// cannot be refused (the unsaved documents stay open).
 bool TWindowProjects::LoggingOff() const {
   auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
-  return fWindow.Logic().ConnectionState() != csLoggedOn || (session && session->LoggingOff());
+  return fWindow.Logic().ConnectionState() != csLoggedOn ||
+         (session && (session->LoggingOff() || session->InDisconnectCleanup()));
 }
 
 bool TWindowProjects::CollaborationWindowActive() const { return fWindow.CollabWindow().Active(); }

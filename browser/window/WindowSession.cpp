@@ -311,6 +311,10 @@ void TWindowSession::AfterConnect() {
 }
 
 void TWindowSession::AfterDisconnect() {
+  // Nothing can be saved back now, and the project closes without a
+  // question: unsaved documents stay open to be saved once the session is
+  // back.
+  if (THtmlViewerFrame* frame = fWindow.Viewer()) frame->KeepUnsavedDocuments();
   fInDisconnect = true;
   fSessionSteps.AfterLogoff();
   fInDisconnect = false;

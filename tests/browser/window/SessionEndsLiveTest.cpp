@@ -9,11 +9,15 @@
 #include "browser/ports/CollabWindowPort.h"
 #include "browser/ports/ProjectsWindowPort.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/window/FDownloadStatus.h"
+#include "browser/window/WindowTransfers.h"
 #include "browser/viewer/ResearchLogBook.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "collab/FUserCollab.h"
 #include "core/OSettings.h"
 #include "rpc/orpc.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/ServerProcess.h"
 #include "workspace/FNewProjectWiz.h"
 #include "workspace/FProjects.h"
 
@@ -74,6 +78,84 @@ class SessionEndsLive : public DocTabLive {
     Window->Viewer()->ActivateTab(Window->Viewer()->FirstPageTab());
     return ChooseFromMenuBar("miProject", item);
   }
+  // The server goes while the editor holds unsaved text, with no question
+  // open or while the save question of a project switch is; it comes back
+  // before the logon dialog that follows is answered.
+  void LoseTheServerAndComeBack(bool questionOpen) {
+    testsupport::TServerProcess peer(testsupport::NewTempFolder("lost-peer"));
+    const std::vector<std::string> listen{"-ports=127.0.0.1:" + std::to_string(Port)};
+    ASSERT_TRUE(peer.Start(listen)) << peer.Err();
+    CmdLine().SetArguments({testsupport::FreePortsSwitch(), "-server=" + Address()});
+    ASSERT_NO_FATAL_FAILURE(MakeDocument());
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    Window->Settings().SMTPServer = "127.0.0.1";
+    const int32_t other = Admin.NewProject("Acoustics");
+    ASSERT_GT(other, 0);
+    QPointer<TDocTabSheet> tab = EditTyped();
+    ASSERT_TRUE(tab);
+
+    // The logon dialog that follows the loss: the server is back first.
+    bool restarted = false;
+    Asked.clear();
+    if (questionOpen) {
+      AnswerNextModal([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        Asked.push_back(box ? box->text().toStdString() : dialog.windowTitle().toStdString());
+        peer.Kill();
+        EXPECT_TRUE(RunUntil([&] { return State() != csLoggedOn; })) << "the loss arrives while the box is open";
+        return int(QMessageBox::Cancel);
+      });
+    }
+    AnswerNextModal([&](QDialog& dialog) {
+      auto* logon = qobject_cast<TLogonForm*>(&dialog);
+      if (!logon) {
+        Asked.push_back(dialog.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+      }
+      EXPECT_EQ(Window->CurrentProjectId(), 0) << "the project closed with the session";
+      EXPECT_TRUE(tab) << "the document's tab stays";
+      restarted = peer.Start(listen);
+      logon->SetLocal(false);
+      logon->SetServer(Address());
+      logon->SetUserName("admin");
+      logon->editPassword->setText("secret");
+      return int(QDialog::Accepted);
+    });
+    AnswerAfterLogonWizard();
+    if (questionOpen)
+      Window->AskToOpenProject(other);
+    else
+      peer.Kill();
+    // The logon dialog came (the server was started again there), then the logon.
+    ASSERT_TRUE(RunUntil([&] { return restarted && State() == csLoggedOn; }))
+        << "state " << State() << ", asked: " << (Asked.empty() ? std::string() : Asked.back()) << "\n"
+        << peer.Err();
+    ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
+    if (Window->CurrentProjectId() != Project) ASSERT_TRUE(OpenProject(Project));
+    ASSERT_TRUE(Loaded(Project));
+    if (questionOpen) {
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_EQ(Asked[0], "Save \"Lens notes\" back to project resources?");
+    } else {
+      EXPECT_TRUE(Asked.empty()) << "nothing asked to save what could not be saved: " << Asked.front();
+    }
+    ASSERT_TRUE(tab) << "the kept tab outlived the logon and the project's open";
+    TTXTextControl* control = tab->GetTextControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(ShownText(*control).startsWith("Typed Focal"));
+
+    Window->Viewer()->ActivateTab(tab);
+    QApplication::setActiveWindow(Window.get());
+    control->focusProxy()->setFocus();
+    QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+    testsupport::TLiveClient reader;
+    ASSERT_TRUE(reader.ConnectAndLogon(Address(), "bob", "bobpw"));
+    std::string stored;
+    EXPECT_TRUE(RunUntil([&] {
+      stored = editrestest::PlainContent(editrestest::DownloadResource(reader, Project, ResourceId));
+      return stored.find("Typed") != std::string::npos;
+    })) << "stored: " << stored;
+  }
   std::vector<std::string> Asked;
 };
 
@@ -126,6 +208,90 @@ TEST_F(SessionEndsLive, CancelAtTheSaveQuestionKeepsTheSessionTheProjectAndTheTe
   ASSERT_TRUE(RunUntil([&] { return State() == kStateFinal; }));
   EXPECT_EQ(Asked.back(), "Keep resource 'Lens notes' locked to disable editing by others?");
   EXPECT_EQ(StoredText().find("Typed"), std::string::npos);
+}
+
+// A lost connection ends the session in one state (logged off, the
+// project closed, the document's tab kept with its text, nothing asking to
+// save what can no longer be saved); once the server is back and the user
+// has logged on again, the project opens as after any logon and Ctrl+S
+// saves the kept text to the resource.
+TEST_F(SessionEndsLive, ALostConnectionKeepsTheTextToSaveToTheProjectOnceTheSessionIsBack) {
+  LoseTheServerAndComeBack(false);
+}
+
+// The same while the save question of a project switch is open: its
+// Cancel keeps the text, and the switch has nothing left to do.
+TEST_F(SessionEndsLive, ALostConnectionUnderTheSaveQuestionKeepsTheTextToSaveOnceTheSessionIsBack) {
+  LoseTheServerAndComeBack(true);
+}
+
+// A download that outlived a project switch (its wait answered Cancel:
+// close without waiting) and a withdrawn log-off (the wait's close box):
+// Exit, its wait answered Cancel too, logs off and the window's end is the
+// program's end (OnClosed ends the event loop whatever window is still up).
+TEST_F(SessionEndsLive, ExitAfterADownloadOutlivedASwitchAndAWithdrawnLogoffEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(MakePeople());
+  Window->Settings().SMTPServer = "127.0.0.1";
+  const int32_t other = Admin.NewProject("Optics");
+  ASSERT_GT(other, 0);
+  bool ended = false;
+  Window->OnClosed = [&ended] { ended = true; };
+  const int download = 0;
+  Window->Transfers().Create();
+  Window->Client()->Transfers.Add(&download, 1, nullptr, nullptr, "Download of report.pdf");
+  Window->Transfers().Update();
+  ASSERT_TRUE(Window->Transfers().Form() && Window->Transfers().Form()->isVisible());
+  // The wait's Cancel (Esc) closes without waiting; its close box keeps the project.
+  auto answerWait = [](int result, std::vector<std::string>& seen) {
+    AnswerNextModal([result, &seen](QDialog& dialog) {
+      seen.push_back(dialog.windowTitle().toStdString());
+      if (result == QMessageBox::Yes) QTest::keyClick(&dialog, Qt::Key_Escape);
+      return result;
+    });
+  };
+  std::vector<std::string> waits;
+
+  answerWait(QMessageBox::Yes, waits);
+  ASSERT_TRUE(OpenProject(other)) << "the switch went on without waiting";
+
+  AnswerNextModal([](QDialog& dialog) {
+    auto* logon = qobject_cast<TLogonForm*>(&dialog);
+    if (!logon) return int(QDialog::Rejected);
+    logon->SetLocal(true);
+    logon->SetUserName("admin");
+    logon->editPassword->setText("secret");
+    return int(QDialog::Accepted);
+  });
+  answerWait(QDialog::Rejected, waits);
+  ASSERT_TRUE(ChooseFromProjectMenu("miProjectLogon"));
+  ASSERT_TRUE(RunUntil([&] { return waits.size() == 2; }));
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(State(), csLoggedOn) << "the log-off was withdrawn";
+  EXPECT_EQ(Window->CurrentProjectId(), other);
+
+  // Exit: every question with Yes, the wait (if it comes) with Cancel.
+  std::vector<std::string> exitBoxes;
+  std::function<void()> answerExit = [&] {
+    AnswerNextModal([&](QDialog& dialog) {
+      if (qobject_cast<TDownloadStatusForm*>(&dialog)) {
+        waits.push_back(dialog.windowTitle().toStdString());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return int(QMessageBox::Yes);
+      }
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      exitBoxes.push_back(box ? box->text().toStdString() : dialog.windowTitle().toStdString());
+      answerExit();
+      return int(QMessageBox::Yes);
+    });
+  };
+  answerExit();
+  ASSERT_TRUE(ChooseFromProjectMenu("miProjectExit"));
+  ASSERT_TRUE(RunUntil([&] { return ended; })) << "the window's end ends the program";
+  EXPECT_EQ(exitBoxes, (std::vector<std::string>{"Close Corvallumen Browser ?"}));
+  EXPECT_EQ(waits, (std::vector<std::string>(3, "Pending - closing project")));
+  EXPECT_FALSE(Window->isVisible());
 }
 
 // Answered No, Login... as another user closes the last user's document
