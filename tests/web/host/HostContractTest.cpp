@@ -752,7 +752,7 @@ TEST_F(HostContract, CommandsFollowTheTravelLog) {
   TRecordingListener listener;
   auto host = NewHost(listener);
   EXPECT_EQ(host->CommandStatus(2282), 1u);  // Back: supported, not enabled
-  EXPECT_EQ(host->CommandStatus(2265), 0u);  // Copy Background: not supported
+  EXPECT_EQ(host->CommandStatus(2265), 0u);  // Copy Background: the frame's own, not the host's
   EXPECT_EQ(host->CommandStatus(-1), 0u);
   EXPECT_FALSE(host->ExecCommand(2265));
 
