@@ -252,7 +252,7 @@ TBrowserTabSheet* THtmlViewerFrame::OpenSnippetTab() {
   TBrowserTabSheet* tab = GoUrl(TSnippetPageDriver::SnippetsFile(), kGoBackground);
   if (!tab) return nullptr;
   SnippetTab = tab;
-  tab->setProperty("helpContext", kSnippetTabHelpContext);
+  SetWidgetHelpContext(*tab, kSnippetTabHelpContext);
   return tab;
 }
 
@@ -367,6 +367,7 @@ TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab(const std::string& address) {
   tab->setObjectName(QString::asprintf("pnlBrowser%d", fBrowserTabSerial));
   tab->setFont(font());
   tab->SetTabNumber(++fBrowserTabSerial);
+  SetWidgetHelpContext(*tab, kHelpBrowserTab);
   ++fBrowserTabCount;
   TViewerTab entry;
   entry.Kind = TViewerKind::Browser;
@@ -414,6 +415,7 @@ TDocTabSheet* THtmlViewerFrame::NewDocWindow(bool readOnly) {
   tab->ReadOnly = readOnly;
   tab->OnCloseRequest = [this](TDocTabSheet& sheet) { CloseWindow2(&sheet, false); };
   tab->setObjectName(QString::asprintf("pnlDoc%d", ++fDocTabSerial));
+  SetWidgetHelpContext(*tab, kHelpDocumentTab);
   tab->setFont(font());
   TViewerTab entry;
   entry.Kind = TViewerKind::Document;
@@ -461,6 +463,8 @@ bool THtmlViewerFrame::ActivateTab(QWidget* tab) {
   fSelecting = true;
   fStrip->setCurrentIndex(IndexOfTab(tab));
   fSelecting = false;
+  // F1 on the strip shows the help of the tab it shows.
+  SetWidgetHelpContext(*fStrip, WidgetHelpContext(*tab));
   PlaceToolbar(*entry);
   PlaceDocuments(entry);
   for (const TViewerTab& other : fTabs)
