@@ -31,7 +31,7 @@ QStringList HelpBookPages() {
 }
 
 QStringList HelpBookLinks(const QString& html) {
-  static const QRegularExpression link(R"((?:href|src)\s*=\s*"([^"]*)")", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression link(R"re((?:href|src)\s*=\s*"([^"]*)")re", QRegularExpression::CaseInsensitiveOption);
   QStringList found;
   for (auto it = link.globalMatch(html); it.hasNext();) found << it.next().captured(1);
   return found;
