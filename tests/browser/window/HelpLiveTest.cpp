@@ -144,7 +144,7 @@ TEST_F(HelpLive, AboutShowsOneWindowWithTheVersion) {
   auto* version = about->findChild<QLabel*>("lblVersion");
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->text().toStdString(), "Issue: " + ProgramVersionText());
-  EXPECT_EQ(version->text().left(8), "Issue: v");
+  EXPECT_TRUE(version->text().startsWith("Issue: v")) << version->text().toStdString();
 
   // A second click brings the same window forward.
   ASSERT_TRUE(Activate(Window.get()));
