@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr int kAdministrationHelp = 25000;
+constexpr THelpContext kAdministrationHelp = kHelpAdministration;
 
 // Each page's tip: what the page is for, in three steps.
 TTipBox* PageTip(QWidget* page, const char* lines) {

@@ -14,6 +14,7 @@
 #include "core/TimeUtils.h"
 #include "core/records/UserSettings.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QLabel;
@@ -26,7 +27,7 @@ class TAlarmSettingsForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 22100;
+  static constexpr THelpContext kHelpContext = kHelpAlarmSettings;
 
   // nowLocal: the current local date-time.
   explicit TAlarmSettingsForm(QWidget* owner = nullptr, TClock nowLocal = {});

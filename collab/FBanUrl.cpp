@@ -15,7 +15,7 @@
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
-constexpr int kBanUrlHelp = 3800;
+constexpr THelpContext kBanUrlHelp = kHelpBlockedUrls;
 }
 
 TBanUrlForm::TBanUrlForm(QWidget* owner) : TBaseForm(owner) {

@@ -210,8 +210,8 @@ void TConfigForm::SetUsers(const TEnumUsers* users, int32_t editedUserId) {
 }
 
 void TConfigForm::SetNewAccountMode(bool on) {
-  if (on && !fNewAccountMode) SetHelpContext(HelpContext() + 5);
-  if (!on && fNewAccountMode) SetHelpContext(HelpContext() - 5);
+  // A new account has a page of its own.
+  SetHelpContext(on ? kHelpOptionsNewAccount : kHelpOptions);
   fNewAccountMode = on;
   ApplyVisibility();
 }

@@ -27,6 +27,7 @@
 
 #include "ui/forms/FBase.h"
 #include "ui/forms/PageOnUse.h"
+#include "ui/forms/HelpContexts.h"
 
 class IBrowserClient;
 class TBrowserClient;
@@ -63,7 +64,7 @@ class TConfigForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 13000;
+  static constexpr THelpContext kHelpContext = kHelpOptions;
   // Shown in the SMTP server field while it is empty; never a server.
   static constexpr const char* kSmtpPrompt = "< type your mail server address >";
 

@@ -15,6 +15,7 @@
 #include "collab/ComposerProgress.h"
 #include "collab/FEmailMsgWnd.h"
 #include "core/Smtp.h"
+#include "ui/forms/HelpContexts.h"
 
 namespace {
 constexpr int kComposerRightPanelWidth = 20;
@@ -23,6 +24,8 @@ constexpr int kComposerRightPanelWidth = 20;
 void TEmailMessageWindow::Build() {
   setWindowTitle("Send Email");
   setToolTip("Compose and send an email message");
+  SetWidgetHelpContext(*this, kHelpSendEmail);
+  InstallHelpKey(*this);
   resize(427, 296);
   setMinimumSize(435, 300);
   auto* grid = new QGridLayout;

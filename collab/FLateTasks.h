@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QLabel;
 class QPushButton;
@@ -13,7 +14,7 @@ class TLateTasksForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 20400;
+  static constexpr THelpContext kHelpContext = kHelpLateTasks;
 
   explicit TLateTasksForm(QWidget* owner = nullptr);
   ~TLateTasksForm() override;

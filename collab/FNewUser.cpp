@@ -89,7 +89,7 @@ std::string NewRandomPassword() {
 TNewUserForm::TNewUserForm(QWidget* owner, TBrowserClient& client) : TBaseForm(owner), fClient(client) {
   setWindowTitle("New User");
   setToolTip("Review or edit settings for this user");
-  SetHelpContext(25200);
+  SetHelpContext(kHelpUserProperties);
   edtName = NewEdit(this, "edtName", kFullNameLimit,
                     "The full name (given and surname) of the user e.g. John Smith");
   edtUserName = NewEdit(this, "edtUserName", kLoginLimit,

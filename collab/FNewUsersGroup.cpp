@@ -19,7 +19,7 @@ std::string TrimmedText(const QString& text) { return text.trimmed().toStdString
 TNewUsersGroupForm::TNewUsersGroupForm(QWidget* owner, TBrowserClient& client) : TBaseForm(owner), fClient(client) {
   setWindowTitle("New Workgroup");
   setToolTip("Add or modify details for a workgroup");
-  SetHelpContext(25250);
+  SetHelpContext(kHelpWorkgroupProperties);
   edtName = new QLineEdit(this);
   edtName->setObjectName("edtName");
   edtName->setMaxLength(kGroupNameLimit);

@@ -37,7 +37,7 @@ TSelectUserOrGroupForm::TSelectUserOrGroupForm(QWidget* owner, TBrowserClient& c
     : TBaseForm(owner), fClient(client), fObject(object) {
   setWindowTitle("User/Workgroup Access");
   setToolTip("To add access for additional users or workgroups, tick the required checkboxes");
-  SetHelpContext(25450);
+  SetHelpContext(kHelpUserOrWorkgroupAccess);
   clbGrpsUsrs = new QListWidget(this);
   clbGrpsUsrs->setObjectName("clbGrpsUsrs");
   QPushButton *cancel = nullptr, *help = nullptr;

@@ -45,7 +45,7 @@ TSelectUsersInGroupForm::TSelectUsersInGroupForm(QWidget* owner, TBrowserClient&
     : TBaseForm(owner), fClient(client), fGroup(groupId) {
   setWindowTitle("Users in Workgroup");
   setToolTip("Tick to specify the users in this workgroup");
-  SetHelpContext(25400);
+  SetHelpContext(kHelpUsersInWorkgroup);
   clbUsrs = new QListWidget(this);
   clbUsrs->setObjectName("clbUsrs");
   QPushButton *cancel = nullptr, *help = nullptr;

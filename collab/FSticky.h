@@ -19,6 +19,7 @@
 #include "core/TimeUtils.h"
 #include "core/records/ToDoListItem.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QAction;
 class QCheckBox;
@@ -33,7 +34,7 @@ class TStickyForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 20300;
+  static constexpr THelpContext kHelpContext = kHelpToDoTask;
   static constexpr int kTitleHeight = 21;
   static constexpr int kDividerHeight = 2;
   static constexpr int kBevelHeight = 2;

@@ -79,6 +79,8 @@ void TToDoListForm::BuildControls() {
   rvAllProjectTasks = new TReportView("rvAllProjectTasks");
   pcTasks->addTab(rvCurrentProjectTasks, "Current Project");
   pcTasks->addTab(rvAllProjectTasks, "All Projects");
+  SetWidgetHelpContext(*rvCurrentProjectTasks, kHelpMyTasks);
+  SetWidgetHelpContext(*rvAllProjectTasks, kHelpAllProjectTasks);
 
   menuToDoList = new QMenu(this);
   menuToDoList->setObjectName("menuToDoList");

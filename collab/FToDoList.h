@@ -20,6 +20,7 @@
 #include "core/ohooks.h"
 #include "core/records/ToDoListItem.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QAction;
 class QCheckBox;
@@ -38,7 +39,7 @@ class TToDoListForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 20000;
+  static constexpr THelpContext kHelpContext = kHelpToDoList;
   static constexpr int kCurrentPage = 0, kAllPage = 1;
   // Texts of the user's window configuration holding the two column layouts.
   static constexpr int kCurrentColumnsText = 5, kAllColumnsText = 6;

@@ -19,6 +19,7 @@
 #include "core/ohooks.h"
 #include "core/records/ToDoListItem.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,7 +36,7 @@ class TToDoTaskForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 20300;
+  static constexpr THelpContext kHelpContext = kHelpToDoTask;
   // The server protocol from which tasks repeat.
   static constexpr uint16_t kRepeatProtocol = 29;
 

@@ -22,6 +22,7 @@
 
 #include "core/ohooks.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QAction;
 class QActionGroup;
@@ -50,7 +51,7 @@ class TUserCollabForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 18000;
+  static constexpr THelpContext kHelpContext = kHelpCollaboration;
   static constexpr int kChatIdleImage = 28, kChatVisitorsImage = 33;  // menu images
   static constexpr int kNoticeBoardImage = 58, kQuickShareImage = 59, kForumImage = 55;  // project images
   static constexpr int kMaxChatLength = 4000;

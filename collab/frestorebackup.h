@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class TBrowserClient;
 class THooks;
@@ -18,7 +19,7 @@ class TRestoreBackupForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 30320;
+  static constexpr THelpContext kHelpContext = kHelpRestoreBackup;
 
   TRestoreBackupForm(TBrowserClient& client, QWidget* owner = nullptr, THooks* hub = nullptr);
   ~TRestoreBackupForm() override;

@@ -34,6 +34,7 @@
 
 #include "core/records/ServerBackups.h"
 #include "core/records/ServerConfig.h"
+#include "ui/forms/HelpContexts.h"
 
 class TBrowserClient;
 class THooks;
@@ -44,7 +45,7 @@ class TServerForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 30300;
+  static constexpr THelpContext kHelpContext = kHelpServerConsole;
   static constexpr int kTimerMs = 10000;
 
   // hub: where the client's configuration events and the lists announce;

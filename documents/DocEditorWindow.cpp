@@ -13,7 +13,7 @@
 
 TXTCDocEditorForm::TXTCDocEditorForm(TBrowserClient* client, QWidget* parent) : QWidget(parent) {
   setObjectName("XTCDocEditorForm");
-  setProperty("helpContext", kHelpContext);
+  SetWidgetHelpContext(*this, kHelpContext);
   setBackgroundRole(QPalette::Midlight);
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);

@@ -15,6 +15,7 @@
 
 #include "documents/DocFileIo.h"
 #include "documents/EditorWindowPort.h"
+#include "ui/forms/HelpContexts.h"
 
 class QColorDialog;
 class QMenuBar;
@@ -29,7 +30,7 @@ class TXTCDocEditorForm : public QWidget, public IEditorWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpContext = 4000;
+  static constexpr THelpContext kHelpContext = kHelpDocumentEditor;
 
   explicit TXTCDocEditorForm(TBrowserClient* client, QWidget* parent = nullptr);
   ~TXTCDocEditorForm() override;

@@ -447,16 +447,7 @@ bool TEditForm::RunShortcut(int keyWithModifiers) {
   return false;
 }
 
-void TEditForm::HelpTopics() {
-  int32_t context = 0;
-  for (QWidget* widget = this; widget && context == 0; widget = widget->parentWidget()) {
-    if (auto* form = qobject_cast<TBaseForm*>(widget))
-      context = form->HelpContext();
-    else
-      context = widget->property("HelpContext").toInt();
-  }
-  ShowHelp(kHelpContext, context);
-}
+void TEditForm::HelpTopics() { ShowHelp(kHelpContext, FindHelpContext(this)); }
 
 QAction* TEditForm::MenuItem(const QStringList& path) const {
   QList<QAction*> items = mainMenu->actions();

@@ -16,6 +16,7 @@
 
 #include "core/records/EnumResources.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QComboBox;
 class QLabel;
@@ -28,7 +29,7 @@ class TEnumResources2;
 class TProjectCategories2;
 class TProjectCategoryCBProxy;
 
-constexpr int kNewDocumentHelpContext = 3750;
+constexpr THelpContext kNewDocumentHelpContext = kHelpResourceProperties;
 
 class TNewDocumentForm : public TBaseForm {
   Q_OBJECT

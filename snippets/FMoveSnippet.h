@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class TBrowserClient;
 class TFolderCBProxy;
@@ -22,8 +23,8 @@ class TProjectCategoryCBProxy;
 class TEnumFolder;
 class TProjectCategories2;
 
-constexpr int kMoveSnippetHelp = 27150;
-constexpr int kSelectSnippetCategoryHelp = 27200;
+constexpr THelpContext kMoveSnippetHelp = kHelpMoveSnippet;
+constexpr THelpContext kSelectSnippetCategoryHelp = kHelpSnippetCategory;
 constexpr int kSnippetCategoryMax = 20;
 constexpr uint16_t kSelectModeAddRightMissing = 6034;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class IBrowserEngine;
 class TBrowserClient;
@@ -18,7 +19,7 @@ class THooks;
 class TURLRichEdit;
 class TWebBrowser2;
 
-constexpr int kSnippetNoteHelp = 27100;
+constexpr THelpContext kSnippetNoteHelp = kHelpSnippetNote;
 constexpr int kSnippetNoteMax = 2048;
 constexpr int kSnippetTitleMax = 64;
 

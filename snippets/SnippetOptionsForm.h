@@ -9,12 +9,13 @@
 
 #include "core/records/UserSettings.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QLineEdit;
 class TBrowserClient;
 
-inline constexpr int kSnippetOptionsHelp = 27050;
+inline constexpr THelpContext kSnippetOptionsHelp = kHelpSnippetOptions;
 
 class TSnippetsConfigForm : public TBaseForm {
   Q_OBJECT

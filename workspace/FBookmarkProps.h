@@ -26,6 +26,7 @@
 #include "core/records/EnumBookmarks.h"
 #include "ui/forms/FBase.h"
 #include "workspace/LittleHorzTabs.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +47,7 @@ class TProjectCategories2;
 class TProjectCategoryCBProxy;
 class TURLRichEdit;
 
-constexpr int kBookmarkPropsHelp = 3500;
+constexpr THelpContext kBookmarkPropsHelp = kHelpBookmarkProperties;
 
 // The first request id of the dialogs' lookups: far above the client's own
 // request ids, which count up from 1. Each dialog takes a block of its own.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,7 @@ class TEllipsisLabel;
 class TEnumFolder;
 class TFolderTVProxy;
 
-constexpr int kCreateFolderHelp = 31000;
+constexpr THelpContext kCreateFolderHelp = kHelpCreateFolder;
 constexpr int kFolderNameMax = 25;
 
 class TCreateFolderForm : public TBaseForm {

@@ -34,6 +34,7 @@
 #include "core/records/HistoryConfig.h"
 #include "ui/forms/FBase.h"
 #include "workspace/HistoryProxy.h"
+#include "ui/forms/HelpContexts.h"
 
 class QComboBox;
 class QLabel;
@@ -66,7 +67,7 @@ class TUrlTVProxy;
 class TUrlVLBProxy;
 class IHistoryWindowPort;
 
-constexpr int kHistoryFormHelp = 14000;
+constexpr THelpContext kHistoryFormHelp = kHelpRoamrecorder;
 
 class THistoryForm : public TBaseForm {
   Q_OBJECT

@@ -22,6 +22,7 @@
 #include "core/ExportHead.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FCreateFolder.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QLabel;
@@ -39,7 +40,7 @@ class TGroupCLBProxy;
 class THooks;
 class TPasswordEdit;
 
-constexpr int kImportProjectHelp = 16000;
+constexpr THelpContext kImportProjectHelp = kHelpImportProject;
 
 class TImportProjectForm : public TBaseForm {
   Q_OBJECT

@@ -22,6 +22,7 @@
 
 #include "ui/forms/FBase.h"
 #include "workspace/FCreateFolder.h"
+#include "ui/forms/HelpContexts.h"
 
 class QLabel;
 class QPushButton;
@@ -33,7 +34,7 @@ class TEnumFolder;
 class TFolderTVProxy;
 class THooks;
 
-constexpr int kMoveFolderHelp = 31100;
+constexpr THelpContext kMoveFolderHelp = kHelpMoveFolder;
 
 class TMoveFolderForm : public TBaseForm {
   Q_OBJECT

@@ -19,6 +19,7 @@
 #include "core/records/EnumProject.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FCreateFolder.h"
+#include "ui/forms/HelpContexts.h"
 
 class QLineEdit;
 class QPushButton;
@@ -31,7 +32,7 @@ class TFolderTVProxy;
 class THooks;
 class TTipBox;
 
-constexpr int kNewProjectHelp = 10000;
+constexpr THelpContext kNewProjectHelp = kHelpNewProject;
 // The dialog's result when the user asked for the wizard instead.
 constexpr int kNewProjectUseWizard = 6;
 

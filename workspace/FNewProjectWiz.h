@@ -27,6 +27,7 @@
 #include "ui/forms/FBase.h"
 #include "workspace/FCreateFolder.h"
 #include "workspace/NewProjectWizRules.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -59,7 +60,7 @@ class TReportView;
 class TSearchOutlineProxy;
 class TSearchTextHistory;
 
-constexpr int kNewProjectWizardHelp = 10000;
+constexpr THelpContext kNewProjectWizardHelp = kHelpNewProject;
 // The main window's message that opens the project import dialog.
 constexpr uint32_t kWizardImportMessage = 0x0807;
 // The prompts the wizard's fields show while empty.

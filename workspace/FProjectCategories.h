@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QComboBox;
 class QLabel;
@@ -31,8 +32,8 @@ class TProjectCategories2;
 class TProjectCategoryCBProxy;
 class TProjectCategoryLBProxy;
 
-constexpr int kProjectCategoriesHelp = 30200;
-constexpr int kTransferToCategoryHelp = 30800;
+constexpr THelpContext kProjectCategoriesHelp = kHelpProjectCategories;
+constexpr THelpContext kTransferToCategoryHelp = kHelpTransferToCategory;
 constexpr int kCategoryNameMax = 20;
 
 // The first failing check of a category name as typed (the characters a

@@ -22,6 +22,7 @@
 
 #include "core/records/EnumProject.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +35,7 @@ class TBrowserClient;
 class THooks;
 class TUserGroupAccessCLBProxy;
 
-constexpr int kProjectPropsHelp = 3000;
+constexpr THelpContext kProjectPropsHelp = kHelpProjectProperties;
 
 // Servers above this protocol keep a start page per project.
 constexpr int kStartPageProtocol = 27;

@@ -20,6 +20,7 @@
 
 #include "ui/forms/FBase.h"
 #include "workspace/ProjectsDialogs.h"
+#include "ui/forms/HelpContexts.h"
 
 class QAction;
 class QGridLayout;
@@ -47,7 +48,7 @@ class TReportView;
 class TWebBrowser2;
 class TWindowTimers;
 
-constexpr int kProjectsFormHelp = 12000;
+constexpr THelpContext kProjectsFormHelp = kHelpProjectManager;
 
 // What the window is built with. Tests give their own hub, engine and clock.
 struct TProjectsFormDeps {

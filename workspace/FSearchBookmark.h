@@ -14,6 +14,7 @@
 #include "core/records/SearchBlob.h"
 #include "ui/forms/FBase.h"
 #include "workspace/SearchTextHistory.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +24,7 @@ class QTreeWidget;
 class TBrowserClient;
 class TSearchOutlineProxy;
 
-constexpr int kSearchBookmarkHelp = 12200;
+constexpr THelpContext kSearchBookmarkHelp = kHelpSearchBookmarks;
 
 class TSearchBookmarkForm : public TBaseForm {
   Q_OBJECT

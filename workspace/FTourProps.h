@@ -14,6 +14,7 @@
 
 #include "core/records/EnumTours.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,7 +23,7 @@ class QPushButton;
 class TEllipsisLabel;
 class TEnumFolders2;
 
-constexpr int kTourPropsHelp = 30700;
+constexpr THelpContext kTourPropsHelp = kHelpTourProperties;
 constexpr int kTourNameMax = 25;
 constexpr int kTourDescriptionMax = 200;
 

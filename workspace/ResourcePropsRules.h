@@ -9,12 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include "ui/forms/HelpContexts.h"
 
 class TBrowserClient;
 class TEnumFolder;
 struct TEnumResource;
 
-constexpr int kResourcePropsHelp = 3750;
+constexpr THelpContext kResourcePropsHelp = kHelpResourceProperties;
 constexpr uint16_t kResourceAddAtOpenMissing = 6000;
 
 // Flags of a resource record: a file of a QuickShare slot (either bit), a

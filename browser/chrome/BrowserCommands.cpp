@@ -270,7 +270,7 @@ void TBrowserCommands::FindNext() {
 void TBrowserCommands::LatestUpdatesAndFaq() {
   bool always = fWindow.AutoUpdate();
   const int answer = MessageDlgWithCheck("Check website for latest updates?", "Always check at power-up",
-                                         TMsgDlgType::Confirmation, always, 0, QMessageBox::Yes | QMessageBox::No);
+                                         TMsgDlgType::Confirmation, always, kNoHelpContext, QMessageBox::Yes | QMessageBox::No);
   // Yes only asks the start-up check for news: nothing is downloaded or run.
   if (answer == QMessageBox::Yes) fWindow.RequestLatestUpdates();
   fWindow.SetAutoUpdate(always);

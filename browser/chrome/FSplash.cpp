@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "core/FileUtils.h"
 #include "core/ProductIds.h"
 #include "core/debug.h"
 
@@ -28,7 +29,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, kSplashFlags) {
   font.setBold(true);
   fPicture->setFont(font);
   fPicture->setAlignment(Qt::AlignCenter);
-  auto* status = new QLabel(tr("Starting..."), this);
+  auto* status = new QLabel(QStringLiteral("Issue: %1").arg(QString::fromStdString(ProgramVersionText())), this);
   status->setObjectName("lblVersion");
   status->setAlignment(Qt::AlignCenter);
   layout->addWidget(fPicture);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kHelpContextClipPad = 30335;
+constexpr THelpContext kHelpContextClipPad = kHelpClipPad;
 // Links open in a new tab.
 constexpr intptr_t kOpenInNewTab = 1;
 const char kPadHookTag = 0, kConnectionsHookTag = 0;

@@ -23,6 +23,7 @@
 #include "ui/controls/CPanelBar.h"
 #include "ui/controls/HoverRect.h"
 #include "ui/controls/ShellTreeModel.h"
+#include "ui/forms/HelpContexts.h"
 #include "web/tab/OBrowserTab.h"
 #include "workspace/BookmarkTVProxy.h"
 #include "workspace/ItemTips.h"
@@ -79,6 +80,7 @@ TExplorerBar::TExplorerBar(TDocumentsSheet& sheet, TExplorerBarPorts& ports, THo
   fBar->hide();
   fBar->setObjectName(QString::asprintf("TPanelBar%p", static_cast<void*>(fBar)));
   fBar->SetAlign(TPanelBar::alLeft);
+  SetWidgetHelpContext(*fBar, kHelpExplorerBar);
   fBar->resize(220, sheet.height());
   fBar->SetTabs({"Explorer", "Project", "My Scrapbook"});
   fBar->setStatusTip(QString::fromUtf8(TDocumentsSheet::kStatusText));

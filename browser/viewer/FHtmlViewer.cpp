@@ -255,7 +255,7 @@ TBrowserTabSheet* THtmlViewerFrame::OpenSnippetTab() {
   TBrowserTabSheet* tab = GoUrl(TSnippetPageDriver::SnippetsFile(), kGoBackground);
   if (!tab) return nullptr;
   SnippetTab = tab;
-  tab->setProperty("helpContext", kSnippetTabHelpContext);
+  SetWidgetHelpContext(*tab, kSnippetTabHelpContext);
   return tab;
 }
 
@@ -370,6 +370,7 @@ TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab(const std::string& address) {
   tab->setObjectName(QString::asprintf("pnlBrowser%d", fBrowserTabSerial));
   tab->setFont(font());
   tab->SetTabNumber(++fBrowserTabSerial);
+  SetWidgetHelpContext(*tab, kHelpBrowserTab);
   ++fBrowserTabCount;
   TViewerTab entry;
   entry.Kind = TViewerKind::Browser;
@@ -417,6 +418,7 @@ TDocTabSheet* THtmlViewerFrame::NewDocWindow(bool readOnly) {
   tab->ReadOnly = readOnly;
   tab->OnCloseRequest = [this](TDocTabSheet& sheet) { CloseWindow2(&sheet, false); };
   tab->setObjectName(QString::asprintf("pnlDoc%d", ++fDocTabSerial));
+  SetWidgetHelpContext(*tab, kHelpDocumentTab);
   tab->setFont(font());
   TViewerTab entry;
   entry.Kind = TViewerKind::Document;
@@ -464,6 +466,8 @@ bool THtmlViewerFrame::ActivateTab(QWidget* tab) {
   fSelecting = true;
   fStrip->setCurrentIndex(IndexOfTab(tab));
   fSelecting = false;
+  // F1 on the strip shows the help of the tab it shows.
+  SetWidgetHelpContext(*fStrip, WidgetHelpContext(*tab));
   PlaceToolbar(*entry);
   PlaceDocuments(entry);
   for (const TViewerTab& other : fTabs)

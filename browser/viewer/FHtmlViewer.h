@@ -32,6 +32,7 @@
 #include "browser/viewer/SecurityManager.h"
 #include "web/tab/PageAnalysisPort.h"
 #include "web/tab/ViewerFramePort.h"
+#include "ui/forms/HelpContexts.h"
 
 class QAction;
 class QDialog;
@@ -60,7 +61,7 @@ enum : uint8_t { kGoCurrent = 0, kGoNewTab = 1, kGoBackground = 2, kGoReuse = 0x
 // GoUrl's site-type bit of a snippet-category link.
 constexpr uint8_t kSiteSnippetCategory = 0x20;
 // The help context of the snippet tab.
-constexpr int kSnippetTabHelpContext = 1140;
+constexpr THelpContext kSnippetTabHelpContext = kHelpSnippetTab;
 
 // Notification codes of the frame (the main window re-fires them on the hub).
 enum : int {

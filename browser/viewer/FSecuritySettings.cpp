@@ -47,7 +47,7 @@ constexpr int kJavaItems[] = {snJavaProhibit, snJavaHigh, snJavaMedium, snJavaLo
 TSecuritySettingsForm::TSecuritySettingsForm(QWidget* owner) : TBaseForm(owner) {
   setObjectName("SecuritySettingsForm");
   setWindowTitle(QStringLiteral("My Security Settings for this project"));
-  SetHelpContext(30400);
+  SetHelpContext(kHelpSecuritySettings);
   fUseDefault = new QCheckBox(QStringLiteral("Use the browser engine's default security settings"), this);
   fUseDefault->setObjectName("chkUseDefault");
   fUseDefault->setToolTip(
@@ -62,7 +62,7 @@ TSecuritySettingsForm::TSecuritySettingsForm(QWidget* owner) : TBaseForm(owner) 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   fHelp = buttons->button(QDialogButtonBox::Help);
-  OnHelp = [](int context) { ShowHelp(kHelpContext, context); };
+  OnHelp = [](THelpContext context) { ShowHelp(kHelpContext, context); };
   connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
     if (OnHelp) OnHelp(HelpContext());
   });

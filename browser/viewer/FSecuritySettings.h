@@ -10,6 +10,7 @@
 
 #include "browser/viewer/SecuritySettings.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QCheckBox;
 class QPushButton;
@@ -48,7 +49,7 @@ class TSecuritySettingsForm : public TBaseForm {
 
   // The Help button: the page of the dialog's help context (the program's
   // help by default).
-  std::function<void(int helpContext)> OnHelp;
+  std::function<void(THelpContext helpContext)> OnHelp;
   QPushButton* HelpButton() const { return fHelp; }
 
  private:

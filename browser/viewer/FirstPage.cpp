@@ -8,15 +8,21 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "browser/viewer/ResearchLogBook.h"
 #include "documents/wp/PrintRtfReport.h"
+#include "ui/forms/HelpContexts.h"
 #include "ui/pictures/images.h"
 #include "ui/rtf/RtfWriter.h"
 
 namespace {
 constexpr const char* kSectionNames[] = {"Research Summary",  "Project Bookmarks", "Navigation History",
                                          "Project Resources", "Project Snippets",  "My Scrapbook Project"};
+// Each section has its page in the help book.
+constexpr THelpContext kSectionHelp[] = {kHelpResearchSection,  kHelpBookmarksSection, kHelpHistorySection,
+                                         kHelpResourcesSection, kHelpSnippetsSection,  kHelpScrapbookSection};
+static_assert(std::size(kSectionHelp) == std::size(kSectionNames));
 }  // namespace
 
 TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
@@ -36,11 +42,13 @@ TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
   fLookOut->setSpacing(6);
   fPages = new QStackedWidget(this);
   fPages->setObjectName(QStringLiteral("pagesextra"));
+  SetWidgetHelpContext(*this, kHelpProjectOrganizer);
   for (const char* name : kSectionNames) {
     auto* item = new QListWidgetItem(pictures.Icon(fLookOut->count()), QString::fromUtf8(name), fLookOut);
     item->setTextAlignment(Qt::AlignHCenter);
     auto* page = new QWidget(fPages);
     page->setObjectName(QString::fromUtf8(name));
+    SetWidgetHelpContext(*page, kSectionHelp[fPages->count()]);
     fPages->addWidget(page);
   }
   // The research section: the logbook and the statistics summary.

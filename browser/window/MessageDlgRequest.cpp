@@ -13,7 +13,7 @@ void TMessageDlgRequest::Signal() {
 }
 
 int AskUserFromThread(THooks& hub, const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
-                      int helpContext, int pollMs) {
+                      THelpContext helpContext, int pollMs) {
   if (hub.IsOwnerThread()) return MessageDlg(text, type, buttons, helpContext);
   auto request = std::make_shared<TMessageDlgRequest>();
   request->Text = text;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class THooks;
 
@@ -19,7 +20,7 @@ struct TMessageDlgRequest {
   std::string Text;
   TMsgDlgType Type = TMsgDlgType::Information;
   QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
-  int HelpContext = 0;
+  THelpContext HelpContext = kNoHelpContext;
   int Result = 0;
   bool Waited = false;  // a worker waits for the answer (Signal)
 
@@ -38,7 +39,7 @@ using TMessageDlgHolder = std::shared_ptr<TMessageDlgRequest>;
 // when the hub went away first (checked every `pollMs`). On the hub's own
 // thread the box is shown at once.
 int AskUserFromThread(THooks& hub, const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
-                      int helpContext = 0, int pollMs = 100);
+                      THelpContext helpContext = kNoHelpContext, int pollMs = 100);
 
 // The window's side: takes the request out of the event data, shows it,
 // answers it.

@@ -18,10 +18,15 @@ TSmallWindowCommands::~TSmallWindowCommands() = default;
 
 bool TSmallWindowCommands::Command(const std::string& handler) {
   if (handler == "miHelpAboutClick") {
-    // It frees itself when closed.
-    auto* about = new TSplashForm(&fWindow);
-    about->SetSplashMode(false);
-    about->show();
+    // One About window: a second click brings it forward. It frees itself
+    // when closed.
+    if (!fAbout) {
+      fAbout = new TSplashForm(&fWindow);
+      fAbout->SetSplashMode(false);
+    }
+    fAbout->show();
+    fAbout->raise();
+    fAbout->activateWindow();
   } else if (handler == "miHelpTipOfDayClick") {
     ShowTipOfTheDay(fWindow.Settings(), {}, DialogOwner());
   } else if (handler == "miViewTextPadClick") {

@@ -4,8 +4,11 @@
 // carry out.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
+
+#include "browser/chrome/FSplash.h"
 
 class TBrowserForm;
 class TTimeSyncCommand;
@@ -24,4 +27,5 @@ class TSmallWindowCommands {
 
   TBrowserForm& fWindow;
   std::unique_ptr<TTimeSyncCommand> fTimeSync;  // one check at a time
+  QPointer<TSplashForm> fAbout;                  // while the About window is open
 };

@@ -1,6 +1,8 @@
 #include "browser/window/WindowMenuPorts.h"
+
 #include "browser/ports/KeywordWindowPort.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -43,7 +45,6 @@ namespace {
 
 // The menus' page commands use the view frame's menu numbers (kMenuProperties, ...).
 constexpr int kModalWaitEnter = 1, kModalWaitLeave = -1;
-constexpr int32_t kHelpContextMainWindow = 30335;
 
 bool Within(const QWidget* widget, const QWidget* container) {
   return widget && container && (widget == container || container->isAncestorOf(widget));
@@ -251,7 +252,11 @@ void TWindowMenuPorts::OpenFolder(const std::string& path) {
 
 void TWindowMenuPorts::RunMailClient(bool news) { RunMailOrNewsCommand(news ? "News" : "Mail"); }
 void TWindowMenuPorts::ShowHelpTopics() { ShowHelp(kHelpDisplayTopic); }
-void TWindowMenuPorts::ShowHelpContext() { ShowHelp(kHelpContext, kHelpContextMainWindow); }
+void TWindowMenuPorts::ShowHelpContext() {
+  // The focused control's help, found up its parents; else the contents.
+  const THelpContext context = FindHelpContext(QApplication::focusWidget());
+  ShowHelp(context ? kHelpContext : kHelpDisplayTopic, context);
+}
 void TWindowMenuPorts::RequestLatestUpdates() { fWindow.RequestStartupInfo(false); }
 bool TWindowMenuPorts::AutoUpdate() const { return fWindow.Settings().AutoUpdate; }
 void TWindowMenuPorts::SetAutoUpdate(bool on) { fWindow.Settings().AutoUpdate = on; }

@@ -10,13 +10,14 @@
 #include "browser/chrome/MenuPorts.h"
 #include "ui/forms/FindDialog.h"
 #include "browser/window/FrameCallbacks.h"
+#include "browser/window/WindowHelpHost.h"
 
 class TBrowserForm;
 class THtmlViewerFrame;
 
 class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, public IFrameCallbackPort {
  public:
-  explicit TWindowMenuPorts(TBrowserForm& window) : fWindow(window) {}
+  explicit TWindowMenuPorts(TBrowserForm& window) : fWindow(window), fHelpHost(window) {}
 
   // ---- IMenuFramePort
   TMenuFrameState FrameState() const override;
@@ -102,5 +103,6 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   void OnFrame(void (THtmlViewerFrame::*command)());
 
   TBrowserForm& fWindow;
+  TWindowHelpHost fHelpHost;  // the program's help shows in the window's tabs
   QPointer<TFindDialog> fFindDialog;  // the first page's, made when first asked for
 };

@@ -64,7 +64,7 @@ constexpr const char* kEntryEncrypt = "Encrypting resource %s";
 constexpr const char* kEntryUpload = "Uploading resource %s";
 constexpr const char* kHintProject = "Project: %s";
 constexpr const char* kHintBytes = "%d of %d bytes received (%d%%)";
-constexpr int kChangeHelpContext = 2300;
+constexpr THelpContext kChangeHelpContext = kHelpResourcesSection;
 constexpr int kChangeCheckMs = 1000;
 constexpr size_t kUploadChunkBytes = 4096;
 constexpr int kMaxPasswordAttempts = 3;
@@ -263,7 +263,7 @@ void TEditResourcesManager::Report(const TDoErrorRec& error) {
 
 void TEditResourcesManager::Inform(const std::string& text) { DoError(0, erfInformation, text); }
 
-int TEditResourcesManager::Ask(const std::string& text, int buttons, int helpContext) {
+int TEditResourcesManager::Ask(const std::string& text, int buttons, THelpContext helpContext) {
   return MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::StandardButtons(buttons), helpContext);
 }
 

@@ -44,6 +44,7 @@
 #include "documents/exchange/ExtHandlerRec.h"
 #include "documents/exchange/ResourceUploads.h"
 #include "rpc/ClientServices.h"
+#include "ui/forms/HelpContexts.h"
 
 class TBrowserClient;
 class TDesktopProcess;
@@ -242,7 +243,7 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void JobFailed(uint32_t jobId, const TDoErrorRec& error);
   void Report(const TDoErrorRec& error);
   void Inform(const std::string& text);
-  int Ask(const std::string& text, int buttons, int helpContext = 0);
+  int Ask(const std::string& text, int buttons, THelpContext helpContext = kNoHelpContext);
   void Unlock(TEditResource& job);
   bool HoldsLock(const TEditResource& job) const;
   void FreeJob(std::unique_ptr<TEditResource> job);

@@ -11,6 +11,7 @@
 #include <QLabel>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/HelpContexts.h"
 
 class QPrinter;
 class QStatusBar;
@@ -19,7 +20,7 @@ class TPageSource;
 class TPrintPreviewer;
 
 constexpr int kPreviewPrintAll = -1;
-constexpr int kPreviewHelpContext = 25000;
+constexpr THelpContext kPreviewHelpContext = kHelpAdministration;
 
 class TPrintPreviewForm : public TBaseForm {
   Q_OBJECT

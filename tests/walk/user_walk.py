@@ -52,6 +52,7 @@ from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
 from handover_steps import HandOverSteps  # noqa: E402
+from help_steps import HelpSteps  # noqa: E402
 from options_steps import OptionsSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 from services_steps import ServicesSteps  # noqa: E402
@@ -87,7 +88,8 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps, HandOverSteps, DownloadSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps, HandOverSteps, DownloadSteps,
+           HelpSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -1051,6 +1053,7 @@ def main():
              ("d16 the administration window adds a workgroup", walk.administration),
              ("d17 a link saved with Save Target As from the page menu", walk.save_target),
              ("d18 the page saved as a project resource, found at the server", walk.save_page_as_resource),
+             ("d19 help: F1 in the Project Manager, the contents and a link, the FAQ", walk.help_pages),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("e2 a session's second life: Cancel at Exit, a real disconnect, the windows used again",
               walk.second_session_life),

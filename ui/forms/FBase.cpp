@@ -138,6 +138,7 @@ TBaseForm::TBaseForm(QWidget* owner)
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   setSizeGripEnabled(false);
   resize(145, 52);
+  InstallHelpKey(*this);
 }
 
 void TBaseForm::SetSizeable(bool sizeable) {
@@ -226,7 +227,8 @@ void OpenMessageBox(QMessageBox* box) {
   PutBoxOver(box, owner);
 }
 
-int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons, int helpContext) {
+int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+               THelpContext helpContext) {
   TMessageForm box(text, type, buttons);
   box.SetHelpContext(helpContext);
   return RunModal(&box);

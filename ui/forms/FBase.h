@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/forms/HelpContexts.h"
+
 // Failure codes of this unit (the thread's error record).
 constexpr uint16_t kModalRefused = 4150;  // RunModal on a visible or disabled form
 
@@ -35,9 +37,11 @@ class TBaseForm : public QDialog {
   // The owner form becomes the transient parent, so the dialog stays above it.
   explicit TBaseForm(QWidget* owner = nullptr);
 
-  int HelpContext() const { return fHelpContext; }
-  void SetHelpContext(int context) { fHelpContext = context; }
-  // A click on the button shows the help of the form's help context.
+  THelpContext HelpContext() const { return fHelpContext; }
+  void SetHelpContext(THelpContext context) { fHelpContext = context; }
+  // A click on the button shows the help of the form's help context; F1
+  // shows the help of the focused control (FindHelpContext), which falls
+  // back on the form's.
   void BindHelpButton(QAbstractButton* help);
   // A "Help" button ("btnHelp") bound so; the caller lays it out.
   QPushButton* NewHelpButton();
@@ -53,7 +57,7 @@ class TBaseForm : public QDialog {
   void MakeOkCancelHelp(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help);
 
  private:
-  int fHelpContext = 0;
+  THelpContext fHelpContext = kNoHelpContext;
   bool fSizeable = false;
 };
 
@@ -81,15 +85,15 @@ class TMessageForm : public QMessageBox {
  public:
   TMessageForm(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons);
 
-  int HelpContext() const { return fHelpContext; }
-  void SetHelpContext(int context) { fHelpContext = context; }
+  THelpContext HelpContext() const { return fHelpContext; }
+  void SetHelpContext(THelpContext context) { fHelpContext = context; }
 
  protected:
   // Wide enough for its caption on the title bar.
   void showEvent(QShowEvent* event) override;
 
  private:
-  int fHelpContext = 0;
+  THelpContext fHelpContext = kNoHelpContext;
 };
 
 // Opens a message box without a loop of its own (its caller follows its
@@ -100,7 +104,8 @@ void OpenMessageBox(QMessageBox* box);
 
 // Builds a TMessageForm and runs it through RunModal; the result is the
 // QMessageBox::StandardButton pressed.
-int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons, int helpContext = 0);
+int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+               THelpContext helpContext = kNoHelpContext);
 
 // An exception's message as the user sees it: a full stop is added when the
 // last byte sorts after ".".

@@ -25,7 +25,7 @@ void Say(const char* text) { MessageDlg(text, TMsgDlgType::Warning, QMessageBox:
 TColumnEditorForm::TColumnEditorForm(QWidget* owner) : TBaseForm(owner) {
   setWindowTitle("Column Settings");
   setToolTip("Review or edit column settings");
-  SetHelpContext(30900);
+  SetHelpContext(kHelpColumnEditor);
 
   auto* intro = new QLabel(
       "Check the columns that you would like to make visible in this folder. Use the Move Up and Move Down "

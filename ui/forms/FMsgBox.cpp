@@ -165,7 +165,7 @@ std::unique_ptr<TTabMessageForm> CreateTabMessageDialog(QWidget* owner, const QS
   return std::make_unique<TTabMessageForm>(owner, text, kind, buttons);
 }
 
-int TabMessageDlg(QWidget* frame, const QString& text, TMsgDlgType kind, int helpContext, uint16_t buttons) {
+int TabMessageDlg(QWidget* frame, const QString& text, TMsgDlgType kind, THelpContext helpContext, uint16_t buttons) {
   auto form = CreateTabMessageDialog(frame, text, kind, buttons);
   QPalette face = form->palette();
   face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));

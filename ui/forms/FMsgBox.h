@@ -64,4 +64,4 @@ std::unique_ptr<TTabMessageForm> CreateTabMessageDialog(QWidget* owner, const QS
                                                         uint16_t buttons);
 // Shows the form through RunModal with the help context; the result of the
 // button pressed.
-int TabMessageDlg(QWidget* frame, const QString& text, TMsgDlgType kind, int helpContext, uint16_t buttons);
+int TabMessageDlg(QWidget* frame, const QString& text, TMsgDlgType kind, THelpContext helpContext, uint16_t buttons);

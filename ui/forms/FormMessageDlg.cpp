@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-int FormMessageDlg(QWidget* form, const std::string& message, TMsgDlgType type, int helpContext,
+int FormMessageDlg(QWidget* form, const std::string& message, TMsgDlgType type, THelpContext helpContext,
                    QMessageBox::StandardButtons buttons) {
   if (form && form->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
     // Changing a window's flags hides it; it stays where it was.

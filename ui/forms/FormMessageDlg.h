@@ -6,5 +6,5 @@
 
 #include "ui/forms/FBase.h"
 
-int FormMessageDlg(QWidget* form, const std::string& message, TMsgDlgType type, int helpContext,
+int FormMessageDlg(QWidget* form, const std::string& message, TMsgDlgType type, THelpContext helpContext,
                    QMessageBox::StandardButtons buttons);

@@ -32,7 +32,7 @@ QString THtmlHelp::ExistingPage(const QString& name) const {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
-int THtmlHelp::Call(int command, int32_t context, const QString& text) {
+int THtmlHelp::Call(int command, THelpContext context, const QString& text) {
   // Without help pages there is no help to show or close.
   if (!fHost || !QFileInfo(fFolder).isDir()) return 0;
   QString page;
@@ -62,19 +62,15 @@ int THtmlHelp::Call(int command, int32_t context, const QString& text) {
 
 void SetHtmlHelpHost(IHelpHost* host) { gHelpHost = host; }
 
-namespace {
+QString HtmlHelpFolder() { return QString::fromStdString(JoinPath(ProgramDir(), "help")); }
 
-QString HelpFolder() { return QString::fromStdString(JoinPath(ProgramDir(), "help")); }
-
-}  // namespace
-
-int HtmlHelpCall(int command, int32_t context, const QString& text) {
-  return THtmlHelp(HelpFolder(), gHelpHost).Call(command, context, text);
+int HtmlHelpCall(int command, THelpContext context, const QString& text) {
+  return THtmlHelp(HtmlHelpFolder(), gHelpHost).Call(command, context, text);
 }
 
-void ShowHelp(int command, int32_t context) {
+void ShowHelp(int command, THelpContext context) {
   if (HtmlHelpCall(command, context) != 0) return;
-  MessageDlg("The help pages are not installed (" + QDir(HelpFolder()).filePath("index.html").toStdString() + ").",
+  MessageDlg("The help pages are not installed (" + QDir(HtmlHelpFolder()).filePath("index.html").toStdString() + ").",
              TMsgDlgType::Information, QMessageBox::Ok);
 }
 

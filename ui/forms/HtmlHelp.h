@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "ui/forms/HelpContexts.h"
+
 // Help commands.
 constexpr int kHelpDisplayTopic = 0;     // the contents (index.html)
 constexpr int kHelpKeywordLookup = 13;   // the index (index.html)
@@ -38,7 +40,7 @@ class THtmlHelp {
   // does not exist
   // (a context without its own page shows the contents). `context` is the
   // help context of kHelpContext; `text` the text of kHelpTextPopup.
-  int Call(int command, int32_t context = 0, const QString& text = {});
+  int Call(int command, THelpContext context = kNoHelpContext, const QString& text = {});
   int CloseAll() { return Call(kHelpCloseAll); }
 
  private:
@@ -51,10 +53,12 @@ class THtmlHelp {
 // The program's help: the program folder's "help" folder, shown by the host
 // the main window sets (none: every call answers 0).
 void SetHtmlHelpHost(IHelpHost* host);
-int HtmlHelpCall(int command, int32_t context = 0, const QString& text = {});
+// The program folder's "help" folder.
+QString HtmlHelpFolder();
+int HtmlHelpCall(int command, THelpContext context = kNoHelpContext, const QString& text = {});
 int HtmlHelpCloseAll();
 
 // Help as a user asks for it (a Help button or menu item): the command's
 // page, or, when the pages are not installed, an information box saying
 // where they were looked for.
-void ShowHelp(int command, int32_t context = 0);
+void ShowHelp(int command, THelpContext context = kNoHelpContext);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/forms/HelpContexts.h"
+
 // The program's message 0x815: "do you decline to own dialogs?"
 inline const QEvent::Type kDeclineDialogsEvent = static_cast<QEvent::Type>(QEvent::User + 0x815);
 
@@ -141,7 +143,7 @@ enum class TMsgDlgType;
 // `checked` goes in as the box's state and comes back as the user left it.
 // Returns the button pressed.
 int MessageDlgWithCheck(const std::string& message, const std::string& checkCaption, TMsgDlgType type,
-                        bool& checked, int helpContext, QMessageBox::StandardButtons buttons);
+                        bool& checked, THelpContext helpContext, QMessageBox::StandardButtons buttons);
 
 // Adds the pointer to the list when it is not null.
 template <class T, class List>

@@ -145,7 +145,7 @@ void SetDialogButtonCaption(QMessageBox* dialog, int n, const std::string& capti
 }
 
 int MessageDlgWithCheck(const std::string& message, const std::string& checkCaption, TMsgDlgType type,
-                        bool& checked, int helpContext, QMessageBox::StandardButtons buttons) {
+                        bool& checked, THelpContext helpContext, QMessageBox::StandardButtons buttons) {
   TMessageForm box(message, type, buttons);
   box.SetHelpContext(helpContext);
   auto* check = new QCheckBox(QString::fromStdString(checkCaption), &box);

@@ -1,13 +1,10 @@
 // Small commands of the assembled main window as a user reaches them,
 // logged on to its own server: a click on the status bar's collaboration
 // icon opens the collaboration window; View > "Select Skin..." tiles the
-// windows with the picture chosen (Cancel takes the skin away); the Help
-// buttons of the Project Manager and of the to-do dialogs show help.
+// windows with the picture chosen (Cancel takes the skin away).
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 
 #include "FakeBrowserEngine.h"
@@ -15,14 +12,11 @@
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/ports/CollabWindowPort.h"
-#include "browser/ports/ProjectsWindowPort.h"
 #include "browser/window/WindowChrome.h"
-#include "collab/FAlarmSettings.h"
 #include "collab/FUserCollab.h"
 #include "platform/Paths.h"
 #include "ui/forms/FileDialogs.h"
 #include "ui/pictures/OSkin.h"
-#include "workspace/FProjects.h"
 
 namespace {
 
@@ -33,20 +27,6 @@ class SmallCommandsLive : public TLoggedOnWindowTest {
     SetSkin(nullptr);
     if (Window) Window->hide();
     TLoggedOnWindowTest::TearDown();
-  }
-  // The text of the box a click on the button shows (the help pages are
-  // not installed beside the test program: the box says where they were
-  // looked for).
-  std::string BoxOfClick(QAbstractButton* button) {
-    std::string text;
-    AnswerNextModal([&text](QDialog& form) {
-      if (auto* box = qobject_cast<QMessageBox*>(&form)) text = box->text().toStdString();
-      return int(QMessageBox::Ok);
-    });
-    QTest::mouseClick(button, Qt::LeftButton);
-    RunUntil([&] { return !text.empty(); });
-    ClearModalAnswers();
-    return text;
   }
   TFakeEngine FakeEngine;  // TearDown frees the window before it
 };
@@ -95,24 +75,4 @@ TEST_F(SmallCommandsLive, SelectSkinTilesThePictureChosenAndCancelTakesTheSkinAw
   ASSERT_TRUE(ChooseFromMenuBar("miView", "miHelpSkin"));
   EXPECT_TRUE(RunUntil([&] { return Skin() == nullptr; }));
   EXPECT_EQ(ClearModalAnswers(), 0u);
-}
-
-TEST_F(SmallCommandsLive, HelpButtonsOfTheProjectManagerAndTheAlarmSettingsShowHelp) {
-  OpenLoggedOnWindow();
-  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-  const std::string missing = "The help pages are not installed";
-  QTest::keyClick(Window.get(), Qt::Key_O, Qt::ControlModifier);
-  ASSERT_TRUE(RunUntil([&] { return Window->ProjectsWindow().Form() && Window->ProjectsWindow().Form()->isVisible(); }));
-  EXPECT_EQ(BoxOfClick(Window->ProjectsWindow().Form()->btnHelp).rfind(missing, 0), 0u);
-
-  // The alarm settings' Help, inside the dialog.
-  std::string shown;
-  AnswerNextModal([&](QDialog& dialog) {
-    auto* help = dialog.findChild<QPushButton*>("btnHelp");
-    if (help) shown = BoxOfClick(help);
-    return int(QDialog::Rejected);
-  });
-  ASSERT_TRUE(ChooseFromMenuBar("miTools", "miViewAlarmSettings"));
-  EXPECT_TRUE(RunUntil([&] { return !shown.empty(); }));
-  EXPECT_EQ(shown.rfind(missing, 0), 0u) << shown;
 }

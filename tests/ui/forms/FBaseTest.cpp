@@ -162,8 +162,8 @@ TEST_F(ModalForms, BaseFormDefaults) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
-  form.SetHelpContext(120);
-  EXPECT_EQ(form.HelpContext(), 120);
+  form.SetHelpContext(kHelpClipPad);
+  EXPECT_EQ(form.HelpContext(), kHelpClipPad);
 
   form.show();
   EXPECT_EQ(form.minimumSize(), form.maximumSize());  // a fixed border
@@ -189,10 +189,10 @@ TEST_F(ModalForms, MessageDlgIsCaptionedAndOwnedForEveryType) {
       EXPECT_EQ(box.text(), "Delete <all> & more?");
       EXPECT_EQ(box.textFormat(), Qt::PlainText);
       EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
-      EXPECT_EQ(box.HelpContext(), 310);
+      EXPECT_EQ(box.HelpContext(), kHelpOptions);
       return int(QMessageBox::No);
     });
-    EXPECT_EQ(MessageDlg("Delete <all> & more?", type, QMessageBox::Yes | QMessageBox::No, 310), QMessageBox::No);
+    EXPECT_EQ(MessageDlg("Delete <all> & more?", type, QMessageBox::Yes | QMessageBox::No, kHelpOptions), QMessageBox::No);
   }
   EXPECT_EQ(Events.size(), 2 * std::size(types));
 }

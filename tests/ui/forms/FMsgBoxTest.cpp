@@ -144,5 +144,5 @@ TEST(TabMessageBox, RunsThroughTheModalLoopAndGivesThePressedButtonsResult) {
     form.findChild<QPushButton*>("No")->click();
     return 0;
   });
-  EXPECT_EQ(TabMessageDlg(nullptr, "Close tab \"News\"?", TMsgDlgType::Confirmation, 30400, kTabButtonYes | kTabButtonNo), 7);
+  EXPECT_EQ(TabMessageDlg(nullptr, "Close tab \"News\"?", TMsgDlgType::Confirmation, kHelpSecuritySettings, kTabButtonYes | kTabButtonNo), 7);
 }

@@ -14,7 +14,7 @@ TEST(FormMessageDlg, FormStopsStayingOnTopBeforeTheBox) {
     text = static_cast<QMessageBox&>(box).text().toStdString();
     return static_cast<int>(QMessageBox::No);
   });
-  EXPECT_EQ(FormMessageDlg(&form, "Stop the server?", TMsgDlgType::Confirmation, 0, QMessageBox::Yes | QMessageBox::No),
+  EXPECT_EQ(FormMessageDlg(&form, "Stop the server?", TMsgDlgType::Confirmation, kNoHelpContext, QMessageBox::Yes | QMessageBox::No),
             QMessageBox::No);
   EXPECT_FALSE(onTopDuringBox);
   EXPECT_EQ(text, "Stop the server?");

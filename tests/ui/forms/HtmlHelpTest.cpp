@@ -41,13 +41,13 @@ TEST(HtmlHelp, PagesOfContextsContentsAndPopups) {
   WriteHelpPage(dir.filePath("30335.html"));
   RecordingHelpHost host;
   THtmlHelp help(dir.path(), &host);
-  EXPECT_EQ(help.Call(kHelpContext, 30335), 1);
-  EXPECT_EQ(help.Call(kHelpContext, 30400), 1) << "a context without its page shows the contents";
+  EXPECT_EQ(help.Call(kHelpContext, kHelpClipPad), 1);
+  EXPECT_EQ(help.Call(kHelpContext, kHelpSecuritySettings), 1) << "a context without its page shows the contents";
   EXPECT_EQ(help.Call(WinHelpToHtmlHelpCommand(3)), 1);
   EXPECT_EQ(help.Call(kHelpKeywordLookup), 1);
   const QString index = QUrl::fromLocalFile(dir.filePath("index.html")).toString();
   EXPECT_EQ(host.Opened, QStringList({QUrl::fromLocalFile(dir.filePath("30335.html")).toString(), index, index, index}));
-  EXPECT_EQ(help.Call(kHelpTextPopup, 0, "What this does"), 1);
+  EXPECT_EQ(help.Call(kHelpTextPopup, kNoHelpContext, "What this does"), 1);
   EXPECT_EQ(host.Popups, QStringList({"What this does"}));
   EXPECT_EQ(help.CloseAll(), 1);
   EXPECT_EQ(host.Closed, 1);
@@ -61,9 +61,9 @@ TEST(HtmlHelp, WithoutHelpPagesNothingIsShown) {
   RecordingHelpHost host;
   THtmlHelp missing(dir.filePath("help"), &host);
   for (int command : {kHelpContext, kHelpDisplayTopic, kHelpKeywordLookup, kHelpCloseAll})
-    EXPECT_EQ(missing.Call(command, 30335, "text"), 0) << command;
+    EXPECT_EQ(missing.Call(command, kHelpClipPad, "text"), 0) << command;
   THtmlHelp noIndex(dir.path(), &host);
-  EXPECT_EQ(noIndex.Call(kHelpContext, 30335), 0);
+  EXPECT_EQ(noIndex.Call(kHelpContext, kHelpClipPad), 0);
   EXPECT_TRUE(host.Opened.isEmpty());
   EXPECT_EQ(host.Closed, 0);
   THtmlHelp noHost(dir.path(), nullptr);

@@ -232,7 +232,7 @@ TEST(WindowHelpersMore, MessageDlgWithCheckReturnsTheCheckBoxState) {
       check->setChecked(!start);
       return int(QMessageBox::Yes);
     });
-    EXPECT_EQ(MessageDlgWithCheck("Close the tab?", "Do not ask again", TMsgDlgType::Confirmation, checked, 0,
+    EXPECT_EQ(MessageDlgWithCheck("Close the tab?", "Do not ask again", TMsgDlgType::Confirmation, checked, kNoHelpContext,
                                   QMessageBox::Yes | QMessageBox::No),
               QMessageBox::Yes);
     EXPECT_EQ(checked, !start);
