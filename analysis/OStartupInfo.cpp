@@ -15,6 +15,7 @@
 #include "core/FileUtils.h"
 #include "core/HttpWorker.h"
 #include "core/TimeUtils.h"
+#include "core/UsualFileMode.h"
 #include "core/debug.h"
 #include "platform/Paths.h"
 
@@ -280,19 +281,20 @@ bool DeleteOldFile(const std::string& path) { return std::remove(path.c_str()) =
 
 }  // namespace
 
-bool TStartupInfoCheck::WriteFile(const std::string& dest, const std::string& text) {
+TStartupInfoCheck::TFileWrite TStartupInfoCheck::WriteFile(const std::string& dest, const std::string& text) {
   if (IsExecutableContent(text.substr(0, 4))) {
     DSA("TStartupInfoCheck: %s would be runnable, not saved", dest);
-    return false;
+    return TFileWrite::NotWritten;
   }
-  if (WriteHook && !WriteHook(dest)) return false;
   std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return TFileWrite::NotCreated;
+  if (WriteHook && !WriteHook(dest)) return TFileWrite::NotWritten;
   out << text;
   out.close();
-  if (!out) return false;
-  ::chmod(dest.c_str(), 0644);
+  if (!out) return TFileWrite::NotWritten;
+  GiveUsualFileMode(dest);
   if (fEvents.OnFileSaved) fEvents.OnFileSaved(dest);
-  return true;
+  return TFileWrite::Written;
 }
 
 bool TStartupInfoCheck::CopyInto(const std::string& temp, const std::string& dest) {
@@ -307,7 +309,7 @@ bool TStartupInfoCheck::CopyInto(const std::string& temp, const std::string& des
   }
   if (WriteHook && !WriteHook(dest)) return false;
   if (!CopyFileStreamed(temp, dest)) return false;
-  ::chmod(dest.c_str(), 0644);
+  GiveUsualFileMode(dest);
   if (fEvents.OnFileSaved) fEvents.OnFileSaved(dest);
   return true;
 }
@@ -315,7 +317,9 @@ bool TStartupInfoCheck::CopyInto(const std::string& temp, const std::string& des
 void TStartupInfoCheck::SaveStartPage(const std::string& dest, const std::string& text) {
   ForceDirectories(ExtractFileDir(dest));
   if (!DeleteOldFile(dest)) return void(Ask("Cannot delete old Start Page HTML file", kError));
-  if (!WriteFile(dest, text)) {
+  const TFileWrite written = WriteFile(dest, text);
+  if (written == TFileWrite::NotCreated) return void(Ask("Cannot create Start Page HTML file", kError));
+  if (written != TFileWrite::Written) {
     std::remove(dest.c_str());
     return void(Ask("Cannot save Start Page HTML file", kError));
   }
@@ -334,7 +338,7 @@ void TStartupInfoCheck::SaveLocalFile(const std::string& dest, const std::string
 void TStartupInfoCheck::SaveFAQ(const std::string& dest, const std::string& text) {
   // The old FAQ stays until the new one is complete.
   const std::string fresh = dest + ".new";
-  if (!WriteFile(fresh, text)) {
+  if (WriteFile(fresh, text) != TFileWrite::Written) {
     std::remove(fresh.c_str());
     return void(Ask("Error occurred saving new FAQ file to disk - FAQ update aborted", kError));
   }

@@ -9,8 +9,8 @@
 // What a web site sends never runs and never leaves the data folder: a
 // newer version only offers its download page (the window opens it in a
 // tab), local files go only into safe relative folders of the data folder
-// with safe names, are never executable (by name or by content) and are
-// written 0644.
+// with safe names, are never executable (by name or by content) and get
+// the mode the user's new files get (0666 less the umask).
 //
 // Threads: the requests run on a worker thread ("startup"); reading an
 // answer, the questions, the files written and every event happen on the
@@ -81,7 +81,8 @@ class TStartupInfoCheck {
   double LastNews = 0;          // loaded from NewsLastRead by the window
   double BannerFileUpdated = 0;  // the setting
   std::string OwnVersionText, RemoteVersionText;
-  // Test hook: called before a local file is written; false fails the write.
+  // Test hook: called once a local file is created, before it is written;
+  // false fails the write.
   std::function<bool(const std::string& dest)> WriteHook;
 
   // Requests still held (the worker's list); for tests.
@@ -96,7 +97,8 @@ class TStartupInfoCheck {
   void FetchBinary(const std::string& url, const std::string& dest,
                    std::function<void(const std::string& temp)> save);
   void DownloadError(const TDownloadInfo& request);
-  bool WriteFile(const std::string& dest, const std::string& text);
+  enum class TFileWrite { Written, NotCreated, NotWritten };
+  TFileWrite WriteFile(const std::string& dest, const std::string& text);
   bool CopyInto(const std::string& temp, const std::string& dest);
   void SaveStartPage(const std::string& dest, const std::string& text);
   void SaveLocalFile(const std::string& dest, const std::string& temp);

@@ -1,5 +1,6 @@
 #include "analysis/ResearchStats.h"
 
+#include "analysis/StatsRounding.h"
 #include "ui/controls/ORichText.h"
 
 #include <fmt/printf.h>
@@ -32,7 +33,8 @@ std::string TResearchStats::FormatCharge(int32_t seconds, float rate) const {
   const double value = static_cast<double>(BillingUnits(seconds)) * rate;
   const std::string text = NumberText(value);
   if (text.size() <= kLongestCharge) return text;
-  return NumberText(std::round(value / 1000.0)) + "K";
+  // Thousands are rounded as every figure of the statistics: halves to even.
+  return NumberText(static_cast<double>(RoundHalfEven(value / 1000.0))) + "K";
 }
 
 std::string TResearchStats::ChargeText(double charge) const { return Currency() + NumberText(charge); }

@@ -1,6 +1,7 @@
 // The files a fuzz target's jobs leave in a folder: listed, and removed
-// between inputs (read-only ones too); and the limit on the size of a file
-// that every target writing files runs with.
+// between inputs (read-only ones too); the run's own folder, which goes when
+// the run ends; and the limit on the size of a file that every target
+// writing files runs with.
 #pragma once
 
 #include <dirent.h>
@@ -9,6 +10,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -50,13 +54,28 @@ inline void RemoveFiles(const std::string& folder) {
   }
 }
 
-// A folder of its own for the run, made at the first call ("/tmp" when it
-// could not be made).
+// A folder of its own for the run, made at the first call in the data
+// folder (CORVALLUMEN_HOME) when one is set, else in the system's temporary
+// folder, and removed with all it holds when the run ends. A run that
+// cannot make it ends at once.
 inline const std::string& RunFolder(const char* name) {
   static const std::string folder = [name] {
-    std::string path = std::string("/tmp/") + name + ".XXXXXX";
-    return ::mkdtemp(path.data()) ? path : std::string("/tmp");
+    const char* home = std::getenv("CORVALLUMEN_HOME");
+    std::error_code error;
+    std::string base = home && *home ? std::string(home) : std::filesystem::temp_directory_path(error).string();
+    if (base.empty()) base = "/tmp";
+    std::filesystem::create_directories(base, error);
+    std::string path = base + "/" + name + ".XXXXXX";
+    if (!::mkdtemp(path.data())) std::abort();
+    return path;
   }();
+  static const bool removedAtExit = [] {
+    return std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(folder, error);
+    }) == 0;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 

@@ -15,7 +15,7 @@
 
 #include <QCoreApplication>
 
-#include "FuzzFiles.h"  // the file-size limit of the run
+#include "FuzzFiles.h"  // the file-size limit and the folder of the run
 #include "FuzzServer.h"
 #include "core/Compress.h"
 #include "core/ErrorRec.h"
@@ -41,10 +41,7 @@ struct TStagingPlace {
 TStagingPlace& Place() {
   static TStagingPlace place = [] {
     TStagingPlace p;
-    char pattern[] = "/tmp/cv-fuzz-staging-XXXXXX";
-    const char* root = ::mkdtemp(pattern);
-    if (!root) abort();
-    p.Root = std::string(root) + "/";
+    p.Root = fuzzfiles::RunFolder("fuzz_backup_reader") + "/";
     p.Database = p.Root + "db/";
     p.Staging = p.Root + "db.restore/";
     std::filesystem::create_directories(p.Database + "Share");

@@ -91,7 +91,6 @@ void ReadAsTheTargets(IDataObject& object) {
   if (object.GetData(MakeFormatEtc(ClipFormats().Rfc822), medium) == S_OK &&
       tree.Mail + '\0' != *medium.Global)
     abort();
-  CheckUtf8(SingleHref(tree.Html));
 
   const std::string url = ReadListDragUrl(object);
   CheckUtf8(url);

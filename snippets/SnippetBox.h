@@ -217,6 +217,10 @@ class TZTWSnippetBox : public TSnippetBox {
   // reloads it when it shows it (`ask`: the change was another user's), or
   // shows the welcome page when the category is gone.
   std::function<void(int32_t categoryId, bool ask)> RefreshCategoryView;
+  // The category's counter says it holds no snippet any more (its last one
+  // was deleted or moved): the view shows the welcome page in place of it
+  // when it is the one shown.
+  std::function<void(int32_t categoryId)> CategoryEmptied;
   // The logged-on user's id (whose changes refresh without asking).
   std::function<int32_t()> LoggedOnUserId;
   // The open project's snippets and categories (both null when none is

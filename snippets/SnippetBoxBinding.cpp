@@ -152,7 +152,9 @@ void TZTWSnippetBox::CategoriesEvent(void* sender, int32_t code, intptr_t data, 
       break;
     case ccUpdate:
       fManager->UpdateCategories(false);
-      if (category) fManager->WriteCategoryPageById(category->Id);
+      if (!category) break;
+      fManager->WriteCategoryPageById(category->Id);
+      if (category->SnippetCount == 0 && CategoryEmptied) CategoryEmptied(category->Id);
       break;
     case ccDelete:
       Refresh(static_cast<int32_t>(data), true);

@@ -351,6 +351,8 @@ void TSnippetPageDriver::CategoryDeleted(int32_t id) {
   if (id == ActiveCategory()) ShowWelcomePage();
 }
 
+void TSnippetPageDriver::CategoryEmptied(int32_t id) { CategoryDeleted(id); }
+
 void TSnippetPageDriver::ListPageReady(bool& ok) {
   ok = true;
   if (!FramesetShown()) {

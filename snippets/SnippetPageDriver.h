@@ -113,6 +113,8 @@ class TSnippetPageDriver {
   // no snippet page (its page was missing as it loaded).
   void CategoryRenamed(int32_t oldId, int32_t newId);
   void CategoryDeleted(int32_t id);
+  // The category holds no snippet any more: the welcome page when it is shown.
+  void CategoryEmptied(int32_t id);
   void ListPageReady(bool& ok);
 
   // Marks the active category's cell in the list frame.

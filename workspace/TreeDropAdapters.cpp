@@ -33,8 +33,6 @@ bool SplitsAsUrl(const std::string& url) {
   return !url.empty() && CrackURL(url, parts);
 }
 
-bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 }  // namespace
 
 TTreeDragData ReadTreeDrag(IDataObject& data) {
@@ -67,49 +65,15 @@ TTreeDragData ReadTreeDrag(IDataObject& data) {
   return drag;
 }
 
-std::string SingleHref(const std::string& html) {
-  std::string found;
-  int count = 0;
-  for (size_t at = 0; (at = html.find_first_of("hH", at)) != std::string::npos; ++at) {
-    if (html.size() - at < 4) break;
-    std::string word = html.substr(at, 4);
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // An attribute name starts after a blank.
-    if (word != "href" || at == 0 || !IsHtmlSpace(html[at - 1])) continue;
-    size_t pos = at + 4;
-    while (pos < html.size() && IsHtmlSpace(html[pos])) ++pos;
-    if (pos >= html.size() || html[pos] != '=') continue;
-    ++pos;
-    while (pos < html.size() && IsHtmlSpace(html[pos])) ++pos;
-    if (pos >= html.size()) break;
-    std::string value;
-    if (html[pos] == '"' || html[pos] == '\'') {
-      const size_t end = html.find(html[pos], pos + 1);
-      if (end == std::string::npos) break;
-      value = html.substr(pos + 1, end - pos - 1);
-    } else {
-      size_t end = pos;
-      while (end < html.size() && !IsHtmlSpace(html[end]) && html[end] != '>') ++end;
-      value = html.substr(pos, end - pos);
-    }
-    if (++count > 1) return {};
-    found = value;
-  }
-  // Entities a link's address commonly carries.
-  for (size_t amp = 0; (amp = found.find("&amp;", amp)) != std::string::npos; ++amp) found.replace(amp, 5, "&");
-  return found;
-}
-
 std::string ReadListDragUrl(IDataObject& data) {
-  const TClipFormats& f = ClipFormats();
+  // Dragged HTML is taken whole: a link dragged from a page carries the
+  // link's HTML, which is no URL, and is refused. Only a drag without HTML
+  // is read as text; a URL list (dragged files among others) is not read.
   std::string url;
-  if (TGlobalHandle list = DragBlock(data, f.Url)) url = DragText(list);
-  if (url.empty()) {
-    if (TGlobalHandle html = DragBlock(data, f.Html)) url = ValidUtf8(SingleHref(HtmlFormatToHtml(html)));
-  }
-  if (url.empty()) {
-    if (TGlobalHandle text = DragBlock(data, CF_TEXT)) url = DragText(text);
-  }
+  if (TGlobalHandle html = DragBlock(data, ClipFormats().Html))
+    url = ValidUtf8(HtmlFormatToHtml(html));
+  else if (TGlobalHandle text = DragBlock(data, CF_TEXT))
+    url = DragText(text);
   // Text around a link (a selection's blanks, a line end) is not part of it.
   const size_t first = url.find_first_not_of(" \t\r\n");
   url = first == std::string::npos ? std::string() : url.substr(first, url.find_last_not_of(" \t\r\n") - first + 1);

@@ -13,8 +13,9 @@
 // folder keyed 0) expands it. The drag is read when it enters and again at
 // the drop; the drop reaches its handler after the drop event returned.
 //
-// THistoryLBTarget accepts a URL on a list: from a URL list, else the one
-// link of dragged HTML, else the dragged text, as long as it is a URL.
+// THistoryLBTarget accepts a URL on a list: the dragged HTML as a whole when
+// the drag carries HTML (so a link dragged from a page is refused), else
+// the dragged text, as long as it is a URL.
 //
 // TExplorerTVSource drags the bookmark, snippet, navigation entry or (with
 // a local copy) resource under the pointer out of a tree once the pressed
@@ -70,11 +71,9 @@ struct TTreeDragData {
 };
 
 TTreeDragData ReadTreeDrag(IDataObject& data);
-// The list target's URL: the first URL of a URL list, else the one link of
-// the HTML, else the text; empty unless it is a URL that splits.
+// The list target's URL: the dragged HTML when the drag carries HTML, else
+// its text; empty unless it is a URL that splits.
 std::string ReadListDragUrl(IDataObject& data);
-// The target of the one href attribute in the HTML; empty when there is none or more than one.
-std::string SingleHref(const std::string& html);
 
 // Drops held until the message posted for each reaches the target's hidden
 // window, so handlers run after the drop event returned. Going away drops

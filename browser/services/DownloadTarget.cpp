@@ -1,6 +1,7 @@
 #include "browser/services/DownloadTarget.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "core/UsualFileMode.h"
 #include "ui/forms/FileDialogs.h"
 
 namespace {
@@ -24,6 +26,16 @@ std::string FilesFolderOf(const std::string& page) {
 }
 
 bool IsFolder(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
+
+// The engine writes a saved page owner-only and a download as it likes: the
+// user's file, and a complete page's files, get the user's usual mode.
+void GiveUsualModes(const std::string& page, const std::string& filesFolder) {
+  GiveUsualFileMode(page);
+  if (!IsFolder(filesFolder)) return;
+  QDirIterator files(QString::fromStdString(filesFolder), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) GiveUsualFileMode(files.next().toStdString());
+}
 
 }  // namespace
 
@@ -70,6 +82,7 @@ bool TDownloadTarget::Place(std::string& why) {
   // The page's files first: the page is the last thing to appear.
   const std::string stagedFiles = FilesFolderOf(staged);
   const std::string finalFiles = FilesFolderOf(fFinal);
+  GiveUsualModes(staged, stagedFiles);
   // An earlier folder of that name goes into the staging folder, to be
   // removed with it once the new one is in place.
   const std::string earlier = fStaging + "/.earlier_files";

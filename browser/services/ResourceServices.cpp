@@ -195,6 +195,9 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
 
   const std::string name = Trim(source.Name);
   TEnumResource resource;
+  // The user who saves the page is its resource's creator, as for an
+  // imported file: the server keeps the creator it is sent.
+  resource.CreatorId = fDeps.Client.GetUserId();
   resource.FileName = SavedResourceFileName(name, source.Url, type.Extension);
   resource.Description = !source.Description.empty() ? source.Description : name.empty() ? resource.FileName : name;
   SetResourceSourceUrl(resource, source.Url);

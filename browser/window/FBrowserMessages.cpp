@@ -398,12 +398,17 @@ void TBrowserForm::TaskOverdueEvent(int32_t code, intptr_t data, const std::stri
 void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
   // The panes name users from the list.
   if (TWindowProjects* projects = Projects()) projects->Panes.UsersChanged();
-  // An administrator may change the logged-on user's idle limit meanwhile.
+  if (!fClient) return;
+  // Only an added or updated user comes with a record.
   const int32_t change = code & 0xFF00;
-  if (!fClient || data == 0 || (change != ccAdd && change != ccUpdate)) return;
-  const auto* user = reinterpret_cast<const TEnumUser*>(data);
-  if (change == ccAdd && user->Id != 0 && user->Id == fClient->User.Id) fLogic->SetInactivityMinutes(user->IdleMinutes);
-  fEvents->UsersEvent(MessageSubCode(code), data, user->Id);
+  const auto* user =
+      data != 0 && (change == ccAdd || change == ccUpdate) ? reinterpret_cast<const TEnumUser*>(data) : nullptr;
+  // An administrator may change the logged-on user's idle limit meanwhile.
+  if (user && change == ccAdd && user->Id != 0 && user->Id == fClient->User.Id)
+    fLogic->SetInactivityMinutes(user->IdleMinutes);
+  // Every change of the users reaches the "Last modified by" labels: a
+  // deleted user's name is no longer known.
+  fEvents->UsersEvent(MessageSubCode(code), reinterpret_cast<intptr_t>(user), user ? user->Id : 0);
 }
 
 void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {

@@ -65,7 +65,7 @@ void TWindowEvents::ResourcesEvent(bool fromOpenProject, int subCode) {
 
 void TWindowEvents::UsersEvent(int subCode, intptr_t user, int32_t userId) {
   fPort.ShowLastModified();
-  if (userId != fPort.LoggedOnUserId() || subCode != 0x01) return;
+  if (user == 0 || userId != fPort.LoggedOnUserId() || subCode != 0x01) return;
   fPort.AssignUserRecord(user);
   fPort.ShowUserName();
   fPort.ApplyInactivityTimeout();

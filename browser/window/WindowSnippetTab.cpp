@@ -83,4 +83,5 @@ void TBrowserForm::BindSnippetPages() {
   };
   manager->OnCategoryDeleted = [pages](TSnippetManager&, int32_t id, bool) { pages->CategoryDeleted(id); };
   manager->OnListPageReady = [pages](TSnippetManager&, bool& ok) { pages->ListPageReady(ok); };
+  if (fSnippetBox) fSnippetBox->CategoryEmptied = [pages](int32_t id) { pages->CategoryEmptied(id); };
 }

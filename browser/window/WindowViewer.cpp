@@ -184,8 +184,13 @@ void TWindowViewer::OpenStartPage() {
 }
 
 void TWindowViewer::ApplyTabFont() {
+  // 1 small, 3 large, 0 and 2 medium; a larger setting is none of the three
+  // and leaves the tabs' font as it is.
   const int size = fWindow.Client() ? fWindow.Client()->User.TabFontSize : 0;
-  fFrame.SetTabFontSize(size == 1 ? TTabFontSize::Small : size == 3 ? TTabFontSize::Large : TTabFontSize::Medium);
+  fFrame.SetTabFontSize(size == 1   ? TTabFontSize::Small
+                        : size == 3 ? TTabFontSize::Large
+                        : size >= 4 ? TTabFontSize::Other
+                                    : TTabFontSize::Medium);
 }
 
 void TWindowViewer::KeyTaken(int key, int modifiers) {

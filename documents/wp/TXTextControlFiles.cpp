@@ -18,6 +18,11 @@ bool KnownFormat(int format) {
          format == kWpFormatWord;
 }
 
+// Word's own binary format is not read; Word's RTF is.
+const QString kBinaryWordRefused = QStringLiteral(
+    "The file is a Word document in Word's binary format, which is not read: only RTF saved under a .doc name is "
+    "read as a Word document");
+
 QString HtmlText(const QByteArray& bytes) {
   QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
   if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
@@ -32,9 +37,8 @@ bool TTXTextControl::ReadBytesAs(const QByteArray& bytes, int format, const QStr
       into.setPlainText(DecodePlainText(bytes));
       return true;
     case kWpFormatWord:
-      // A Word file of its own binary kind is not read; Word's RTF is.
       if (!LooksLikeRtf(bytes)) {
-        RaiseError(kWpErrFormat, QStringLiteral("The file is not in a format the control reads"));
+        RaiseError(kWpErrFormat, kBinaryWordRefused);
         return false;
       }
       [[fallthrough]];
@@ -80,7 +84,7 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
   }
   // Refused bytes are refused before the document is touched.
   if (format == kWpFormatWord && !LooksLikeRtf(bytes)) {
-    RaiseError(kWpErrFormat, QStringLiteral("The file is not in a format the control reads"));
+    RaiseError(kWpErrFormat, kBinaryWordRefused);
     return false;
   }
   // The file is read into a new document, not laid out yet, which then

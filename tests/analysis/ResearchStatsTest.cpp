@@ -31,6 +31,9 @@ TEST(ResearchStatsBilling, ChargeCountsStartedUnitsAtTheRate) {
       {60 * 15 * 4938, 15, 2, 2.5f, "12.00K"},  // 12345.00
       {60 * 15 * 4938, 15, 0, 2.5f, "12345"},
       {60 * 15 * 400000, 15, 0, 2.5f, "1000K"},
+      {60 * 15 * 5000, 15, 2, 2.5f, "12.00K"},  // 12500.00: a half goes to the even thousand
+      {60 * 15 * 5400, 15, 2, 2.5f, "14.00K"},  // 13500.00
+      {60 * 15 * 5300, 15, 2, 2.5f, "13.00K"},  // 13250.00
   };
   for (const auto& c : cases)
     EXPECT_EQ(TResearchStats(BillingConfig(c.Unit, c.Decimals)).FormatCharge(c.Seconds, c.Rate), c.Text)

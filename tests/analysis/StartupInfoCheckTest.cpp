@@ -199,6 +199,8 @@ TEST_F(StartupInfoCheck, NewerVersionOnlyOffersItsPages) {
 
 TEST_F(StartupInfoCheck, NewerStartPageIsSavedAsHtmInTheDataFolder) {
   SiteFile("home.asp", "<html>start</html>");
+  // The file gets the mode the user's umask gives a new file.
+  const mode_t umask = ::umask(027);
   RunCheck(StatusURL({"LocalHomeFileDateTime=\"05Mar2030 17:30:00\" LocalHomeFileURL=" + URL("/home.asp")}));
   ASSERT_TRUE(Pump([&] { return !Seen.empty() && Seen.back().rfind("start page", 0) == 0; }));
   EXPECT_EQ(Seen.back(), "start page " + DataFile("home.htm"));
@@ -206,11 +208,33 @@ TEST_F(StartupInfoCheck, NewerStartPageIsSavedAsHtmInTheDataFolder) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<html>start</html>");
   struct stat st {};
   ASSERT_EQ(::stat(DataFile("home.htm").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ::umask(umask);
   // An answer dated before the local copy fetches nothing.
   const int gets = Count("GET");
   RunCheck(StatusURL({"LocalHomeFileDateTime=\"05Mar2004 17:30:00\" LocalHomeFileURL=" + URL("/home.asp")}));
   EXPECT_EQ(Count("GET"), gets);
+}
+
+// A start page that is not saved says which step failed: its file could not
+// be made (a file stands where the data folder should be), or it was made
+// and could not be written (then it goes again).
+TEST_F(StartupInfoCheck, AStartPageNotSavedSaysWhetherItsFileCouldNotBeMadeOrWritten) {
+  SiteFile("home.asp", "<html>start</html>");
+  const std::string start = "LocalHomeFileDateTime=\"05Mar2030 17:30:00\" LocalHomeFileURL=" + URL("/home.asp");
+  std::ofstream(DataFile("folder"), std::ios::binary) << "a file";
+  Check = std::make_unique<TStartupInfoCheck>("test agent", DataFile("folder"), "1.9.9.9", Events());
+  RunCheck(StatusURL({start}));
+  ASSERT_TRUE(Pump([&] { return !Asked.empty(); }));
+  EXPECT_EQ(Asked, TLines{"Cannot create Start Page HTML file"});
+
+  Asked.clear();
+  Check = std::make_unique<TStartupInfoCheck>("test agent", Data.path().toStdString(), "1.9.9.9", Events());
+  Check->WriteHook = [](const std::string&) { return false; };
+  RunCheck(StatusURL({start}));
+  ASSERT_TRUE(Pump([&] { return !Asked.empty(); }));
+  EXPECT_EQ(Asked, TLines{"Cannot save Start Page HTML file"});
+  EXPECT_EQ(DataFiles(), TLines{"folder"});
 }
 
 // Local files land only inside the data folder, never runnable; what is

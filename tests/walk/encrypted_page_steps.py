@@ -82,7 +82,7 @@ class EncryptedPageSteps:
         self.click_field(dialog, destination)
         self.x.type(folder)
         # "Secret Password": the radio button left of the password field.
-        image = self.x.grab(dialog)
+        image = self.grab_settled(dialog, "the encryption dialog")
         label = pictures.ink_columns(image.crop((0, password[1], password[0] - 4, password[3] + 1)))
         if not label:
             raise WalkFailure("no Secret Password choice left of the password field")

@@ -9,7 +9,7 @@ import os
 from PIL import Image
 
 import pictures
-from xsession import WalkFailure, wait_for
+from xsession import WalkFailure, settled, wait_for
 
 FIND_WINDOW = "^Find Words/Keywords$"
 FIND_TITLE = "Walk Find"
@@ -115,7 +115,7 @@ class FindSteps:
         a short field of pure white in the window's upper half (the other
         pages show a tall list there, the progress bar at the bottom is white
         too, and the page's face is a shade off white)."""
-        image = self.shot("find-window", window)
+        image = self.shot("find-window", image=self.grab_settled(window, "the find window"))
         rows = pictures.ink_rows(image)
         if not rows:
             raise WalkFailure("the find window shows no tab captions")
@@ -131,7 +131,7 @@ class FindSteps:
             fields = [f for f in pictures.white_fields(image, 100) if 12 <= f[3] - f[1] < 40 and
                       f[3] < image.height // 2 and image.getpixel(pictures.centre(f))[:3] == (255, 255, 255)]
             return fields[0] if fields else None
-        box = wait_for("the Multi-Word Find page's word box", word_box, 30, 0.3)
+        box = settled("the Multi-Word Find page's word box", word_box, accept=bool, interval=0.3)
         self.x.click(wx + (box[0] + box[2]) // 2, wy + (box[1] + box[3]) // 2)
         self.x.wait_active(window)
 

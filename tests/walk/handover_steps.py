@@ -7,7 +7,7 @@ import re
 
 import pictures
 from download_steps import CHANNEL_RESOURCES
-from xsession import WalkFailure, wait_for
+from xsession import WalkFailure, settled, wait_for
 
 ROAMRECORDER = "^Project Roamrecorder$"
 TRANSFER_DIALOG = "^Copy or Move bookmark$"
@@ -54,8 +54,7 @@ class HandOverSteps:
         top, bottom = bands[1]
         left, _, right, _ = pictures.ink_box(before.crop((0, top, before.width, bottom + 1)))
         self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
-        self.wait_drawn(area, "the history window with the category selected")
-        selected = self.x.grab(window)
+        selected = self.wait_drawn(area, "the history window with the category selected")
         self.x.key("Right")
         wait_for("the bookmark's row to appear",
                  lambda: pictures.changed_box(selected, self.x.grab(window), bottom + 1), 30, 0.2)
@@ -156,21 +155,15 @@ class HandOverSteps:
         self.x.click(wx + box[0] + 60, wy + box[1] + (top + first_bottom) // 2)
         self.wait_drawn(self.window_area(window), "the first row selected")
         self.x.type(title[:6])
-        marked = []
 
-        seen = []
-
-        def resource_marked():
-            # The same row marked in two looks running: the list has settled.
+        def marked_row():
             image = self.x.grab(window)
             rows = pictures.colour_rows(image.crop(box), pictures.HIGHLIGHT, 80)
-            row = rows[0] if rows and rows[0][1] > first_bottom else None
-            if row and seen == [row]:
-                marked[:] = [image, row]
-            seen[:] = [row] if row else []
-            return bool(marked)
-        wait_for(f"the row of {title!r} marked", resource_marked, 30, 0.3)
-        image, (_, top, _, bottom) = marked
+            return image, rows[0] if rows and rows[0][1] > first_bottom else None
+        # The same row marked in two looks running: the list has settled.
+        image, (_, top, _, bottom) = settled(f"the row of {title!r} marked", marked_row,
+                                             accept=lambda look: look[1] is not None,
+                                             same=lambda a, b: a[1] == b[1], interval=0.3)
         self.shot("manager-resource-marked", image=image)
         since = len(self.log())
         self.x.double_click(wx + box[0] + 60, wy + box[1] + (top + bottom) // 2)

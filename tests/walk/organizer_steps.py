@@ -6,7 +6,7 @@ import re
 
 import pictures
 from menus import view_menu_ups
-from xsession import WalkFailure, wait_for
+from xsession import WalkFailure, settled, wait_for
 
 # The category the bookmark of step c moves into.
 NEW_CATEGORY = "Walk Patents"
@@ -97,11 +97,11 @@ class OrganizerSteps:
 
         def lookout():
             image = self.x.grab(self.main)
-            found = [pictures.find_icon(image, pictures.lookout_icon(s))
-                     for s in range(1, pictures.LOOKOUT_SECTIONS + 1)]
-            drawn = [f for f in found if f]
-            return (image, found) if len(drawn) >= pictures.LOOKOUT_SECTIONS - 1 else None
-        image, found = wait_for("the look-out bar's pictures", lookout, 60, 0.3)
+            return image, [pictures.find_icon(image, pictures.lookout_icon(s))
+                           for s in range(1, pictures.LOOKOUT_SECTIONS + 1)]
+        image, found = settled("the look-out bar's pictures", lookout,
+                               accept=lambda look: len([f for f in look[1] if f]) >= pictures.LOOKOUT_SECTIONS - 1,
+                               same=lambda a, b: a[1] == b[1], timeout=60, interval=0.3)
         drawn = [f for f in found if f]
         if [f[1] for f in drawn] != sorted(f[1] for f in drawn) or max(f[2] for f in drawn) > LOOKOUT_WIDTH:
             raise WalkFailure(f"the look-out pictures are not one column in section order at the left: {found}")
@@ -125,7 +125,7 @@ class OrganizerSteps:
         """The bookmark's row in the pane (window coordinates): under the
         pane's column headers the category of step c and, right under it,
         the bookmark."""
-        image = self.x.grab(self.main)
+        image = self.grab_settled(self.main, "the main window")
         bands = pictures.ink_rows(image.crop(pane))
         if len(bands) < 3 or bands[2][0] - bands[1][1] > 10:
             raise WalkFailure(f"the bookmarks pane shows no category with the bookmark under it: text bands {bands}")

@@ -6,7 +6,7 @@ item, "&Refresh", draws the report again from the server. A part of the
 Walk class (user_walk.py): it uses the walk's display, trace log and shots."""
 import pictures
 from menus import view_menu_ups
-from xsession import WalkFailure, wait_for
+from xsession import WalkFailure, settled, wait_for
 
 # The report's labels are bold navy.
 NAVY = (0, 0, 128)
@@ -37,7 +37,7 @@ class ServicesSteps:
         self.shot("organizer-submenu-research")
         self.x.key("e")
         mx, my, ww, wh = self.x.geometry(self.main)
-        tabs = wait_for("the research pages' tabs", self.research_tabs, 60, 0.3)
+        tabs = settled("the research pages' tabs", self.research_tabs, accept=bool, timeout=60, interval=0.3)
         top, bottom, labels = tabs
         left, right = labels[SUMMARY_TAB]
         self.x.click(mx + LOOKOUT_WIDTH + (left + right) // 2, my + (top + bottom) // 2)

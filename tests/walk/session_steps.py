@@ -102,7 +102,7 @@ class SessionSteps:
 
     def collaboration_tab(self, window, index, name):
         """A click on the tab's caption: the page under the tabs, drawn."""
-        image = self.x.grab(window)
+        image = self.grab_settled(window, "the collaboration window")
         top, bottom, captions = self.tab_row(image)
         if len(captions) != 4:
             raise WalkFailure(f"the tab row shows {len(captions)} captions: {captions}")
@@ -142,7 +142,7 @@ class SessionSteps:
     def copy_text_in_address_box(self, text):
         """The text typed into the address box, selected and copied (Ctrl+C);
         Escape leaves the box."""
-        image = self.x.grab(self.main)
+        image = self.grab_settled(self.main, "the main window")
         x, y = pictures.address_box(image)
         mx, my, _, _ = self.x.geometry(self.main)
         self.x.click(mx + x, my + y)
@@ -253,7 +253,7 @@ class SessionSteps:
         """Ctrl+O, a project's node double-clicked: the project opens while
         the Project Manager and the collaboration window stay open."""
         window = self.show_projects_window()
-        image = self.x.grab(window)
+        image = self.grab_settled(window, "the Project Manager")
         wx, wy, ww, wh = self.x.geometry(window)
         area = self.window_area(window)
         tree = image.crop((0, 0, min(ww, 260), wh))
@@ -268,8 +268,7 @@ class SessionSteps:
             left, _, right, _ = pictures.ink_box(tree.crop((0, top, tree.width, bottom + 1)))
             self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
             self.x.key("Home", "KP_Multiply")
-            self.wait_drawn(area, "the unfolded tree")
-            tree = self.x.grab(window).crop((0, 0, min(ww, 260), wh))
+            tree = self.wait_drawn(area, "the unfolded tree").crop((0, 0, min(ww, 260), wh))
             node = pictures.find_icon(tree, pictures.project_icon(pictures.PROJECT_NODE_IMAGE))
         if not node:
             raise WalkFailure("the Project Manager's tree shows no project node")
@@ -334,8 +333,7 @@ class SessionSteps:
             self.x.key("d")
         self.wait_caption(r"\[edit\] - ", 60)
         area = self.window_area(self.main)
-        self.wait_drawn(area, "the document editor")
-        editor = self.x.grab(self.main)
+        editor = self.wait_drawn(area, "the document editor")
         page = white_page(editor)
         if not page:
             raise WalkFailure("the editor shows no white page")

@@ -9,7 +9,7 @@ import urllib.parse
 
 import pictures
 from menus import view_menu_ups
-from xsession import WalkFailure, wait_for
+from xsession import WalkFailure, settled, wait_for
 
 CATEGORY = "Walk Clippings"
 SELECT_DIALOG = "^Select Snippet Category$"
@@ -79,9 +79,7 @@ class SnippetSteps:
         submenu = self.drawn_popup(windows, "the Save Snippets submenu")
         self.shot("snippet-save-submenu")
         # The project's categories, then "New Category..." and "Other Projects...".
-        rows = pictures.menu_rows(self.x.grab().crop((submenu[0], submenu[1], submenu[2] + 1, submenu[3] + 1)))
-        if len(rows) < 2:
-            raise WalkFailure(f"the Save Snippets submenu shows {len(rows)} items")
+        rows = self.menu_rows(submenu, "the Save Snippets submenu to show its items", lambda rows: len(rows) >= 2)
         known = set(self.x.windows(SELECT_DIALOG))
         row_top, row_bottom = rows[-2]
         self.x.click((submenu[0] + submenu[2]) // 2, submenu[1] + (row_top + row_bottom) // 2)
@@ -134,7 +132,7 @@ class SnippetSteps:
             rules = [b for b in pictures.colour_rows(image, RULE, 40) if b[2] < tips[0]]
             return (rules, tips) if len(rules) >= 2 else None
         try:
-            rules, tips = wait_for("the snippet frameset to be drawn", drawn, 60, 0.5)
+            rules, tips = settled("the snippet frameset to be drawn", drawn, accept=bool, timeout=60, interval=0.5)
         finally:
             self.shot("snippet-tab", self.main)
         return f"{len(rules)} rules in the list frame, the tips box at {tips}"

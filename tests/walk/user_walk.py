@@ -41,7 +41,7 @@ if MISSING:
     sys.exit(SKIPPED)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
+from xsession import SeenFaults, WalkFailure, XSession, settled, wait_for  # noqa: E402
 import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402
 from admin_steps import AdminSteps  # noqa: E402
@@ -264,8 +264,9 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
             try:
                 return image, pictures.corner_button(image, item)
             except WalkFailure:
-                return None
-        image, button = wait_for(f"the corner bar's {item} in sight", found, 15, 0.3)
+                return image, None
+        image, button = settled(f"the corner bar's {item} in sight", found, accept=lambda look: look[1] is not None,
+                                same=lambda a, b: a[1] == b[1], timeout=15, interval=0.3)
         self.shot(name, image=image)
         return image, button
 
@@ -284,16 +285,11 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         # in a row: other windows of that caption (the splash, a job's status
         # window) may still be mapped, and active, while they close.
         known = set(known) | {self.main}
-        last = [None]
 
         def active_box():
             active = self.x.active()
-            if active in known or active not in self.x.windows(f"^{PRODUCT}$"):
-                active = None
-            same = active is not None and active == last[0]
-            last[0] = active
-            return active if same else None
-        box = wait_for("a message box to be the active window", active_box, 60)
+            return None if active in known or active not in self.x.windows(f"^{PRODUCT}$") else active
+        box = settled("a message box to be the active window", active_box, accept=bool, timeout=60)
         line = self.log()[at:].split("\r\n", 1)[0][len("Message box: "):]
         self.log_mark = at + 1
         # The shot takes in the window manager's frame: the caption must show whole.
@@ -376,7 +372,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.wait_project_open(at)
         # The start page in the first tab: its title in the caption.
         self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
-        image = self.shot("logged-on", self.main)
+        image = self.shot("logged-on", image=self.grab_settled(self.main, "the main window"))
         pictures.assert_not_blank(image, "the main window")
         if not pictures.corner_enabled(image, "Favorites"):
             raise WalkFailure("the picture shows the Favorites button greyed: no project open")
@@ -451,7 +447,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         dialog = self.x.wait_window("^Add bookmark to ", 60)
         self.x.wait_active(dialog)
         title = self.x.name(dialog)
-        image = self.shot("bookmark-dialog", dialog)
+        image = self.shot("bookmark-dialog", image=self.grab_settled(dialog, "the bookmark dialog"))
         pictures.assert_not_blank(image, "the bookmark dialog")
         # A new project has no category yet: the dialog asks for one and puts
         # the cursor there.
@@ -559,7 +555,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         window, active and drawn, its capture and the button's place."""
         self.x.wait_active(self.main)
         mx, my, _, _ = self.x.geometry(self.main)
-        image = self.shot("before-roamrecorder", self.main)
+        image = self.shot("before-roamrecorder", image=self.grab_settled(self.main, "the main window"))
         button = pictures.find_icon(image, pictures.project_icon(pictures.ROAMRECORDER_IMAGE))
         if not button:
             raise WalkFailure("the window shows no Roamrecorder button (its picture)")
@@ -570,8 +566,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.wait_log("History form displayed", 30, since)
         self.x.wait_active(window)
         wx, wy, ww, wh = self.x.geometry(window)
-        self.wait_drawn((wx, wy, wx + ww, wy + wh), "the history window")
-        before = self.shot("roamrecorder", window)
+        before = self.shot("roamrecorder", image=self.wait_drawn((wx, wy, wx + ww, wy + wh), "the history window"))
         pictures.assert_not_blank(before, "the history window")
         return window, before, button
 
@@ -676,8 +671,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
             left, _, right, _ = pictures.ink_box(tree.crop((0, top, tree.width, bottom + 1)))
             self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
             self.x.key("Home", "KP_Multiply")
-            self.wait_drawn(area, "the unfolded tree")
-            tree = self.x.grab(window).crop((0, 0, min(ww, 260), wh))
+            tree = self.wait_drawn(area, "the unfolded tree").crop((0, 0, min(ww, 260), wh))
             node = pictures.find_icon(tree, pictures.project_icon(pictures.PROJECT_NODE_IMAGE))
         if not node:
             raise WalkFailure("the tree shows no project node")
@@ -850,11 +844,21 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
     def click_menu_row(self, menu, index, count, what):
         """Clicks an open menu's item by its place: the menu (its rectangle)
         must show `count` items, greyed ones included."""
-        rows = pictures.menu_rows(self.x.grab().crop((menu[0], menu[1], menu[2] + 1, menu[3] + 1)))
-        if len(rows) != count:
-            raise WalkFailure(f"{what} shows {len(rows)} items, expected {count}: rows {rows}")
+        rows = self.menu_rows(menu, f"{what} to show {count} items", lambda rows: len(rows) == count)
         top, bottom = rows[index]
         self.x.click((menu[0] + menu[2]) // 2, menu[1] + (top + bottom) // 2)
+
+    def menu_rows(self, menu, what, accept=bool):
+        """The rows (top, bottom) of an open menu (its rectangle) once two
+        looks agree on them and `accept` takes them."""
+        area = (menu[0], menu[1], menu[2] + 1, menu[3] + 1)
+        return settled(what, lambda: pictures.menu_rows(self.x.grab().crop(area)), accept=accept)
+
+    def grab_settled(self, window=None, what="the screen"):
+        """A capture of the window (or the screen) once two grabs in a row
+        show the same."""
+        return settled(f"{what} to stop changing", lambda: self.x.grab(window),
+                       same=lambda a, b: a.size == b.size and not pictures.changed_box(a, b))
 
     def menu_keys(self, menu, *keys):
         """Moves through an open menu (its rectangle) key by key, each once
@@ -875,28 +879,21 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         """The window active and drawn whole: its capture (saved as the shot
         `name`), which must not be blank."""
         self.x.wait_active(window)
-        self.wait_drawn(self.window_area(window), what)
-        image = self.shot(name, window)
+        image = self.shot(name, image=self.wait_drawn(self.window_area(window), what))
         pictures.assert_not_blank(image, what)
         return image
 
     def wait_drawn(self, area, what):
         """The screen's area (left, top, right, bottom) shows something that
-        has stopped changing: a window drawn whole."""
-        last = [None]
-
-        def steady():
-            image = self.x.grab().crop(area)
-            same = last[0] is not None and not pictures.changed_box(last[0], image)
-            last[0] = image
-            if not same:
-                return False
+        has stopped changing: a window drawn whole. Its capture."""
+        def not_blank(image):
             try:
                 pictures.assert_not_blank(image, what)
             except WalkFailure:
                 return False
             return True
-        wait_for(f"{what} to be drawn", steady, 30, 0.2)
+        return settled(f"{what} to be drawn", lambda: self.x.grab().crop(area), accept=not_blank,
+                       same=lambda a, b: not pictures.changed_box(a, b))
 
     def wait_button_enabled(self, name):
         """A capture of the main window once the toolbar button is enabled."""
@@ -927,7 +924,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         opened = [line for line in self.log()[self.log_mark:].split("\r\n") if "GoUrl(" in line]
         if opened:
             raise WalkFailure(f"Esc on the tab-limit question opened {opened}")
-        image = self.shot("ten-tabs", self.main)
+        image = self.shot("ten-tabs", image=self.grab_settled(self.main, "the main window"))
         pictures.assert_not_blank(image, "the window with ten tabs")
         return text[:60]
 
@@ -1005,7 +1002,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.tip_of_the_day("tip-of-the-day-again")
         self.wait_project_open(at)
         self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
-        image = self.shot("logged-on-again", self.main)
+        image = self.shot("logged-on-again", image=self.grab_settled(self.main, "the main window"))
         pictures.assert_not_blank(image, "the main window after the restart")
         if not pictures.corner_enabled(image, "Favorites"):
             raise WalkFailure("the picture shows the Favorites button greyed: no project open")

@@ -37,6 +37,27 @@ def wait_for(what, condition, timeout=60.0, interval=0.1):
         time.sleep(interval)
 
 
+def settled(what, read, accept=None, same=None, timeout=30.0, interval=0.2):
+    """What `read` (a look at the screen: each call grabs afresh) reads once
+    two looks in a row agree (`same`, else equal) and, with `accept`, the
+    reading is one to act on. A menu or window still being drawn, or still
+    moving, reads otherwise from one grab to the next, and on a busy machine
+    its drawing may halt half done: what is checked is waited for. Fails with
+    `what` and the last reading after `timeout` seconds."""
+    same = same or (lambda a, b: a == b)
+    last = []
+
+    def agreed():
+        value = read()
+        steady = bool(last) and same(last[0], value) and (accept is None or accept(value))
+        last[:] = [value]
+        return (value,) if steady else None
+    try:
+        return wait_for(what, agreed, timeout, interval)[0]
+    except WalkFailure as failure:
+        raise WalkFailure(f"{failure}; the last look read {last[0] if last else None!r}") from None
+
+
 class XSession:
     WIDTH, HEIGHT = 1280, 1024
 

@@ -479,24 +479,23 @@ class ListDrops : public ::testing::Test {
   std::vector<std::string> Drops;
 };
 
-TEST_F(ListDrops, TheUrlComesFromTheListElseTheOneLinkElseTheText) {
+// The list reads the dragged HTML when there is any, else the text: a link
+// dragged from a page carries its HTML and is refused, as are dropped files.
+TEST_F(ListDrops, TheUrlIsTheDraggedHtmlElseTheTextSoLinksFromPagesAndFilesAreRefused) {
   const struct {
     const char* Name;
     std::unique_ptr<QMimeData> Mime;
     const char* Url;  // empty: refused
   } cases[] = {
-      {"a URL list", UrlListMime("https://b.example/a"), "https://b.example/a"},
-      {"a link from a page", PageLinkMime("<a href=\"https://b.example/l?x=1&amp;y=2\">Link</a>", "Link"),
-       "https://b.example/l?x=1&y=2"},
-      {"a link with its page address", PageLinkMime("<a href='https://b.example/m'>M</a>", "M", "https://b.example/m\nM"),
-       "https://b.example/m"},
-      {"two links: the text", PageLinkMime("<a href=a>1</a> <a href=b>2</a>", " http://b.example/t \n"),
-       "http://b.example/t"},
-      {"two links, words", PageLinkMime("<a href=a>1</a> <a href=b>2</a>", "words"), ""},
-      {"a link that is no URL", PageLinkMime("<a href=\"relative/page\">r</a>", "r"), ""},
       {"text that is a URL", TextMime("ftp://b.example/f"), "ftp://b.example/f"},
+      {"a URL with blanks around", TextMime(" http://b.example/t \n"), "http://b.example/t"},
+      {"HTML that is a URL", PageLinkMime("https://b.example/h", "words"), "https://b.example/h"},
+      {"a link from a page", PageLinkMime("<a href=\"https://b.example/l\">Link</a>", "https://b.example/l"), ""},
+      {"a link with its page address",
+       PageLinkMime("<a href='https://b.example/m'>M</a>", "M", "https://b.example/m\nM"), ""},
       {"text that is no URL", TextMime("just words"), ""},
-      {"files", FilesMime(), "file:///tmp/one.txt"},
+      {"a URL list alone", UrlListMime("https://b.example/a"), ""},
+      {"files", FilesMime(), ""},
       {"a picture", PictureMime(), ""},
   };
   for (const auto& c : cases) {
@@ -507,18 +506,6 @@ TEST_F(ListDrops, TheUrlComesFromTheListElseTheOneLinkElseTheText) {
         << c.Name;
     Drops.clear();
   }
-}
-
-TEST(TreeDropReading, SingleHrefFindsExactlyOneLink) {
-  const struct {
-    const char* Html;
-    const char* Href;
-  } cases[] = {
-      {"<a href=\"x\">", "x"},      {"<A HREF='y'>", "y"},        {"<a href = z >", "z"},
-      {"<a href=\"x\"><a href=\"y\">", ""}, {"<a data-href=\"x\">", ""}, {"<a href=\"unclosed>", ""},
-      {"", ""},                     {"href=\"x\"", ""},           {"<a href=", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SingleHref(c.Html), c.Href) << c.Html;
 }
 
 // ---- the tree source ---------------------------------------------------------------

@@ -2,6 +2,8 @@
 // chosen name, moved into place only at the end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +83,31 @@ TEST_F(DownloadTargetFiles, ACompletePageMovesWithItsFilesFolderReplacingTheEarl
   EXPECT_EQ(ReadFile(fDir / "page.htm"), "new page");
   EXPECT_EQ(FolderEntries(fDir / "page_files"), std::vector<std::string>{"new.css"});
   EXPECT_EQ(FolderEntries(fDir), (std::vector<std::string>{"page.htm", "page_files"}));
+}
+
+// Whatever mode the engine wrote them with, a placed download and a
+// complete page's files get the mode the user's umask gives a new file.
+TEST_F(DownloadTargetFiles, APlacedFileGetsTheUsersUsualMode) {
+  const mode_t before = ::umask(022);
+  for (const mode_t umask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    ::umask(umask);
+    TDownloadTarget target((fDir / "page.htm").string());
+    std::string why;
+    ASSERT_TRUE(target.Prepare(why));
+    const fs::path staged = target.StagedPath();
+    fs::create_directories(staged.parent_path() / "page_files");
+    for (const fs::path& file : {staged, staged.parent_path() / "page_files" / "style.css"}) {
+      std::ofstream(file) << "bytes";
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ASSERT_TRUE(target.Place(why)) << why;
+    for (const fs::path& file : {fDir / "page.htm", fDir / "page_files" / "style.css"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0666u & ~umask) << file << " under umask " << std::oct << umask;
+    }
+  }
+  ::umask(before);
 }
 
 TEST_F(DownloadTargetFiles, AFolderThatCannotTakeTheDownloadSaysWhyAtOnce) {

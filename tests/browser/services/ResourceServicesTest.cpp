@@ -373,6 +373,7 @@ TEST_F(NewDocumentLive, AUrlIsSavedByTheManagerFromTheBytesOrAsAWebArchive) {
   EXPECT_EQ(Side.Calls.back(), fmt::format("upload url {} http://127.0.0.1/r.pdf application/pdf ''", S.Current));
   EXPECT_EQ(Side.DialogResource.FileName, "Annual_report.pdf");
   EXPECT_EQ(Side.DialogResource.Description, "Annual.report");
+  EXPECT_EQ(Side.UploadedResource.CreatorId, A.UserId);
   EXPECT_FALSE(Side.Archive.Shown);
 
   // A page with its bytes: a file of its own in the private folder.
@@ -381,6 +382,7 @@ TEST_F(NewDocumentLive, AUrlIsSavedByTheManagerFromTheBytesOrAsAWebArchive) {
   EXPECT_TRUE(services.SaveUrlAsResource({url, "", "Lens/page", &page, false}));
   EXPECT_EQ(Side.Calls.back(), fmt::format("upload {} application/pdf 130 ''", S.Current));
   EXPECT_EQ(Side.UploadedBytes, page);
+  EXPECT_EQ(Side.UploadedResource.CreatorId, A.UserId);
   EXPECT_EQ(QFileInfo(QString::fromStdString(Side.UploadedFile)).fileName().toStdString(), "Lens page.htm");
   EXPECT_FALSE(Side.Archive.Shown);
 
@@ -394,6 +396,7 @@ TEST_F(NewDocumentLive, AUrlIsSavedByTheManagerFromTheBytesOrAsAWebArchive) {
   EXPECT_TRUE(Side.Archive.Checked);
   EXPECT_EQ(archives, std::vector<std::string>{"Lens1.mht"});
   EXPECT_EQ(Side.UploadedResource.FileName, "Lens.mht");
+  EXPECT_EQ(Side.UploadedResource.CreatorId, A.UserId) << "the Resources pane names the user who saved it";
   EXPECT_EQ(Side.UploadedBytes, "MIME-Version: 1.0");
   EXPECT_TRUE(errors.Reported.empty());
 

@@ -352,52 +352,75 @@ TEST_F(SnippetTabLive, ATabOpenedBeforeTheListPageIsInPlaceShowsTheListOnceItIs)
   EXPECT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == optics; }));
 }
 
+// A second user, Bob, with his own client and snippet manager in the
+// survey project, holding one snippet "Lens" in the category "Optics",
+// which the window's snippet tab shows.
+struct TBobsSnippets {
+  testsupport::TLiveClient Client;
+  std::unique_ptr<TEnumSnippets2> Snippets;
+  TEnumProject* Project = nullptr;
+  std::unique_ptr<TSnippetManager> Manager;
+  int32_t Lens = 0, Optics = 0;
+  ~TBobsSnippets() {
+    if (Snippets) Snippets->SetProject(0, {});
+    if (Project) Client.Api.Projects.Release(Project);
+  }
+};
+
+class SnippetTabWithBobLive : public SnippetTabLive {
+ protected:
+  void BobShowsALensInOptics(TBobsSnippets& bob) {
+    OpenLoggedOnWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+    ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
+    ASSERT_TRUE(bob.Client.ConnectAndLogon(Address(), "bob", "bobpw"));
+    bob.Client.Api.User.Id = bob.Client.UserId;
+    for (uint8_t category : {uint8_t{pcProjectAccess}, uint8_t{pcSnippets}})
+      ASSERT_TRUE(Other.Grant(bob.Client.UserId, Project, category, prAll));
+    bob.Client.Api.OpenProject(Project, 0x02);
+    ASSERT_TRUE(bob.Client.Sync());
+    bob.Snippets = std::make_unique<TEnumSnippets2>(bob.Client.Api.ReplicaContext());
+    TEnumSnippets2& bobs = *bob.Snippets;
+    bobs.SetProject(Project, {});
+    ASSERT_TRUE(RunUntil([&] { return bobs.IsComplete(); }));
+    // Bob's manager works on the project's record of his client.
+    bob.Client.Api.Projects.Acquire(Project, bob.Project);
+    ASSERT_TRUE(RunUntil([&] { return bob.Project->Id == Project; }));
+    bob.Manager = std::make_unique<TSnippetManager>(testsupport::NewTempFolder("bob-snippets"), &bob.Client.Api,
+                                                    snippet_pages::TPageContext{});
+    bob.Manager->SetData(&bobs, nullptr);
+    ASSERT_NE(bob.Manager->Project(), nullptr);
+    bob.Manager->AddSnippet(Project, -1, "Optics", "Lens", "http://127.0.0.1/optics", "<P>Lens</P>", "first note",
+                            kSnippetWhite, 10);
+    ASSERT_TRUE(bob.Client.Sync());
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 1 && bobs.Count() == 1; }));
+    bob.Lens = bobs.GetItem(0)->Id;
+    bob.Optics = bobs.GetItem(0)->CategoryId;
+    ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(bob.Optics); }));
+    // The snippet box has bound its manager to the open project.
+    TSnippetManager* manager = Window->SnippetManager();
+    ASSERT_TRUE(RunUntil([&] { return manager->Project() != nullptr; }));
+
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+    ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
+    Window->SnippetPages().OpenCategory(bob.Optics);
+    ASSERT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == bob.Optics; }));
+    ASSERT_NE(FrameBody("contents").find("first note"), std::string::npos);
+  }
+};
+
 // Another user's changes of the shown category reach the snippet tab live:
 // a changed note in place, a new snippet after the question.
-TEST_F(SnippetTabLive, AnotherUsersSnippetChangesReachTheShownCategory) {
-  OpenLoggedOnWindow();
-  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
-  ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
-  testsupport::TLiveClient bob;
-  ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "bobpw"));
-  bob.Api.User.Id = bob.UserId;
-  for (uint8_t category : {uint8_t{pcProjectAccess}, uint8_t{pcSnippets}})
-    ASSERT_TRUE(Other.Grant(bob.UserId, Project, category, prAll));
-  bob.Api.OpenProject(Project, 0x02);
-  ASSERT_TRUE(bob.Sync());
-  TEnumSnippets2 bobs(bob.Api.ReplicaContext());
-  bobs.SetProject(Project, {});
-  ASSERT_TRUE(RunUntil([&] { return bobs.IsComplete(); }));
-  // Bob's manager works on the project's record of his client.
-  TEnumProject* bobsProject = nullptr;
-  bob.Api.Projects.Acquire(Project, bobsProject);
-  ASSERT_TRUE(RunUntil([&] { return bobsProject->Id == Project; }));
-  TSnippetManager bobsManager(testsupport::NewTempFolder("bob-snippets"), &bob.Api, {});
-  bobsManager.SetData(&bobs, nullptr);
-  ASSERT_NE(bobsManager.Project(), nullptr);
-  bobsManager.AddSnippet(Project, -1, "Optics", "Lens", "http://127.0.0.1/optics", "<P>Lens</P>", "first note",
-                         kSnippetWhite, 10);
-  ASSERT_TRUE(bob.Sync());
-  const TProjectLists& lists = Session().Projects()->Switch.Lists();
-  ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 1 && bobs.Count() == 1; }));
-  const int32_t lens = bobs.GetItem(0)->Id;
-  const int32_t optics = bobs.GetItem(0)->CategoryId;
-  ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(optics); }));
-  // The snippet box has bound its manager to the open project.
-  TSnippetManager* manager = Window->SnippetManager();
-  ASSERT_TRUE(RunUntil([&] { return manager->Project() != nullptr; }));
-
-  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
-  ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
-  Window->SnippetPages().OpenCategory(optics);
-  ASSERT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == optics; }));
-  ASSERT_NE(FrameBody("contents").find("first note"), std::string::npos);
+TEST_F(SnippetTabWithBobLive, AnotherUsersSnippetChangesReachTheShownCategory) {
+  TBobsSnippets bob;
+  ASSERT_NO_FATAL_FAILURE(BobShowsALensInOptics(bob));
 
   // Bob changes the note: the shown page changes in place.
   const uint32_t serial = SnippetFrame("contents").DocumentSerial;
-  bobsManager.UpdateSnippetNote(lens, "Lens", "second note");
-  ASSERT_TRUE(bob.Sync());
+  bob.Manager->UpdateSnippetNote(bob.Lens, "Lens", "second note");
+  ASSERT_TRUE(bob.Client.Sync());
   ASSERT_TRUE(RunUntil([&] { return FrameBody("contents").find("second note") != std::string::npos; }));
   EXPECT_EQ(SnippetFrame("contents").DocumentSerial, serial) << "not loaded again";
 
@@ -407,15 +430,26 @@ TEST_F(SnippetTabLive, AnotherUsersSnippetChangesReachTheShownCategory) {
     question = static_cast<QMessageBox&>(box).text().toStdString();
     return static_cast<int>(QMessageBox::Yes);
   });
-  bobsManager.AddSnippet(Project, optics, "", "Prism", "", "<P>Prism</P>", "", kSnippetWhite, 10);
-  ASSERT_TRUE(bob.Sync());
+  bob.Manager->AddSnippet(Project, bob.Optics, "", "Prism", "", "<P>Prism</P>", "", kSnippetWhite, 10);
+  ASSERT_TRUE(bob.Client.Sync());
   ASSERT_TRUE(RunUntil([&] { return !question.empty(); }));
   EXPECT_EQ(question, "Snippets have changed - refresh page?");
   EXPECT_TRUE(RunUntil([&] {
-    return SnippetFrame("contents").DocumentSerial != serial && Window->SnippetPages().ActiveCategory() == optics;
+    return SnippetFrame("contents").DocumentSerial != serial && Window->SnippetPages().ActiveCategory() == bob.Optics;
   }));
-  bobs.SetProject(0, {});
-  bob.Api.Projects.Release(bobsProject);
+}
+
+// Bob deletes the shown category's last snippet: its counter reaches 0 and
+// the welcome page takes the empty category's place.
+TEST_F(SnippetTabWithBobLive, TheShownCategorysLastSnippetDeletedByAnotherUserShowsTheWelcomePage) {
+  TBobsSnippets bob;
+  ASSERT_NO_FATAL_FAILURE(BobShowsALensInOptics(bob));
+  bob.Manager->DeleteSnippet(bob.Lens);
+  ASSERT_TRUE(bob.Client.Sync());
+  EXPECT_TRUE(RunUntil([&] {
+    return SnippetFrame("contents").URL == snippet_names::FileUrl(snippet_names::kInfoFile) &&
+           SnippetFrame("contents").Complete && Window->SnippetPages().ActiveCategory() == -1;
+  })) << SnippetFrame("contents").URL;
 }
 
 }  // namespace

@@ -47,7 +47,11 @@ inline QImage DrawnInTwips(const std::function<void(QPainter&)>& draw, int twips
 // The numbers of the error events a control raises.
 struct TErrorEvents {
   std::vector<int> numbers;
+  std::vector<QString> texts;
   explicit TErrorEvents(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
+    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString& text, int) {
+      numbers.push_back(n);
+      texts.push_back(text);
+    });
   }
 };

@@ -155,6 +155,10 @@ TEST(WpLoadSave, WordFormatReadsRtfAndRefusesAnythingElse) {
   EXPECT_FALSE(control.Load(binary, 0, kWpFormatWord, true));
   EXPECT_EQ(BodyText(control), QStringLiteral("Word wrote RTF"));
   EXPECT_EQ(errors.numbers, (std::vector<int>{kWpErrFormat, kWpErrFormat}));
+  // The user is told what is read instead.
+  ASSERT_EQ(errors.texts.size(), 2u);
+  for (const QString& text : errors.texts)
+    EXPECT_TRUE(text.contains(QStringLiteral("only RTF saved under a .doc name is read"))) << text.toStdString();
 }
 
 TEST(WpLoadSave, FailuresRaiseTheErrorEvent) {
