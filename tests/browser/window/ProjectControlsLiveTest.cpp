@@ -80,8 +80,7 @@ class ProjectControlsLive : public TLoggedOnWindowTest {
 TEST_F(ProjectControlsLive, WithoutAProjectItsControlsAreOffAndComeBackWithOne) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-  const int32_t project = Window->CurrentProjectId();
-  ASSERT_GT(project, 0);
+  ASSERT_GT(Window->CurrentProjectId(), 0);
   ASSERT_TRUE(CloseProject());
   ASSERT_NE(Pages(), nullptr);
 
@@ -117,6 +116,10 @@ TEST_F(ProjectControlsLive, WithoutAProjectItsControlsAreOffAndComeBackWithOne) 
   EXPECT_FALSE(Window->KeywordWindow().Form() && Window->KeywordWindow().Form()->isVisible());
   EXPECT_EQ(Frame().SnippetTab, nullptr);
 
+  testsupport::TLiveClient other;
+  ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t project = other.NewProject("Controls");
+  ASSERT_GT(project, 0);
   ASSERT_TRUE(OpenProject(project));
   for (const TControl& c : controls) EXPECT_TRUE(c.widget->isEnabled()) << c.name;
   EXPECT_NE(ToolbarButton(TViewerToolbar::btnKeyWords).FaceIndex(), TViewerToolbar::kKeywordDisabledFace);
