@@ -150,7 +150,7 @@ TEST_F(WindowMenusLive, CtrlTabStepsTheTabsOrTheFirstPagesSections) {
     Qt::KeyboardModifiers keys;
     int tab;      // the current tab's index after the keys
     int section;  // the first page's section after the keys (0: not checked)
-    bool stripFocused;
+    bool stripFocused;  // on the first page
   };
   const Qt::KeyboardModifiers forward = Qt::ControlModifier, back = Qt::ControlModifier | Qt::ShiftModifier;
   const TStep steps[] = {
@@ -179,7 +179,8 @@ TEST_F(WindowMenusLive, CtrlTabStepsTheTabsOrTheFirstPagesSections) {
       EXPECT_EQ(first.Section(), step.section);
       EXPECT_EQ(lookOut->currentRow(), step.section - 1);
     }
-    EXPECT_EQ(Frame().Strip().hasFocus(), step.stripFocused);
+    // A browser tab made current takes the focus for its page.
+    if (step.tab == 0) EXPECT_EQ(Frame().Strip().hasFocus(), step.stripFocused);
   }
 }
 
