@@ -42,6 +42,8 @@ struct TBenchFrame : IMenuFramePort {
   void FrameResize() override {}
   void ShowDocumentFind() override {}
   void ActivateTab(int) override {}
+  void FocusTabStrip() override {}
+  void StepSection(int) override {}
   bool IsBrowserControl(const QWidget*) const override { return false; }
   bool IsDocumentControl(const QWidget*) const override { return false; }
   bool DocumentHasSelection() const override { return false; }

@@ -275,6 +275,7 @@ void TSnippetBox::StopAnimation() {
 
 void TSnippetBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!isEnabled()) painter.setOpacity(0.4);  // greyed while no project is open
   const QImage& picture = SnippetBoxPictures()[static_cast<size_t>(fImageIndex)];
   const int shift = fPressed ? 1 : 0;
   painter.drawImage((width() - picture.width()) / 2 + shift, (height() - picture.height()) / 2 + shift, picture);

@@ -280,8 +280,12 @@ void TBrowserCommands::LatestUpdatesAndFaq() {
 }
 
 void TBrowserCommands::StepTab(int step) {
-  // Past the last tab comes the first page again, and the other way round.
   const TMenuFrameState frame = fFrame.FrameState();
+  // On the first page, with the focus away from the tab strip, the keys
+  // step through its sections instead.
+  if (frame.TabIndex == 0 && !frame.TabStripFocused) return fFrame.StepSection(step);
+  // Past the last tab comes the first page again, and the other way round.
   if (frame.TabCount <= 0) return;
+  fFrame.FocusTabStrip();
   fFrame.ActivateTab(((frame.TabIndex + step) % frame.TabCount + frame.TabCount) % frame.TabCount);
 }

@@ -53,6 +53,7 @@ struct TMenuFrameState {
   // The tab strip: the current tab's index (0 is the first page) and count.
   int TabIndex = 0;
   int TabCount = 1;
+  bool TabStripFocused = false;
 };
 
 // The find dialog's text and options.
@@ -110,6 +111,9 @@ struct IMenuFramePort {
   virtual void FrameResize() = 0;
   virtual void ShowDocumentFind() = 0;  // the current document tab's find
   virtual void ActivateTab(int index) = 0;
+  virtual void FocusTabStrip() = 0;
+  // The first page's look-out bar steps to its next (1) or previous (-1) section.
+  virtual void StepSection(int step) = 0;
   // True for the hosted browser control of a tab.
   virtual bool IsBrowserControl(const QWidget* widget) const = 0;
   // The word-processing control of a document tab, and its selection.

@@ -254,6 +254,8 @@ class TDocumentsSheet : public QWidget {
 
   // Builds (and shows) or tears down the bar; notification 184 either way.
   void SetShellTree(bool show);
+  // The bar, now and when it is built, takes input only while `on`.
+  void SetBarEnabled(bool on);
   // The bar exists and is visible.
   bool IsShown() const;
   // The bar while it exists, else null.
@@ -296,6 +298,7 @@ class TDocumentsSheet : public QWidget {
   std::vector<QWidget*> fPageList;
   QWidget* fAttached = nullptr;
   std::unique_ptr<TExplorerBar> fBar;
+  bool fBarEnabled = true;
   int32_t fSelectedBookmarkId = 0;
   int32_t fSelectedSnippetId = 0;
 };

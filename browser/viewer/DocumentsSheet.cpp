@@ -59,6 +59,7 @@ void TDocumentsSheet::SetShellTree(bool show) {
   if (show && !fBar) {
     fBar = std::make_unique<TExplorerBar>(*this, fPorts, fHub);
     fBar->Panel().installEventFilter(this);
+    fBar->Panel().setEnabled(fBarEnabled);
     fBar->Show();
     // Beside a document tab, or with no page, the bar waits hidden.
     fBar->Panel().setVisible(GetBrowserTab() != nullptr);
@@ -82,6 +83,11 @@ void TDocumentsSheet::FreePanelBar() {
 
 void TDocumentsSheet::Notify184() {
   if (fPorts.BarChanged) fPorts.BarChanged();
+}
+
+void TDocumentsSheet::SetBarEnabled(bool on) {
+  fBarEnabled = on;
+  if (fBar) fBar->Panel().setEnabled(on);
 }
 
 bool TDocumentsSheet::IsShown() const { return fBar && !fBar->Panel().isHidden(); }

@@ -159,6 +159,7 @@ void THtmlViewerFrame::InitFrame() {
   };
   fDocuments = new TDocumentsSheet(fArea, fHub, ExplorerPorts);
   fDocuments->setObjectName(QStringLiteral("DocumentsSheet"));
+  fDocuments->SetBarEnabled(fProjectControlsEnabled);
   fArea->layout()->addWidget(fDocuments);
   fDocuments->hide();
   fContextMenu->Build();

@@ -292,6 +292,10 @@ class THtmlViewerFrame final : public QWidget,
   // A browser tab is current and its Explorer bar is shown.
   bool ExplorerBarVisible() const;
   void ShowExplorerBar(bool on);
+  // While no project is open the toolbar's picture panels, the Explorer bar,
+  // the first page's section pages and its project-properties button take
+  // no input.
+  void EnableProjectControls(bool on);
   // Text dropped on a snippet folder of the Explorer bar becomes a snippet
   // of that project and category through the snippet box.
   void ExplorerSnippetDrop(int32_t projectId, int32_t categoryId, const std::string& note, const std::string& title,
@@ -464,6 +468,7 @@ class THtmlViewerFrame final : public QWidget,
   THooks& fHub;
   std::vector<TViewerTab> fTabs;
   THtmlTabStrip* fStrip = nullptr;
+  bool fProjectControlsEnabled = true;
   TViewerToolbar* fToolbar = nullptr;  // pnlBrowserControls
   TBrowserComboBox* fUrlBox = nullptr;
   QLabel* fProjectLabel = nullptr;

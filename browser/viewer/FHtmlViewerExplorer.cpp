@@ -1,10 +1,12 @@
 // The view frame's side of the Explorer bar: its toolbar button, showing
 // and hiding the bar, and the bar's questions the frame answers itself or
-// passes on to its events (menus, drops, opening). GUI thread only.
+// passes on to its events (menus, drops, opening); with the bar, the
+// controls that take no input while no project is open. GUI thread only.
 #include <QAction>
 #include <QMenu>
 
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "workspace/TreeDropAdapters.h"
@@ -46,6 +48,13 @@ bool THtmlViewerFrame::ExplorerBarVisible() const {
 
 void THtmlViewerFrame::ShowExplorerBar(bool on) {
   if (fDocuments) fDocuments->SetShellTree(on);
+}
+
+void THtmlViewerFrame::EnableProjectControls(bool on) {
+  fProjectControlsEnabled = on;
+  fToolbar->SetPanelsEnabled(on);
+  fFirstPage->EnableProjectControls(on);
+  if (fDocuments) fDocuments->SetBarEnabled(on);
 }
 
 // The button is down exactly while the bar shows beside the current tab.

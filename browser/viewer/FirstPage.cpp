@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 
 #include "browser/viewer/ResearchLogBook.h"
@@ -106,10 +107,42 @@ TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
   }
   buttons->addStretch(1);
   static_cast<QVBoxLayout*>(fPages->widget(kSectionResources - 1)->layout())->addLayout(buttons);
+  // The section area: its command buttons right-aligned above the pages.
+  auto* sectionArea = new QVBoxLayout();
+  sectionArea->setContentsMargins(0, 0, 0, 0);
+  auto* commands = new QHBoxLayout();
+  commands->addStretch(1);
+  auto command = [this, commands](const char* caption, const char* name, std::function<void()>& handler) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setObjectName(QString::fromUtf8(name));
+    commands->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [&handler] {
+      if (handler) handler();
+    });
+    return button;
+  };
+  fDataSearch = command("DataSearch", "btnSearch", OnDataSearch);
+  fProjectProperties = command("Project Properties", "btnProjectProperties", OnProjectProperties);
+  fScrapbookProperties = command("Properties", "btnTempBookmarksProperties", OnScrapbookProperties);
+  sectionArea->addLayout(commands);
+  sectionArea->addWidget(fPages, 1);
+  connect(fPages, &QStackedWidget::currentChanged, this, [this](int page) { ShowSectionButtons(page); });
+  ShowSectionButtons(fPages->currentIndex());
   layout->addWidget(fLookOut);
-  layout->addWidget(fPages, 1);
+  layout->addLayout(sectionArea, 1);
   connect(fLookOut, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { SectionClicked(fLookOut->row(item)); });
+}
+
+void TFirstPage::ShowSectionButtons(int page) {
+  const bool scrapbook = page == fPages->count() - 1;
+  fProjectProperties->setVisible(!scrapbook);
+  fScrapbookProperties->setVisible(scrapbook);
+}
+
+void TFirstPage::EnableProjectControls(bool on) {
+  fProjectProperties->setEnabled(on);
+  fPages->setEnabled(on);
 }
 
 void TFirstPage::SectionClicked(int index) {
@@ -132,6 +165,20 @@ void TFirstPage::SelectSection(int section) {
 void TFirstPage::EnsureSection() {
   if (fLookOut->currentRow() < 0) fLookOut->setCurrentRow(0);
   if (fSection == 0) fSection = fLookOut->currentRow() + 1;
+}
+
+void TFirstPage::StepSection(int step) {
+  const int count = fLookOut->count();
+  if (count == 0) return;
+  const int selected = fLookOut->currentRow();
+  int target;
+  if (step > 0)
+    target = selected < 0 ? 1 : (selected + 1) % count;
+  else
+    target = selected <= 0 ? count - 1 : selected - 1;
+  target = std::min(target, count - 1);
+  fLookOut->setCurrentRow(target);
+  SectionClicked(target);
 }
 
 QWidget* TFirstPage::SectionPage(int section) const { return fPages->widget(section - 1); }

@@ -2,7 +2,10 @@
 // per section. The first section holds the research logbook, the
 // statistics summary and the pages of the link summary and of what is new
 // since a date; the project's panes are placed by the window that owns
-// them (PlaceView), the resources section with its buttons below.
+// them (PlaceView), the resources section with its buttons below. Above the
+// pages, right-aligned: the project search, the open project's properties
+// (every section but the Scrapbook's) and the Scrapbook's properties (its
+// section only); the window gives them their commands.
 #pragma once
 
 #include <QWidget>
@@ -32,6 +35,8 @@ class TFirstPage : public QWidget {
   explicit TFirstPage(QWidget* parent = nullptr);
 
   std::function<void(int section)> OnSectionChange;
+  // "DataSearch", "Project Properties" and the Scrapbook's "Properties".
+  std::function<void()> OnDataSearch, OnProjectProperties, OnScrapbookProperties;
 
   // The section shown (1-6); a section's item chosen in the look-out bar.
   int Section() const { return fSection; }
@@ -39,6 +44,14 @@ class TFirstPage : public QWidget {
   void SectionClicked(int index);
   // The look-out bar has a selected item (at least the first).
   void EnsureSection();
+  // Moves the look-out bar's selection one item on (1) or back (-1) as a
+  // click on that item would: on from the last comes the first, and with
+  // nothing selected the second; back from the first, or with nothing
+  // selected, comes the last.
+  void StepSection(int step);
+  // Without an open project the section pages and the project's properties
+  // button take no input.
+  void EnableProjectControls(bool on);
   // The page of a section (1-6), for the windows that fill it.
   QWidget* SectionPage(int section) const;
 
@@ -59,6 +72,9 @@ class TFirstPage : public QWidget {
   void SetLinkSummaryCaption(const QString& caption);
   // The resources section's buttons: "Import", "Edit", "View", "New".
   QAbstractButton* ResourceButton(const QString& caption) const;
+  QPushButton& DataSearchButton() const { return *fDataSearch; }
+  QPushButton& ProjectPropertiesButton() const { return *fProjectProperties; }
+  QPushButton& ScrapbookPropertiesButton() const { return *fScrapbookProperties; }
 
   TResearchLogBook& LogBook() const { return *fLogBook; }
   QTextEdit& StatsSummary() const { return *fStats; }
@@ -78,5 +94,10 @@ class TFirstPage : public QWidget {
   QWidget* fLinkSummaryPage;
   QWidget* fNewSincePage;
   std::vector<QPushButton*> fResourceButtons;
+  QPushButton* fDataSearch;
+  QPushButton* fProjectProperties;
+  QPushButton* fScrapbookProperties;
   int fSection = 0;
+
+  void ShowSectionButtons(int page);
 };

@@ -70,6 +70,7 @@ TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server,
   middle->setObjectName(QStringLiteral("pnlBrowserMiddle"));
   auto* right = new TStripPanel(this, kRightPanel);
   right->setObjectName(QStringLiteral("pnlBrowserRight"));
+  fPanels = {left, middle, right};
 
   const QImage& strip = ToolbarStrip();
   for (int row = 0; row < kButtonCount; ++row) {
@@ -148,6 +149,10 @@ bool TViewerToolbar::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TViewerToolbar::SetPanelsEnabled(bool on) {
+  for (QWidget* panel : fPanels) panel->setEnabled(on);
 }
 
 void TViewerToolbar::SetSiteItemsGlyph(int image) {

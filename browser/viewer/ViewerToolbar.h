@@ -28,6 +28,9 @@ class TViewerToolbar : public QWidget {
   TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server, TBrowserComboBox* urlBox);
 
   TEzRgnBtn& Button(TButton which) const { return *fButtons[which]; }
+  // The left, middle and right picture panels with their buttons take input
+  // only while a project is open.
+  void SetPanelsEnabled(bool on);
   // The snippet box sits between the middle and the right panel.
   void PlaceSnippetBox(QWidget* box);
 
@@ -56,6 +59,7 @@ class TViewerToolbar : public QWidget {
 
  private:
   std::array<TEzRgnBtn*, kButtonCount> fButtons{};
+  std::array<QWidget*, 3> fPanels{};
   QToolButton* fWhoIs = nullptr;
   QToolButton* fUrlText = nullptr;
   QToolButton* fSiteItems = nullptr;

@@ -241,6 +241,8 @@ void TBrowserForm::FormCreate() {
   fViewerSide = std::make_unique<TWindowViewer>(*this, *fViewer);
   CreateSnippetBox();
   CreateSnippetPages();
+  // No project is open yet (the menu items went off with the menu bar).
+  fChrome->EnableProjectControls(false);
   fPointer = new TRemotePointerPanel(fViewer, [this]() -> IBrowserClient* { return fClient.get(); });
   ApplyStartupShowState(this);
 }

@@ -1,5 +1,6 @@
 // The main window's "Project Properties..." command: the properties dialog
-// on the open project (workspace/EditProjectProperties.h).
+// on the open project (workspace/EditProjectProperties.h); and the same for
+// the user's Scrapbook project from the first page's "Properties".
 #pragma once
 
 #include <string>

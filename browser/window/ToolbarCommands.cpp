@@ -12,6 +12,7 @@
 #include "browser/services/WindowSeams.h"
 #include "browser/viewer/DomainLookup.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/FBrowser.h"
 #include "core/OSettings.h"
@@ -25,6 +26,10 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   };
   bar.Button(TViewerToolbar::btnKeyWords).OnClick = [&window](TEzRgnBtn&) { window.KeywordWindow().Show(); };
   bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
+  TFirstPage& first = frame.FirstPage();
+  first.OnDataSearch = [&window] { window.ProjectsWindow().ProjectSearch(); };
+  first.OnProjectProperties = [&window] { window.OtherCommand("frmHtmlViewerbtnProjectPropertiesClick"); };
+  first.OnScrapbookProperties = [&window] { window.OtherCommand("frmHtmlViewerbtnTempBookmarksPropertiesClick"); };
   bar.OnUrlTextClick = [&window, &bar] { window.MainMenu().PopupUrlMenu(bar.UrlTextButton()); };
   bar.OnSiteItemsClick = [&window] { window.SiteItemsWindow().BringToFront(); };
   bar.OnWhoIsClick = [&window, &frame] {

@@ -38,6 +38,7 @@
 #include "collab/FAlarmSettings.h"
 #include "collab/FLateTasks.h"
 #include "collab/FToDoList.h"
+#include "snippets/SnippetBox.h"
 #include "collab/StickyManager.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -470,8 +471,15 @@ void TWindowChrome::EnableProjectCommands(bool on) {
   fProjectOpen = on;
   fControlBar->TasksButton()->setEnabled(on);
   for (int which : {-1, 0, 1}) fControlBar->TrailButton(which)->setEnabled(on);
+  EnableProjectControls(on);
   fWindow.SnapshotsFollowProject(on);
   fBanner.SetProjectCommandsEnabled(on);
+}
+
+void TWindowChrome::EnableProjectControls(bool on) {
+  fControlBar->ProjectTitle()->setEnabled(on);
+  if (THtmlViewerFrame* frame = fWindow.Viewer()) frame->EnableProjectControls(on);
+  if (QWidget* box = fWindow.SnippetBox()) box->setEnabled(on);
 }
 
 void TWindowChrome::SetStatusText(const std::string& text) {

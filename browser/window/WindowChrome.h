@@ -136,6 +136,11 @@ class TWindowChrome : public IStatusPanelsHost,
   void ShowProjectTitle(const std::string& name, const std::string& path, int folderKind);
   void ResetProjectChrome();
   void EnableProjectCommands(bool on);
+  // The controls that act on the open project and take no input without
+  // one: the view frame's picture panels, Explorer bar, section pages and
+  // project-properties button, the snippet box and the control bar's
+  // project title (also switched off as the window is made).
+  void EnableProjectControls(bool on);
   void SetStatusText(const std::string& text);
   // The current browser tab's status text under the application hint (panel 2).
   void SetStatusSecondaryText(const std::string& text);

@@ -92,6 +92,7 @@ TMenuFrameState TWindowMenuPorts::FrameState() const {
   state.Section = frame->FirstPage().Section();
   state.TabIndex = std::max(0, frame->IndexOfTab(frame->CurrentTab()));
   state.TabCount = frame->TabCount();
+  state.TabStripFocused = frame->Strip().hasFocus();
   return state;
 }
 
@@ -149,6 +150,12 @@ void TWindowMenuPorts::ShowDocumentFind() {
 void TWindowMenuPorts::ActivateTab(int index) {
   if (!Frame()) return;
   if (QWidget* tab = Frame()->TabAtIndex(index)) Frame()->ActivateTab(tab);
+}
+void TWindowMenuPorts::FocusTabStrip() {
+  if (Frame()) Frame()->Strip().setFocus(Qt::ShortcutFocusReason);
+}
+void TWindowMenuPorts::StepSection(int step) {
+  if (Frame()) Frame()->FirstPage().StepSection(step);
 }
 
 bool TWindowMenuPorts::IsBrowserControl(const QWidget* widget) const {

@@ -42,6 +42,8 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   void FrameResize() override;
   void ShowDocumentFind() override;
   void ActivateTab(int index) override;
+  void FocusTabStrip() override;
+  void StepSection(int step) override;
   bool IsBrowserControl(const QWidget* widget) const override;
   bool IsDocumentControl(const QWidget* widget) const override;
   bool DocumentHasSelection() const override;

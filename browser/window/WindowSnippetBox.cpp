@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <filesystem>
 
+#include "browser/services/BookmarkServices.h"
 #include "browser/session/ProjectSwitcher.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/UrlNamespaces.h"
@@ -140,6 +141,11 @@ void TBrowserForm::BindSnippetCapture() {
     if (TSnippetManager* manager = SnippetManager())
       manager->AddSnippet(add.Project.Id, add.CategoryId, add.NewCategoryName, add.Title, add.SourceUrl, add.Content,
                           add.Note, add.Colour, static_cast<uint8_t>(add.Share));
+  };
+  // A snippet's note ends with the comments of the project's bookmark of its page.
+  ports.DefaultNote = [this](const std::string& sourceUrl) {
+    TBookmarkServices* bookmarks = Bookmarks();
+    return bookmarks ? bookmarks->BookmarkCommentsHint(sourceUrl) : std::string();
   };
   ports.Error = [](uint16_t code, const std::string& text) { DoError(code, 0, text); };
   ports.Worker = PoolCaptureWorker(&box);

@@ -54,6 +54,8 @@ struct TScriptedMenuFrame : IMenuFramePort {
   void FrameResize() override { Call("FrameResize"); }
   void ShowDocumentFind() override { Call("ShowDocumentFind"); }
   void ActivateTab(int index) override { Call("ActivateTab " + std::to_string(index)); }
+  void FocusTabStrip() override { Call("FocusTabStrip"); }
+  void StepSection(int step) override { Call("StepSection " + std::to_string(step)); }
   bool IsBrowserControl(const QWidget* widget) const override { return widget && widget == BrowserControl; }
   bool IsDocumentControl(const QWidget* widget) const override { return widget && widget == DocumentControl; }
   bool DocumentHasSelection() const override { return DocumentSelection; }

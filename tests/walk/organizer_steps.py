@@ -126,7 +126,9 @@ class OrganizerSteps:
         pane's column headers the category of step c and, right under it,
         the bookmark."""
         image = self.grab_settled(self.main, "the main window")
-        bands = pictures.ink_rows(image.crop(pane))
+        # The section's buttons stand right-aligned above the columns: the
+        # text bands are read from the pane's left part alone.
+        bands = pictures.ink_rows(image.crop((pane[0], pane[1], pane[0] + (pane[2] - pane[0]) // 3, pane[3])))
         if len(bands) < 3 or bands[2][0] - bands[1][1] > 10:
             raise WalkFailure(f"the bookmarks pane shows no category with the bookmark under it: text bands {bands}")
         top, bottom = bands[2]

@@ -84,7 +84,7 @@ bool TEzRgnBtn::HitTest(QPoint point) const {
 
 void TEzRgnBtn::UpdateFace() {
   int face;
-  if (!fEnabled)
+  if (!fEnabled || !isEnabled())
     face = fDisabled;
   else if (fPressed)
     face = fHover != fDown ? fPressedIndex : fHoverIndex;
@@ -111,6 +111,11 @@ void TEzRgnBtn::Click() {
   if (!fEnabled) return;
   if (fMask && !HitTest(fDownPoint)) return;
   if (OnClick) OnClick(*this);
+}
+
+void TEzRgnBtn::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) UpdateFace();
 }
 
 void TEzRgnBtn::paintEvent(QPaintEvent*) {

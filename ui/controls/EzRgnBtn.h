@@ -28,7 +28,8 @@ class TEzRgnBtn : public QWidget {
   bool Down() const { return fDown; }
   void SetIdleIndex(int index);
   // The button's own enabled state: the disabled frame and no clicks; the
-  // control still follows the mouse.
+  // control still follows the mouse. A disabled parent shows the disabled
+  // frame too (and the button gets no mouse at all then).
   void SetEnabled(bool enabled);
   bool Enabled() const { return fEnabled; }
   void SetPaintMode(TPaintMode mode);
@@ -57,6 +58,7 @@ class TEzRgnBtn : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void UpdateFace();

@@ -108,22 +108,31 @@ TEST(BrowserCommands, PageCommandsNeedABrowserTabAndPrintingADocumentTab) {
   }
 }
 
-TEST(BrowserCommands, TabSwitchingWrapsToTheFirstPage) {
+// Away from the first page, or with the tab strip focused, the keys focus the
+// strip and step its tabs, wrapping past either end; on the first page with
+// the focus elsewhere they step the look-out bar's sections instead.
+TEST(BrowserCommands, TabSwitchingWrapsToTheFirstPageOrStepsItsSections) {
   struct TCase {
     int index, count;
+    bool stripFocused;
     const char* handler;
-    const char* call;
+    TCallList calls;
   };
-  const TCase cases[] = {{0, 3, "miGoNextTabClick", "ActivateTab 1"},
-                         {2, 3, "miGoNextTabClick", "ActivateTab 0"},
-                         {0, 3, "miGoPrevTabClick", "ActivateTab 2"},
-                         {1, 1, "miGoPrevTabClick", "ActivateTab 0"}};
+  const TCase cases[] = {{0, 3, true, "miGoNextTabClick", {"FocusTabStrip", "ActivateTab 1"}},
+                         {2, 3, false, "miGoNextTabClick", {"FocusTabStrip", "ActivateTab 0"}},
+                         {0, 3, true, "miGoPrevTabClick", {"FocusTabStrip", "ActivateTab 2"}},
+                         {1, 3, false, "miGoPrevTabClick", {"FocusTabStrip", "ActivateTab 0"}},
+                         {0, 1, true, "miGoPrevTabClick", {"FocusTabStrip", "ActivateTab 0"}},
+                         {0, 3, false, "miGoNextTabClick", {"StepSection 1"}},
+                         {0, 3, false, "miGoPrevTabClick", {"StepSection -1"}},
+                         {0, 1, false, "miGoNextTabClick", {"StepSection 1"}}};
   for (const TCase& c : cases) {
     TMenuBench bench;
     bench.Frame.State.TabIndex = c.index;
     bench.Frame.State.TabCount = c.count;
+    bench.Frame.State.TabStripFocused = c.stripFocused;
     bench.Commands.Run(c.handler);
-    EXPECT_EQ(bench.Frame.Calls, TCallList{c.call}) << c.index << " " << c.handler;
+    EXPECT_EQ(bench.Frame.Calls, c.calls) << c.index << " " << c.stripFocused << " " << c.handler;
   }
 }
 

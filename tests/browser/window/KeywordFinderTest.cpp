@@ -57,6 +57,7 @@ class KeywordFinder : public testing::Test {
     Frame().CloseBrowsers();
     Project.Keywords = "laser, diode";
     Frame().OpenProject = [this]() -> const TEnumProject* { return &Project; };
+    Form().Chrome()->EnableProjectCommands(true);  // as an opened project does
     Form().resize(1000, 700);
     Form().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));

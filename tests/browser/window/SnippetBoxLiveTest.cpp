@@ -29,6 +29,8 @@
 #include "browser/window/WindowProjects.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "browser/services/BookmarkServices.h"
+#include "core/records/EnumBookmarks.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/ProjectCategories.h"
 #include "server/RecordBlobs.h"
@@ -236,7 +238,8 @@ TEST_F(SnippetBoxLive, TextDroppedOnTheBoxIsStoredInTheCategoryChosenFromTheMenu
 }
 
 // "Save Snippets" of the page menu over a page of the HTTP peer with a
-// selected paragraph: the selection is stored in the category made for it.
+// selected paragraph: the selection is stored in the category made for it;
+// the project bookmarks the page with comments, which end the note.
 TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   testsupport::THttpPeer pages;
   ASSERT_TRUE(pages.Started()) << pages.Error();
@@ -250,6 +253,17 @@ TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   TEnumSnippets2 theirs(Other.Api.ReplicaContext());
   ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  TEnumBookmark bookmark;
+  bookmark.Url = url;
+  bookmark.Description = "Optics";
+  bookmark.CategoryId = 1;
+  TBookmarkCommentRec comment;
+  comment.Text = "  check the beam widths  ";
+  comment.UserId = static_cast<uint32_t>(Other.UserId);
+  comment.Flags = bcfNew;
+  bookmark.Comments.push_back(comment);
+  ASSERT_TRUE(Other.AddBookmarks(Window->CurrentProjectId(), {bookmark}));
+  ASSERT_TRUE(RunUntil([&] { return Window->Bookmarks()->CommentedBookmark(url) != nullptr; }));
   TFakeHost* host = OpenFakePage(url, [](TFakeHost& shown) { return !shown.SelectedText().empty(); });
   ASSERT_NE(host, nullptr);
   AnswerCapture("Optics", 3);
@@ -261,6 +275,9 @@ TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   EXPECT_EQ(kept.SourceUrl, url);
   EXPECT_EQ(kept.NoteText.rfind("Page Date: ", 0), 0u) << kept.NoteText;
   EXPECT_NE(kept.NoteText.find("<BR>Description: Laser optics"), std::string::npos) << kept.NoteText;
+  const std::string comments = "<BR>Bookmark Comments: check the beam widths";
+  ASSERT_GE(kept.NoteText.size(), comments.size()) << kept.NoteText;
+  EXPECT_EQ(kept.NoteText.substr(kept.NoteText.size() - comments.size()), comments) << kept.NoteText;
   EXPECT_EQ(SnippetShare(kept), 23);  // 14 of 61 characters
   EXPECT_EQ(Box().SnippetManager()->CategoryName(kept.CategoryId), "Optics");
   theirs.SetProject(0, {});

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTest>
 #include <QToolButton>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
@@ -92,7 +96,7 @@ TEST_F(WindowMenusLive, TheBarShowsTheMenusInOrderWithTheCornerBar) {
   EXPECT_EQ(icon->defaultAction(), Window->SnapshotCommands()->IconMenu()->menuAction());
 }
 
-TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesNewTabsAndStepThroughTheTabs) {
+TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesAndNewTabs) {
   OpenLoggedOnWindow();
   const int tabsBefore = Frame().BrowserTabCount();
   Click("miProjectNewWindow");  // Ctrl+N
@@ -102,20 +106,6 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesNewTabsAndStepThroughTheTabs) 
   Click("miGo2EmptyPage");
   ASSERT_TRUE(RunUntil([&] { return CurrentUrl() == "about:blank"; })) << CurrentUrl();
 
-  // Ctrl+Tab (a hidden item: the window's own shortcut) steps to the next
-  // tab and wraps from the last to the first page; Ctrl+Shift+Tab back.
-  auto* next = Window->findChild<QShortcut*>("miGoNextTabShortcut");
-  auto* previous = Window->findChild<QShortcut*>("miGoPrevTabShortcut");
-  ASSERT_NE(next, nullptr);
-  ASSERT_NE(previous, nullptr);
-  EXPECT_EQ(next->key(), QKeySequence("Ctrl+Tab"));
-  const int last = Frame().TabCount() - 1;
-  ASSERT_EQ(Frame().IndexOfTab(Frame().CurrentTab()), last);
-  Q_EMIT next->activated();
-  EXPECT_EQ(Frame().CurrentTab(), Frame().FirstPageTab());
-  Q_EMIT previous->activated();
-  EXPECT_EQ(Frame().IndexOfTab(Frame().CurrentTab()), last);
-
   // "&Close Window" closes the current browser tab.
   Click("miProjectCloseWindow");
   EXPECT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == tabsBefore; }));
@@ -124,6 +114,74 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesNewTabsAndStepThroughTheTabs) 
   EXPECT_TRUE(Window->HideMode());
   Click("miViewFullscreen");
   EXPECT_FALSE(Window->HideMode());
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab (hidden items: the window's own shortcuts),
+// typed into the shown window: away from the first page, or with the tab
+// strip focused, they focus the strip and step its tabs, wrapping past
+// either end; on the first page with the focus elsewhere they move the
+// look-out bar to the next or previous section, wrapping the same way.
+TEST_F(WindowMenusLive, CtrlTabStepsTheTabsOrTheFirstPagesSections) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  for (int n = 0; n < 2; ++n) {
+    const int before = Frame().BrowserTabCount();
+    Click("miProjectNewWindow");
+    ASSERT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == before + 1; }));
+  }
+  auto* next = Window->findChild<QShortcut*>("miGoNextTabShortcut");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->key(), QKeySequence("Ctrl+Tab"));
+  const int last = Frame().TabCount() - 1;
+  ASSERT_EQ(Frame().IndexOfTab(Frame().CurrentTab()), last);
+  TFirstPage& first = Frame().FirstPage();
+  auto* lookOut = first.findChild<QListWidget*>("obExtras");
+  ASSERT_NE(lookOut, nullptr);
+  // A click on a look-out item: the section shows and the bar has the focus.
+  auto clickSection = [&](int section) {
+    QListWidgetItem* item = lookOut->item(section - 1);
+    QTest::mouseClick(lookOut->viewport(), Qt::LeftButton, {}, lookOut->visualItemRect(item).center());
+  };
+
+  enum TFocus { Keep, LookOut };
+  struct TStep {
+    TFocus focus;
+    int clickedSection;  // 0: none
+    Qt::KeyboardModifiers keys;
+    int tab;      // the current tab's index after the keys
+    int section;  // the first page's section after the keys (0: not checked)
+    bool stripFocused;  // on the first page
+  };
+  const Qt::KeyboardModifiers forward = Qt::ControlModifier, back = Qt::ControlModifier | Qt::ShiftModifier;
+  const TStep steps[] = {
+      {Keep, 0, forward, 0, 0, true},        // the last tab wraps to the first page
+      {Keep, 0, back, last, 0, true},        // the strip has the focus: back to the last tab
+      {Keep, 0, forward, 0, 0, true},        // and on again
+      {Keep, 0, forward, 1, 0, true},        // the strip still focused: the first browser tab
+      {Keep, 0, back, 0, 0, true},           // and back to the first page
+      {LookOut, 3, forward, 0, 4, false},    // the focus in the look-out bar: its next section
+      {Keep, 0, back, 0, 3, false},          // and the previous one
+      {LookOut, 6, forward, 0, 1, false},    // after the last section comes the first
+      {Keep, 0, back, 0, 6, false},          // and before the first the last
+  };
+  int row = 0;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(row++);
+    if (step.focus == LookOut) {
+      clickSection(step.clickedSection);
+      ASSERT_TRUE(RunUntil([&] { return first.Section() == step.clickedSection && lookOut->hasFocus(); }));
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : Window.get(), Qt::Key_Tab, step.keys);
+    ASSERT_TRUE(RunUntil([&] { return Frame().IndexOfTab(Frame().CurrentTab()) == step.tab; }))
+        << Frame().IndexOfTab(Frame().CurrentTab());
+    if (step.section) {
+      EXPECT_EQ(first.Section(), step.section);
+      EXPECT_EQ(lookOut->currentRow(), step.section - 1);
+    }
+    // A browser tab made current takes the focus for its page.
+    if (step.tab == 0) EXPECT_EQ(Frame().Strip().hasFocus(), step.stripFocused);
+  }
 }
 
 TEST_F(WindowMenusLive, TheProjectMenusBookmarkGroupNeedsABrowserTabAndAProject) {

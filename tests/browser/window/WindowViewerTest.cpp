@@ -149,6 +149,7 @@ TEST_F(WindowViewerSide, TheProjectSwitchKeepsAndReopensTheOpenTabsAndRunsTheAut
 // access of the project as the client holds it.
 TEST_F(WindowViewerSide, TheProjectSwitchSetsTheWhatsNewChoiceCaptionAndLastAccess) {
   TWindowProjects projects(Form());
+  Form().Chrome()->EnableProjectCommands(true);  // as an opened project does: the pages take input
   TWhatsNewSince& since = projects.WhatsNewSince();
   for (bool lastAccess : {false, true}) {
     projects.SetNewSinceChoice(lastAccess);
