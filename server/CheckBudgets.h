@@ -25,8 +25,8 @@
 class TCheckBudgets {
  public:
   using TClock = TPostPacing::TClock;
-  static constexpr uint32_t kPerSecond = 2;
-  static constexpr uint32_t kBurst = 20;
+  static constexpr uint32_t kPerSecond = 1;
+  static constexpr uint32_t kBurst = 5;
 
   explicit TCheckBudgets(size_t capacity = 10000) : fCapacity(capacity) {}
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kStatusSecondsPerDay = 86400.0;
 // Failures the test waits for: past the budget's burst, into its rate.
-constexpr int kFailuresSeen = TCheckBudgets::kBurst + 10;
+constexpr int kFailuresSeen = TCheckBudgets::kBurst + 6;
 
 class LogonBudget : public SessionTest {
  protected:
@@ -75,10 +75,12 @@ TEST_F(LogonBudget, WrongPasswordsOverManyNamesFromOneAddressSpendItsBudget) {
 TEST_F(LogonBudget, WrongPasswordsForOneNameFromManyAddressesSpendItsBudget) {
   NewUser("carol", "carol-pw");
   NewUser("ann", "ann-pw");
+  // Carol's computer is one users have logged on from before.
+  ASSERT_EQ(LogOn(Port, "127.0.0.1", "ann", "ann-pw").Code, 0x8008);
   TSpinningLogons flood(Port, 30, 1, "carol");
   ExpectFailuresWithinOneBudget();
-  // The name under attack still logs on with its password, and another
-  // user at a flooding address too.
+  // The name under attack still logs on with its password from there, and
+  // another user at a flooding address too.
   EXPECT_EQ(LogOn(Port, "127.0.0.1", "carol", "carol-pw").Code, 0x8008);
   EXPECT_EQ(LogOn(Port, FloodAddress(0).c_str(), "ann", "ann-pw").Code, 0x8008);
 }
