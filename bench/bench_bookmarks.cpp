@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "SessionBound.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
@@ -294,7 +295,7 @@ int SavesBench() {
   }
 
   testsupport::TServerProcess server(home);  // stopped when it goes
-  if (!server.Start()) return SaveFail("the server did not start");
+  if (!LiftSessionBound(home) || !server.Start()) return SaveFail("the server did not start");
   const std::string address = server.Address();
   int result = 0;
   {

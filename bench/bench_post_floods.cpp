@@ -14,6 +14,10 @@
 //                 sent and refused (past the pace of 10 a second after a
 //                 burst of 50)
 //   forum_flood   the same with new topics in a project's forum
+//   chat_flood_sessions  the same with ten sessions of one user, each
+//                 sending lines of 3,000 characters back to back (the
+//                 user's pace holds them all: 10 a second after a burst
+//                 of 50)
 //
 // "BENCH <name> ours=<echo ratio> peer=0.8 ratio=<ours/peer> ...". A
 // benchmark the server cannot serve prints ours=n/a with the reason; the
@@ -25,6 +29,7 @@
 #include <string>
 
 #include "RemoteBench.h"
+#include "SessionBound.h"
 #include "server/RawFlood.h"
 #include "testsupport/ServerProcess.h"
 
@@ -35,6 +40,9 @@ using namespace remotebench;
 // The echo runs with the flood paused and going in turns (AlternatingEcho).
 constexpr int kRounds = 8;
 constexpr double kSlice = 1.0;
+// chat_flood_sessions: sessions of one user, each sending lines this long.
+const int kFloodSessions = benchsmoke::Pick(10, 2);
+constexpr size_t kLongLine = 3000;
 
 // A new project of the administrator; its id, 0 when refused.
 int32_t NewProject(TRemoteClient& admin, const std::string& name) {
@@ -81,8 +89,9 @@ void PostFlood(const char* name, const std::string& mode, const std::string& arg
 
 void PostFloods(const std::string& root) {
   testsupport::TServerProcess server(JoinPath(root, "posts"));
-  if (!server.Start()) {
-    for (const char* name : {"chat_flood", "forum_flood"}) Unavailable(name, "0.8", "the server did not start");
+  if (!LiftSessionBound(server.Home()) || !server.Start()) {
+    for (const char* name : {"chat_flood", "forum_flood", "chat_flood_sessions"})
+      Unavailable(name, "0.8", "the server did not start");
     return;
   }
   TRemoteClient admin;
@@ -94,41 +103,62 @@ void PostFloods(const std::string& root) {
     if (project == 0) why = "the project was not created";
   }
   if (project == 0) {
-    for (const char* name : {"chat_flood", "forum_flood"}) Unavailable(name, "0.8", why);
+    for (const char* name : {"chat_flood", "forum_flood", "chat_flood_sessions"}) Unavailable(name, "0.8", why);
     return;
   }
   const std::string port = std::to_string(server.Port());
   PostFlood("chat_flood", "chat-flood", port, server.Port(), clients);
   PostFlood("forum_flood", "forum-flood", port + ":" + std::to_string(project), server.Port(), clients);
+  PostFlood("chat_flood_sessions", "chat-flood-sessions", port + ":" + std::to_string(kFloodSessions), server.Port(),
+            clients);
 }
 
-// The flooding process: "--chat-flood=PORT" or "--forum-flood=PORT:PROJECT".
+// The flooding process: "--chat-flood=PORT", "--forum-flood=PORT:PROJECT"
+// or "--chat-flood-sessions=PORT:SESSIONS" (that many sessions of one
+// user, each sending long lines).
 int FloodMain(const std::string& mode, const std::string& argument) {
   const int port = std::atoi(argument.c_str());
   const int32_t project = std::atoi(argument.substr(argument.find(':') + 1).c_str());
   servertest::TRawPoster::TPost post;
-  if (mode == "chat-flood")
+  int sessions = 1;
+  if (mode == "chat-flood") {
     post = [](servertest::TRawClient& c, uint32_t handle, int n) {
       return servertest::SendChatLine(c, handle, "flood line " + std::to_string(n));
     };
-  else
+  } else if (mode == "chat-flood-sessions") {
+    sessions = project;
+    post = [padding = std::string(kLongLine, 'x')](servertest::TRawClient& c, uint32_t handle, int n) {
+      return servertest::SendChatLine(c, handle, "flood line " + std::to_string(n) + padding);
+    };
+  } else {
     post = [project](servertest::TRawClient& c, uint32_t handle, int n) {
       return servertest::SendForumTopic(c, handle, project, "flood topic " + std::to_string(n));
     };
-  servertest::TRawPoster poster(port, "admin", kPassword, post);
-  while (!poster.Started()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (poster.Failed()) {
-    std::printf("NOT LOGGED ON\n");
-    return 1;
+  }
+  std::vector<std::unique_ptr<servertest::TRawPoster>> posters;
+  for (int i = 0; i < sessions; ++i)
+    posters.push_back(std::make_unique<servertest::TRawPoster>(port, "admin", kPassword, post));
+  for (auto& poster : posters) {
+    while (!poster->Started()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (poster->Failed()) {
+      std::printf("NOT LOGGED ON\n");
+      return 1;
+    }
   }
   const auto start = Clock::now();
   FloodUntilInputEnds(
       [&] {
-        const double seconds = Seconds(start);
-        return "SENT " + std::to_string(poster.Sent()) + " sent_per_s=" +
-               std::to_string(static_cast<int>(poster.Sent() / seconds)) + " refused=" + std::to_string(poster.Refused());
+        int sent = 0, refused = 0;
+        for (auto& poster : posters) {
+          sent += poster->Sent();
+          refused += poster->Refused();
+        }
+        return "SENT " + std::to_string(sent) + " sent_per_s=" + std::to_string(static_cast<int>(sent / Seconds(start))) +
+               " refused=" + std::to_string(refused) + " sessions=" + std::to_string(sessions);
       },
-      [&](bool paused) { poster.Pause(paused); });
+      [&](bool paused) {
+        for (auto& poster : posters) poster->Pause(paused);
+      });
   // Gone at once, its connection with it: a poster that the server holds
   // back may wait long inside its send.
   std::_Exit(0);
@@ -136,4 +166,6 @@ int FloodMain(const std::string& mode, const std::string& argument) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RemoteBenchMain(argc, argv, {"chat-flood", "forum-flood"}, FloodMain, PostFloods); }
+int main(int argc, char** argv) {
+  return RemoteBenchMain(argc, argv, {"chat-flood", "forum-flood", "chat-flood-sessions"}, FloodMain, PostFloods);
+}

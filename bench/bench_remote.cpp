@@ -34,11 +34,14 @@
 //                 they are answered:
 //                 logon_ms, the slowest logon of the administrator from
 //                 127.0.0.1 meanwhile (goal: 1000, and no "busy" refusal),
-//                 the echo against the rate before (goal: 0.8), the
-//                 flood's answers and how many said "busy"; settle_s, the
-//                 time until every client is answered again after the
-//                 flood's callers hung up (as after the two below)
+//                 the echo against the rate before (echo_ratio, goal:
+//                 echo_goal=0.8), the flood's answers and how many said
+//                 "busy"; settle_s, the time until every client is answered
+//                 again after the flood's callers hung up (as after the two
+//                 below)
 //   logon_many_addresses_700  the same from 700 addresses
+//   logon_many_names  the same while four connections at another address
+//                 (127.0.9.9) send wrong logons of 100 accounts in turn
 //   users_stream  one client enumerates a database of 10,000 users (appended
 //                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
@@ -52,6 +55,7 @@
 #include <cstdlib>
 
 #include "RemoteBench.h"
+#include "SessionBound.h"
 #include "server/RawFlood.h"
 #include "server/ServerSettings.h"
 #include "server/ServerTables.h"
@@ -175,20 +179,34 @@ void LogonFloodFromOneAddress(const char* name, const char* mode, double seconds
   std::fflush(stdout);
 }
 
-// logon_many_addresses(_700) on the clients of logon_storm: the honest user
-// is the administrator at 127.0.0.1, whose logons have not failed.
-void LogonFloodFromManyAddresses(const char* name, int addresses, int port,
-                                 std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+// A flood of wrong logons from other addresses (FloodCallerMain, `mode`
+// and its argument) on the clients of logon_storm: the honest user is the
+// administrator at 127.0.0.1, whose logons have not failed. `shape` names
+// the flood's size in the line (addresses=70, names=100).
+void LogonFloodWithHonestAdmin(const char* name, const std::string& mode, const std::string& argument,
+                               const std::string& shape, int port, std::vector<std::unique_ptr<TRemoteClient>>& clients) {
   const int64_t quietMs = QuietLogonMs(port, "127.0.0.1");
-  const TFloodRun run = RunFlood("many-addresses", std::to_string(port) + ":" + std::to_string(addresses), 6.0, port,
-                                 "127.0.0.1", clients);
+  const TFloodRun run = RunFlood(mode, argument, 6.0, port, "127.0.0.1", clients);
   if (!run.Why.empty()) return Unavailable(name, "1000", run.Why);
   std::printf("BENCH %s ours=%lld peer=1000 ratio=%.3f quiet_logon_ms=%lld logons=%d refused=%d echo=%.0f "
-              "quiet_echo=%.0f echo_ratio=%.3f addresses=%d settle_s=%.2f flood=\"%s\"\n",
+              "quiet_echo=%.0f echo_ratio=%.3f echo_goal=0.8 %s settle_s=%.2f flood=\"%s\"\n",
               name, static_cast<long long>(run.WorstLogonMs), run.WorstLogonMs / 1000.0, static_cast<long long>(quietMs),
-              run.Logons, run.Refused, run.Flooded, run.Quiet, run.Flooded / run.Quiet, addresses, run.SettleS,
+              run.Logons, run.Refused, run.Flooded, run.Quiet, run.Flooded / run.Quiet, shape.c_str(), run.SettleS,
               run.Flood.c_str());
   std::fflush(stdout);
+}
+
+// The names the callers of logon_many_names cycle over (accounts made
+// first, so that each wrong password costs a hash), and their address.
+const int kFloodNames = benchsmoke::Pick(100, 5);
+constexpr const char* kNamesFloodAddress = "127.0.9.9";
+std::string FloodName(int i) { return "name" + std::to_string(i); }
+
+// logon_many_addresses(_700).
+void LogonFloodFromManyAddresses(const char* name, int addresses, int port,
+                                 std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+  LogonFloodWithHonestAdmin(name, "many-addresses", std::to_string(port) + ":" + std::to_string(addresses),
+                            "addresses=" + std::to_string(addresses), port, clients);
 }
 
 // A new account made by the administrator's client, with the benchmarks'
@@ -208,7 +226,7 @@ bool AddUser(TRemoteClient& admin, const std::string& name) {
 // logon_storm, then echo_100 and logon_flood on the same 100 clients.
 void LogonStormAndEcho(const std::string& root) {
   testsupport::TServerProcess server(JoinPath(root, "storm"));
-  if (!server.Start()) {
+  if (!LiftSessionBound(server.Home()) || !server.Start()) {
     Unavailable("logon_storm", "10", "the server did not start");
     Unavailable("echo_100", "10000", "the server did not start");
     return;
@@ -285,13 +303,16 @@ void LogonStormAndEcho(const std::string& root) {
   // Bob shares the address of the floods from 127.0.0.1, not their name;
   // the callers at many addresses guess carol's password (so that their
   // failures make no other benchmark's logon wait).
-  if (!AddUser(admin, "bob") || !AddUser(admin, "carol"))
-    return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
+  bool made = AddUser(admin, "bob") && AddUser(admin, "carol");
+  for (int i = 0; made && i < kFloodNames; ++i) made = AddUser(admin, FloodName(i));
+  if (!made) return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
   // Before the floods from 127.0.0.1, whose failures would make its logon wait.
   LogonFloodFromManyAddresses("logon_many_addresses", benchsmoke::Pick(70, 3), server.Port(), clients);
   // A smoke run floods from a few addresses: 700 take minutes to connect on
   // two cores.
   LogonFloodFromManyAddresses("logon_many_addresses_700", benchsmoke::Pick(700, 6), server.Port(), clients);
+  LogonFloodWithHonestAdmin("logon_many_names", "many-names", std::to_string(server.Port()),
+                            "names=" + std::to_string(kFloodNames), server.Port(), clients);
   LogonFlood(server.Address(), clients);
   // Longer than the old check queue took to fill at this rate.
   LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", benchsmoke::Pick(8.0, 2.0), server.Port(), clients);
@@ -369,9 +390,10 @@ void UsersStream(const std::string& root) {
 // times a second; "--hold-logons=PORT" holds 300 wrong logons open;
 // "--many-addresses=PORT:N" runs five connections at each of N loopback
 // addresses that send a wrong logon of carol again whenever it was
-// answered, and says it floods once every address has had an answer (the
-// first round of a new flood, when no address has failed yet, is behind
-// it).
+// answered, and says it floods once every address has connected and sent
+// its first; "--many-names=PORT" runs four connections at one address that
+// send wrong logons of the flood's names in turn, each again whenever
+// answered.
 int FloodCallerMain(const std::string& mode, const std::string& argument) {
   const int port = std::atoi(argument.c_str());
   const auto start = Clock::now();
@@ -388,10 +410,21 @@ int FloodCallerMain(const std::string& mode, const std::string& argument) {
     const auto held = servertest::HoldWrongLogons(port, benchsmoke::Pick(300, 20));
     return FloodUntilInputEnds([&] { return "HELD " + std::to_string(held.size()); });
   }
+  if (mode == "many-names") {
+    std::vector<std::string> names;
+    for (int i = 0; i < kFloodNames; ++i) names.push_back(FloodName(i));
+    servertest::TCyclingLogons flood(port, kNamesFloodAddress, 4, names);
+    while (flood.Connected() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return FloodUntilInputEnds([&] {
+      return "CONNECTIONS " + std::to_string(flood.Connected()) + " answers_per_s=" +
+             std::to_string(static_cast<int>(flood.Answers() / Seconds(start))) + " busy=" + std::to_string(flood.Busy());
+    });
+  }
   const int addresses = std::atoi(argument.substr(argument.find(':') + 1).c_str());
   servertest::TSpinningLogons flood(port, addresses, 5, "carol");
-  while (!flood.Ready() || flood.AddressesAnswered() < addresses)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Every address has made its connections and sent its first logon; their
+  // first round is part of the flood (the name's budget paces it as well).
+  while (!flood.Ready()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const int answersBefore = flood.Answers(), busyBefore = flood.Busy();
   const auto flooding = Clock::now();
   return FloodUntilInputEnds(
@@ -405,7 +438,7 @@ int FloodCallerMain(const std::string& mode, const std::string& argument) {
 }
 
 int main(int argc, char** argv) {
-  return RemoteBenchMain(argc, argv, {"hangup-callers", "hold-logons", "many-addresses"}, FloodCallerMain,
+  return RemoteBenchMain(argc, argv, {"hangup-callers", "hold-logons", "many-addresses", "many-names"}, FloodCallerMain,
                          [](const std::string& root) {
                            LogonStormAndEcho(root);
                            UsersStream(root);

@@ -61,6 +61,16 @@ int TCollaboration::ProjectOpenCount(int32_t projectId) {
   return count;
 }
 
+int TCollaboration::AccountSessionCount(int32_t userId) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  int count = 0;
+  for (const std::unique_ptr<IServerSession>& listed : fSessions) {
+    auto* session = dynamic_cast<TBrowserSClient*>(listed.get());
+    if (session && !session->Replay && session->User && session->User->Id == userId) ++count;
+  }
+  return count;
+}
+
 // ---------------------------------------------------------------------------
 // Folder deletion
 

@@ -17,6 +17,8 @@ class TCollaboration : public virtual TServerCore {
   // ---- Collaboration.cpp: chat, user commands, notice board, forum ----
   // Sessions that have the project open.
   int ProjectOpenCount(int32_t projectId);
+  // Sessions logged on as the account (replays of a briefcase journal aside).
+  int AccountSessionCount(int32_t userId);
   // Stamps, stores (chat lines of a project) and delivers a user command;
   // false when its sender session is gone.
   bool DeliverUserCommand(struct TUserCommandBlob& command);

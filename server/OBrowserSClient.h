@@ -123,11 +123,11 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // refusals of its own posts) is then left out, so a slow or flooded
   // recipient costs the server no more than that.
   bool FallenBehind() const;
-  // One post of this session's pace (server/PostPacing.h): true when it may
-  // go; otherwise the refusal (7908) is sent on `code` (the error channel
-  // unless said) - unless the client has fallen behind - and false, and the
-  // client's later requests wait until its pace allows a post again, so a
-  // flood cannot spin on refusals.
+  // One post of this session's pace and its account's (server/PostPacing.h):
+  // true when both allow it; otherwise the refusal (7908) is sent on `code`
+  // (the error channel unless said) - unless the client has fallen behind -
+  // and false, and the client's later requests wait until the paces allow a
+  // post again, so a flood cannot spin on refusals.
   bool PostAllowed(int32_t code = 0, int32_t value = 0);
   TServerCore& Server() const { return fServer; }
 

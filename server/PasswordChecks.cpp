@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 
 #include "core/ThreadBlock.h"
 
@@ -28,10 +29,23 @@ bool TPasswordChecks::Submit(TPasswordCheck check, bool inPlaceOfAnother) {
   return true;
 }
 
-size_t TPasswordChecks::DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now) const {
+size_t TPasswordChecks::DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now) {
+  // Checks waiting for their budgets, like those waiting for their moment,
+  // cost no hash before them.
   return static_cast<size_t>(std::count_if(fQueue.begin(), fQueue.end(), [&](const TPasswordCheck& c) {
-    return c.NotBefore <= now && c.Standing <= standing;
+    return c.Standing <= standing && StartsAt(c, now) <= now;
   }));
+}
+
+bool TPasswordChecks::Budgeted(const TPasswordCheck& check) {
+  return check.Compare && !check.HashOnly && !check.Busy && !check.Stored.empty() && !check.Address.empty() &&
+         check.Standing > 0;
+}
+
+std::chrono::steady_clock::time_point TPasswordChecks::StartsAt(const TPasswordCheck& check,
+                                                               std::chrono::steady_clock::time_point now) {
+  if (check.NotBefore > now || !Budgeted(check)) return check.NotBefore;
+  return fBudgets.ReadyAt(check.Address, check.PacedName, now);
 }
 
 size_t TPasswordChecks::Due() {
@@ -115,33 +129,36 @@ void TPasswordChecks::WorkerLoop() {
   for (;;) {
     if (fStopping) return;
     // Of the checks due, the lowest standing (the first queued among
-    // equals); checks still waiting for their moment keep their place
-    // without holding a worker.
+    // equals); checks still waiting for their moment or their budgets keep
+    // their place without holding a worker.
     const auto now = std::chrono::steady_clock::now();
-    auto next = fQueue.end(), soonest = fQueue.end();
-    for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
-      if (it->NotBefore <= now) {
-        if (next == fQueue.end() || it->Standing < next->Standing) next = it;
-      } else if (soonest == fQueue.end() || it->NotBefore < soonest->NotBefore) {
-        soonest = it;
+    auto next = fQueue.end();
+    std::optional<std::chrono::steady_clock::time_point> soonest;
+    if (!fHeld)
+      for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
+        const auto starts = StartsAt(*it, now);
+        if (starts <= now) {
+          if (next == fQueue.end() || it->Standing < next->Standing) next = it;
+        } else if (!soonest || starts < *soonest) {
+          soonest = starts;
+        }
       }
-    }
-    if (fHeld || (next == fQueue.end() && soonest == fQueue.end())) {
+    if (fHeld || (next == fQueue.end() && !soonest)) {
       fWake.wait(lock);
       continue;
     }
     if (next == fQueue.end()) {
-      // A copy: the wait reads its deadline again after waking, by when a
-      // Submit may have moved the queue's checks elsewhere.
-      const auto until = soonest->NotBefore;
-      fWake.wait_until(lock, until);
+      // Then the queue is looked at again: a Submit may have changed it.
+      fWake.wait_until(lock, *soonest);
       continue;
     }
     TPasswordCheck check = std::move(*next);
     fQueue.erase(next);
+    const bool spends = Budgeted(check) && fBudgets.Take(check.Address, check.PacedName, now);
     lock.unlock();
     TPasswordVerdict verdict = Verdict(check, fSettings);
     if (check.Done) check.Done(verdict);
     lock.lock();
+    if (spends && verdict.Matches) fBudgets.GiveBack(check.Address, check.PacedName);
   }
 }

@@ -16,6 +16,11 @@
 // hashes than the workers do in a few seconds; checks still waiting for
 // their moment cost no hash and are not counted there, only against a far
 // larger bound of everything queued (each is a caller's open connection).
+// Wrong passwords of one address or one name spend a budget
+// (server/CheckBudgets.h): a check that may fail, of a caller who has
+// failed lately (standing above 0), waits queued while its address's or its
+// name's budget is spent, and does not count among the due checks meanwhile;
+// a match gives back what its check took.
 // A check given a ticket can be taken back before it starts (its caller
 // left): Drop. Stop answers what is still queued as not matching and waits
 // for the workers.
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "core/ErrorRec.h"
+#include "server/CheckBudgets.h"
 #include "server/ServerSettings.h"
 
 // What a check found.
@@ -55,8 +61,11 @@ struct TPasswordCheck {
   // caller who asks again at once from spinning on the answer.
   bool Busy = false;
   // The account name whose growing delay from the caller's address sets
-  // NotBefore ("" none); read by whoever queues the check, not the workers.
+  // NotBefore ("" none); its comparisons spend that name's budget.
   std::string PacedName;
+  // The caller's peer address, whose budget its comparisons spend ("":
+  // none, a check on the server's own behalf).
+  std::string Address;
   // A full queue answers the check Busy after a moment instead of refusing
   // it at once (read by whoever queues the check, as PacedName).
   bool BusyLater = false;
@@ -97,7 +106,7 @@ class TPasswordChecks {
   size_t Workers() const { return fThreads.size(); }
   size_t QueueLimit() const { return fLimit; }
   size_t Queued();
-  // The checks queued that are due now.
+  // The checks queued that are due now (their budgets aside).
   size_t Due();
   // While held the workers take no new check (a test's way to keep checks
   // due in the queue); Hold(false) lets them go on.
@@ -111,8 +120,13 @@ class TPasswordChecks {
  private:
   static constexpr size_t kParkedPerLimit = 64;
   void WorkerLoop();
+  // Whether the check's comparison spends budgets: one that may fail, of a
+  // caller with a standing above 0.
+  static bool Budgeted(const TPasswordCheck& check);
+  // The moment the check may start: its own, or later while its budgets are spent.
+  std::chrono::steady_clock::time_point StartsAt(const TPasswordCheck& check, std::chrono::steady_clock::time_point now);
   // Due checks queued that a check of `standing` would wait behind.
-  size_t DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now) const;
+  size_t DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now);
 
   TServerSettings fSettings;
   size_t fLimit;
@@ -120,6 +134,7 @@ class TPasswordChecks {
   std::mutex fMutex;
   std::condition_variable fWake;
   std::vector<TPasswordCheck> fQueue;  // in arrival order
+  TCheckBudgets fBudgets;
   bool fStopping = false;
   std::vector<std::thread> fThreads;
 };

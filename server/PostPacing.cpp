@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
+bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
   if (fPosts < 0) {
     fPosts = burst;
   } else if (now > fFilled) {
@@ -11,9 +11,32 @@ bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point no
     fPosts = std::min<double>(burst, fPosts + seconds * perSecond);
   }
   fFilled = std::max(fFilled, now);
-  if (fPosts < 1) return false;
+  return fPosts >= 1;
+}
+
+bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
+  if (!Holds(perSecond, burst, now)) return false;
   fPosts -= 1;
   return true;
+}
+
+bool TPostPacing::TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst,
+                           TClock::time_point now) {
+  // Both refill first, so that neither gives a post the other would refuse.
+  const bool aHolds = a.Holds(perSecond, burst, now);
+  if (!b.Holds(perSecond, burst, now) || !aHolds) return false;
+  a.fPosts -= 1;
+  b.fPosts -= 1;
+  return true;
+}
+
+void TPostPacing::GiveBack(uint32_t burst) {
+  if (fPosts >= 0) fPosts = std::min<double>(burst, fPosts + 1);
+}
+
+bool TPostPacing::Full(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
+  Holds(perSecond, burst, now);
+  return fPosts >= burst;
 }
 
 int TPostPacing::MsUntilNext(uint32_t perSecond) const {

@@ -1,11 +1,15 @@
-// TPostPacing: how fast one session may post - chat lines, alerts, forum
-// posts, QuickShare pastes - so that one client cannot take the server, or
-// the screens of everybody else, for itself. A bucket holds up to `burst`
-// posts and refills at `perSecond`; each post takes one, and a post that
-// finds it empty is refused (a refused post takes nothing). A new session
-// starts with a full bucket.
+// TPostPacing: how fast one session, or one account over all its sessions,
+// may post - chat lines, alerts, forum posts, QuickShare pastes - so that
+// one client cannot take the server, or the screens of everybody else, for
+// itself. A bucket holds up to `burst` posts and refills at `perSecond`;
+// each post takes one, and a post that finds it empty is refused (a refused
+// post takes nothing). A new bucket is full. The same bucket paces the
+// wrong passwords the password workers compare for one address or name
+// (server/CheckBudgets.h), where a comparison that matched gives its post
+// back.
 //
-// Units: posts, seconds of the steady clock. Only the server thread uses it.
+// Units: posts, seconds of the steady clock. Only one thread uses a bucket
+// (the server thread, or the password workers under their lock).
 #pragma once
 
 #include <chrono>
@@ -17,6 +21,15 @@ class TPostPacing {
 
   // True, taking one post, when the bucket holds one at `now`.
   bool Take(uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  // True, taking one post from each, when both buckets hold one at `now`;
+  // otherwise neither gives anything.
+  static bool TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  // Whether the bucket holds a post at `now` (it refills up to then).
+  bool Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  // One post taken before comes back (never beyond the burst).
+  void GiveBack(uint32_t burst);
+  // Whether the bucket is full at `now`: then it is no different from a new one.
+  bool Full(uint32_t perSecond, uint32_t burst, TClock::time_point now);
   // Milliseconds from the last Take until the bucket holds a post again
   // (at least 1).
   int MsUntilNext(uint32_t perSecond) const;

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,7 @@
 #include "server/OProjectImport.h"
 #include "server/OToDoMonitor.h"
 #include "server/PasswordChecks.h"
+#include "server/PostPacing.h"
 #include "server/RecordCaches.h"
 #include "server/ServerCodes.h"
 #include "server/ServerSession.h"
@@ -375,6 +377,9 @@ class TServerCore {
   TLogonLines LogonLines;  // each peer address's places with PasswordChecks
   // Logons handed to PasswordChecks whose answer has not been sent yet.
   std::atomic<int> LogonsInFlight{0};
+  // Each account's pace of posts over all its sessions, by user id (one
+  // bucket per account that has posted, so as many as there are accounts).
+  std::map<int32_t, TPostPacing> AccountPosts;
 
  protected:
   struct TThreadState;

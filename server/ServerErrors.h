@@ -153,6 +153,11 @@ constexpr uint16_t kNewAccountKindUnknown = 7102;
 inline constexpr const char* kNewAccountKindUnknownText = "Unknown kind of new account (%d)";
 constexpr uint16_t kLogonBusy = 7103;
 inline constexpr const char* kLogonBusyText = "The server is busy checking other logons: please try again in a moment";
+// The account name and the sessions it holds, the most it may (SessionsPerAccount).
+constexpr uint16_t kAccountSessionsFull = 7106;
+inline constexpr const char* kAccountSessionsFullText =
+    "User \"%s\" is already logged on %d times, the most one account may be at once: log off one of those "
+    "sessions or close its program, then log on again";
 // A database that once had accounts never offers the first-administrator set-up again.
 constexpr uint16_t kAccountsLost = 7104;
 inline constexpr const char* kAccountsLostText =
@@ -587,7 +592,8 @@ inline constexpr const char* kChatClearFailedText = "Unable to empty the chat ta
 constexpr uint16_t kPostsTooFast = 7908;  // posts a second, posts at once
 inline constexpr const char* kPostsTooFastText =
     "You are sending too fast: the server takes at most %d chat lines, alerts, forum posts and QuickShare pastes "
-    "a second from one connection (%d at once). This one was not sent - wait a moment and send it again.";
+    "a second from one user, however many connections (%d at once). This one was not sent - wait a moment and send "
+    "it again.";
 
 // ---- Backups and restore (ours: 7920-7939) ----
 // Codes clients know (2149-2154), then ours.

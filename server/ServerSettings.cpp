@@ -25,6 +25,8 @@ void TServerSettings::Load() {
   if (reg.ReadInteger("LogonQueueLimit", value) && value >= 1) LogonQueueLimit = static_cast<uint32_t>(value);
   if (reg.ReadInteger("PostsPerSecond", value) && value >= 1 && value <= 1000) PostsPerSecond = static_cast<uint32_t>(value);
   if (reg.ReadInteger("PostBurst", value) && value >= 1 && value <= 10000) PostBurst = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("SessionsPerAccount", value) && value >= 1 && value <= 10000)
+    SessionsPerAccount = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ChatLinesPerRoom", value) && value >= 1) ChatLinesPerRoom = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ForumPostsPerTopic", value) && value >= 1) ForumPostsPerTopic = static_cast<uint32_t>(value);
   std::string text;

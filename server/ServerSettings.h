@@ -20,10 +20,14 @@
 //                          checks, and each account name from it one; its
 //                          further logons wait in its own line, uncounted
 //   "PostsPerSecond"       chat lines, alerts, forum posts and QuickShare
-//                          pastes one session may send a second, on average
-//                          (default 10, 1 to 1000)
+//                          pastes one account may send a second, on average,
+//                          however many sessions it holds, and each of its
+//                          sessions too (default 10, 1 to 1000)
 //   "PostBurst"            how many of them may come at once (default 50,
 //                          1 to 10000); past that each is refused (7908)
+//   "SessionsPerAccount"   sessions one account may hold logged on at once
+//                          (default 20, 1 to 10000); one more logon of it
+//                          is refused (7106)
 //   "ChatLinesPerRoom"     chat lines kept per project chat room (default
 //                          10000); the oldest go first
 //   "ForumPostsPerTopic"   posts kept per forum topic, and topics per forum
@@ -53,6 +57,7 @@ struct TServerSettings {
   uint32_t LogonQueueLimit = 256;
   uint32_t PostsPerSecond = 10;
   uint32_t PostBurst = 50;
+  uint32_t SessionsPerAccount = 20;
   uint32_t ChatLinesPerRoom = 10000;
   uint32_t ForumPostsPerTopic = 10000;
   std::string GuestPassword = "tavne";

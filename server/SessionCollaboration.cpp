@@ -3,7 +3,7 @@
 //
 // Every operation needs a logged-on user and answers nothing without one.
 // User commands (chat lines, alerts) and forum posts are paced per session
-// (TBrowserSClient::PostAllowed).
+// and per account (TBrowserSClient::PostAllowed).
 // Reading a project's chat or forum, storing a chat line in it and changing
 // its forum need Project Access [view] there; clearing its chat needs
 // [modify]; another user's forum post is changed or deleted only by an

@@ -2,6 +2,7 @@
 // the facts the server core reads.
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/HookIds.h"
@@ -121,7 +122,12 @@ bool TBrowserSClient::FallenBehind() const { return fRPC && fRPC->SendQueueBytes
 
 bool TBrowserSClient::PostAllowed(int32_t code, int32_t value) {
   const TServerSettings& settings = fServer.Settings;
-  if (Replay || fPostPacing.Take(settings.PostsPerSecond, settings.PostBurst, TPostPacing::TClock::now())) return true;
+  if (Replay) return true;
+  // The account's pace as well as the session's: more sessions of one
+  // account post no faster than one.
+  TPostPacing& account = fServer.AccountPosts[User ? User->Id : 0];
+  if (TPostPacing::TakeBoth(fPostPacing, account, settings.PostsPerSecond, settings.PostBurst, TPostPacing::TClock::now()))
+    return true;
   if (!FallenBehind()) {
     const TDoErrorRec refusal{srverr::kPostsTooFast, 0,
                               fmt::sprintf(srverr::kPostsTooFastText, settings.PostsPerSecond, settings.PostBurst)};
@@ -135,7 +141,8 @@ bool TBrowserSClient::PostAllowed(int32_t code, int32_t value) {
     fRPC->HoldDispatch();
     TServerCore* server = &fServer;
     const uint32_t handle = fHandle;
-    if (!fServer.RunLater(fPostPacing.MsUntilNext(settings.PostsPerSecond), [server, handle] {
+    const int wait = std::max(fPostPacing.MsUntilNext(settings.PostsPerSecond), account.MsUntilNext(settings.PostsPerSecond));
+    if (!fServer.RunLater(wait, [server, handle] {
           if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) session->EndPaceHold();
         }))
       EndPaceHold();

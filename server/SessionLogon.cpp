@@ -14,7 +14,8 @@
 // answer, and a name's further attempts from that address, like an
 // address's attempts beyond its few places, wait in the address's line
 // (server/SessionPasswordChecks.cpp). A full check queue is answered
-// "busy" (7103) a moment later and counts nothing.
+// "busy" (7103) a moment later and counts nothing, as does a logon of an
+// account that holds as many sessions as one may (7106).
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
@@ -136,6 +137,19 @@ void TBrowserSClient::AnswerLogonBusy() {
 
 void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start,
                                     const TPasswordVerdict& verdict) {
+  // An account holds a bounded number of sessions: one more logon is
+  // refused, once its password has been found right, so that only the
+  // account's user learns why (and nothing is counted or stored).
+  if (verdict.Matches && !start.Guest && start.UserId != 0) {
+    const int held = fServer.Collaboration().AccountSessionCount(start.UserId);
+    if (held >= static_cast<int>(fServer.Settings.SessionsPerAccount)) {
+      const TDoErrorRec full{srverr::kAccountSessionsFull, 0,
+                             fmt::sprintf(srverr::kAccountSessionsFullText, username, held)};
+      fServer.StatusLog(skLogon, fmt::sprintf("%s login refused (%s)", OneLine(username), full.Text));
+      SendMessage(kLogonMayStart, full.Code, ErrorRecToStr({full.Code, 0, fmt::sprintf("Login failed (%s)", full.Text)}));
+      return;
+    }
+  }
   TEnumUser* user = nullptr;
   const bool ok = fServer.UserStore().FinishLogon(username, start, verdict, user);
   AnswerLogon(username, ok, user);

@@ -8,10 +8,12 @@
 // growing delay and standing (server/LogonDelays.h) are looked up when its
 // check goes to the workers, after the earlier attempts have been counted.
 // A logon that finds the workers' queue full is answered "busy" a moment
-// later, holding its places meanwhile. A session whose caller leaves takes
-// its check back at once (DropPasswordCheck): from the line, or from the
-// workers' queue when not yet started; a check already being compared ends
-// as the leaving caller's (`gone`).
+// later, holding its places meanwhile. Its wrong passwords spend its
+// address's and its name's budgets with the workers (server/CheckBudgets.h).
+// A session whose caller leaves takes its check back at once
+// (DropPasswordCheck): from the line, or from the workers' queue when not
+// yet started; a check already being compared ends as the leaving caller's
+// (`gone`).
 #include <algorithm>
 #include <atomic>
 
@@ -45,6 +47,7 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
   }
   if (!fServer.PasswordChecks) return false;
   const TCheckLine line{RemoteAddress(), check.PacedName};
+  check.Address = line.Address;
   check.Ticket = NewPasswordTicket();
   const uint64_t ticket = check.Ticket;
   auto queued = std::make_shared<TQueuedCheck>(TQueuedCheck{std::move(check), std::move(finish), std::move(gone)});

@@ -29,3 +29,35 @@ TEST(PostPacing, AClockThatGoesBackGivesNothing) {
   EXPECT_FALSE(pace.Take(1, 1, t0 + milliseconds(500)));
   EXPECT_TRUE(pace.Take(1, 1, t0 + milliseconds(1010)));
 }
+
+// A post of a session of an account takes from both paces or from neither.
+TEST(PostPacing, TwoPacesGiveAPostOnlyTogether) {
+  TPostPacing session, account, otherSession;
+  const auto t0 = TPostPacing::TClock::now();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(TPostPacing::TakeBoth(session, account, 10, 5, t0)) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(TPostPacing::TakeBoth(otherSession, account, 10, 5, t0)) << i;
+  EXPECT_FALSE(TPostPacing::TakeBoth(otherSession, account, 10, 5, t0)) << "the account's burst is spent";
+  EXPECT_TRUE(otherSession.Take(10, 5, t0)) << "a refusal took nothing from the session";
+  EXPECT_TRUE(otherSession.Take(10, 5, t0));
+  EXPECT_TRUE(otherSession.Take(10, 5, t0));
+  EXPECT_FALSE(otherSession.Take(10, 5, t0));
+  EXPECT_TRUE(TPostPacing::TakeBoth(session, account, 10, 5, t0 + milliseconds(101)));
+  EXPECT_FALSE(TPostPacing::TakeBoth(otherSession, account, 10, 5, t0 + milliseconds(150)));
+}
+
+TEST(PostPacing, APostGivenBackComesBackUpToTheBurst) {
+  TPostPacing pace;
+  const auto t0 = TPostPacing::TClock::now();
+  EXPECT_TRUE(pace.Full(1, 2, t0));
+  EXPECT_TRUE(pace.Take(1, 2, t0));
+  EXPECT_TRUE(pace.Take(1, 2, t0));
+  EXPECT_FALSE(pace.Holds(1, 2, t0));
+  pace.GiveBack(2);
+  EXPECT_TRUE(pace.Holds(1, 2, t0));
+  pace.GiveBack(2);
+  pace.GiveBack(2);
+  EXPECT_TRUE(pace.Full(1, 2, t0));
+  EXPECT_TRUE(pace.Take(1, 2, t0));
+  EXPECT_TRUE(pace.Take(1, 2, t0));
+  EXPECT_FALSE(pace.Take(1, 2, t0)) << "nothing beyond the burst was given back";
+}

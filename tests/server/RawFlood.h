@@ -1,7 +1,8 @@
 // Floods on raw connections (RawRpcClient.h), for the tests and benchmarks
 // of fair sharing: a logged-on client that sends posts back to back on a
-// thread of its own, and callers at many loopback addresses that send a
-// wrong logon again each time the last one is answered.
+// thread of its own, callers at many loopback addresses that send a wrong
+// logon again each time the last one is answered, and callers at one
+// address that do so over many names.
 #pragma once
 
 #include <atomic>
@@ -35,13 +36,15 @@ inline bool RawLogOn(TRawClient& client, uint32_t handle, const std::string& nam
 }
 
 // One All Users chat line to every logged-on session, as the collaboration
-// window sends it.
-inline bool SendChatLine(TRawClient& client, uint32_t handle, const std::string& text) {
+// window sends it; with a project (`projectId`), a line of that project's
+// room, which the server also stores in the project's chat.
+inline bool SendChatLine(TRawClient& client, uint32_t handle, const std::string& text, int32_t projectId = 0) {
   TUserChat line;
   line.ChatText = text;
-  line.ChatKind = 2;  // the All Users room
+  line.ChatKind = projectId != 0 ? 1 : 2;  // the project's room, the All Users room
   TUserCommandBlob command;
   command.Kind = 1;
+  command.ProjectId = static_cast<uint32_t>(projectId);
   command.SenderSession = handle;
   command.CommandFlags = 1;  // every session
   command.Payload = RecordText(line);
@@ -200,6 +203,54 @@ class TSpinningLogons {
   std::atomic<bool> fRunning{true}, fPaused{false};
   std::atomic<int> fReady{0}, fConnected{0}, fAnswers{0}, fBusy{0}, fAddressesAnswered{0};
   std::vector<std::thread> fThreads;
+};
+
+// `connections` callers at one address (null: the system's choice), each
+// sending a wrong logon of the next of `names` in turn, and again as soon
+// as it is answered, until the object goes.
+class TCyclingLogons {
+ public:
+  TCyclingLogons(int port, const char* from, int connections, std::vector<std::string> names)
+      : fThread([this, port, address = std::string(from ? from : ""), connections, names = std::move(names)] {
+          std::vector<std::unique_ptr<TRawClient>> callers;
+          std::vector<uint32_t> handles;
+          size_t next = 0;
+          auto send = [&](size_t i) { return SendLogon(*callers[i], handles[i], names[next++ % names.size()], "not the password"); };
+          for (int c = 0; c < connections && fRunning; ++c) {
+            auto caller = std::make_unique<TRawClient>(port, address.empty() ? nullptr : address.c_str());
+            const uint32_t handle = SayHello(*caller);
+            if (handle == 0) continue;
+            callers.push_back(std::move(caller));
+            handles.push_back(handle);
+            send(callers.size() - 1);
+          }
+          fConnected = static_cast<int>(callers.size());
+          while (fRunning && !callers.empty())
+            for (size_t i = 0; i < callers.size() && fRunning; ++i) {
+              TRawPacket p;
+              bool answered = false;
+              while (fRunning && !answered && callers[i]->NextMessage(p, 200)) answered = (p.Code & 0xFF) == chLogon;
+              if (!answered) continue;
+              ++fAnswers;
+              if (p.Value == srverr::kLogonBusy) ++fBusy;
+              send(i);
+            }
+        }) {}
+  ~TCyclingLogons() {
+    fRunning = false;
+    fThread.join();
+  }
+  TCyclingLogons(const TCyclingLogons&) = delete;
+  TCyclingLogons& operator=(const TCyclingLogons&) = delete;
+
+  int Connected() const { return fConnected; }
+  int Answers() const { return fAnswers; }
+  int Busy() const { return fBusy; }
+
+ private:
+  std::atomic<bool> fRunning{true};
+  std::atomic<int> fConnected{0}, fAnswers{0}, fBusy{0};
+  std::thread fThread;
 };
 
 }  // namespace servertest

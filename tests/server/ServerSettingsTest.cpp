@@ -25,6 +25,7 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(defaults.HashPasses, 2u);
   EXPECT_EQ(defaults.PostsPerSecond, 10u);
   EXPECT_EQ(defaults.PostBurst, 50u);
+  EXPECT_EQ(defaults.SessionsPerAccount, 20u);
   EXPECT_EQ(defaults.ChatLinesPerRoom, 10000u);
   EXPECT_EQ(defaults.ForumPostsPerTopic, 10000u);
 
@@ -36,6 +37,7 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
     ASSERT_TRUE(reg.WriteInteger("PasswordHashPasses", 0));  // below the minimum: ignored
     ASSERT_TRUE(reg.WriteInteger("PostsPerSecond", 3));
     ASSERT_TRUE(reg.WriteInteger("PostBurst", 0));  // below the minimum: ignored
+    ASSERT_TRUE(reg.WriteInteger("SessionsPerAccount", 200));
     ASSERT_TRUE(reg.WriteInteger("ChatLinesPerRoom", 500));
     ASSERT_TRUE(reg.WriteInteger("ForumPostsPerTopic", -1));  // ignored
   }
@@ -46,6 +48,7 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(stored.HashPasses, 2u);
   EXPECT_EQ(stored.PostsPerSecond, 3u);
   EXPECT_EQ(stored.PostBurst, 50u);
+  EXPECT_EQ(stored.SessionsPerAccount, 200u);
   EXPECT_EQ(stored.ChatLinesPerRoom, 500u);
   EXPECT_EQ(stored.ForumPostsPerTopic, 10000u);
 }

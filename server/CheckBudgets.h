@@ -1,0 +1,47 @@
+// TCheckBudgets: how many wrong passwords the password workers compare for
+// one peer address and for one account name. Each has a bucket
+// (server/PostPacing.h) of kBurst comparisons that refills at kPerSecond; a
+// comparison that may fail takes one from its address's bucket and one from
+// its name's as it starts, and gives both back when the password matched,
+// so only wrong passwords spend them. A comparison whose address or name
+// has nothing left stays queued until both have (ReadyAt), costing no hash
+// meanwhile: callers cycling wrong passwords over many names from one
+// address, or at one name from many addresses, get that much of the
+// workers' time and no more, and the server's other users keep the rest.
+//
+// Names are compared as account names are (case-insensitively). Only the
+// password workers use it, under their lock. A bucket that has refilled is
+// no different from none: those go first when a table is full, so a caller
+// trying many names or addresses cannot make it grow without limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "server/PostPacing.h"
+
+class TCheckBudgets {
+ public:
+  using TClock = TPostPacing::TClock;
+  static constexpr uint32_t kPerSecond = 1;
+  static constexpr uint32_t kBurst = 5;
+
+  explicit TCheckBudgets(size_t capacity = 10000) : fCapacity(capacity) {}
+
+  // The moment both buckets hold a comparison again (`now` when they do).
+  TClock::time_point ReadyAt(const std::string& address, const std::string& name, TClock::time_point now);
+  // True, taking one comparison from each bucket, when both hold one.
+  bool Take(const std::string& address, const std::string& name, TClock::time_point now);
+  // The comparison matched: it spent nothing.
+  void GiveBack(const std::string& address, const std::string& name);
+  size_t Size() const { return fAddresses.size() + fNames.size(); }
+
+ private:
+  TPostPacing& Bucket(std::map<std::string, TPostPacing>& table, const std::string& key, TClock::time_point now);
+
+  size_t fCapacity;
+  std::map<std::string, TPostPacing> fAddresses;
+  std::map<std::string, TPostPacing> fNames;  // by the name as compared
+};
