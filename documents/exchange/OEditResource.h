@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@
 
 class TBrowserClient;
 class TDesktopProcess;
+class THeldResource;
 class THooks;
 
 // Job kinds: what happens once the local copy is there.
@@ -114,6 +116,10 @@ struct TEditResource {
   TFileStamp Recorded;
   std::unique_ptr<TDesktopProcess> Process;
   bool LaunchedWithoutProcess = false;
+  // A session handed to a running instance: when that happened, and whether
+  // the change check has seen a process hold the copy open since.
+  std::chrono::steady_clock::time_point HandedOverAt{};
+  bool SeenHeld = false;
   int64_t Done = 0, Total = 0;
   std::unique_ptr<TFileStream> TransferStream;  // written while downloading, read while uploading
   std::string MadeFile;  // a file the job made for an upload: deleted when it ends
@@ -213,7 +219,11 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void SetEntryText(TEditResource& job, const std::string& text);
   void Progress(TEditResource& job);
   std::string HintText(const TEditResource& job) const;
-  bool ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit, QWidget* panel);
+  bool ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit, QWidget* panel,
+                        const THeldResource& held);
+  // After a question: whether the resource and the session still stand;
+  // when not, the user is told why nothing happens.
+  bool HeldStillThere(const THeldResource& held);
   void FireOwnHandler(int32_t subCode, const TExtHandlerRec& handler, TEditResource& job);
 
   // Download and the steps after it.
@@ -228,6 +238,12 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   bool LaunchDesktop(TEditResource& job, bool edit, std::string& reason,
                      const std::vector<std::string>* command = nullptr);
   void ApplicationEnded(uint32_t jobId, bool handedOver);
+  // "Open with": asks which application opens the job's copy and starts it
+  // there; false on Cancel.
+  bool OpenWithChosen(uint32_t jobId);
+  // The change check's test of a session without a process: its copy is no
+  // longer in use.
+  bool CopyLetGo(TEditResource& job, const TFileStamp& now);
 
   // Save back and upload.
   bool AskSaveBack(TEditResource& job, bool forced, bool withCancel);
