@@ -99,12 +99,23 @@ class PaneOperationsMenuLive : public TPaneOperationsLive {
       return chooser->result();
     });
   }
-  // A program that notes the file it was given and its text.
-  static void WriteNotingProgram(const std::string& program, const std::string& note) {
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << note << ".part'\ncat \"$1\" >> '" << note
-                           << ".part'\nmv '" << note << ".part' '" << note << "'\n";
+  // "Open With..." on the resource's row, answered by a program picked with
+  // "Other...": a script that notes the file it was given and its text in
+  // Note(); true once the note is there.
+  bool OpenWithPickedProgram(const std::string& resource, int& offered) {
+    const std::string program = fFolder.filePath("picked.sh").toStdString();
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << Note() << ".part'\ncat \"$1\" >> '" << Note()
+                           << ".part'\nmv '" << Note() << ".part' '" << Note() << "'\n";
     ::chmod(program.c_str(), 0700);
+    AnswerChooser(offered, [program](TOpenWithForm& chooser) {
+      AnswerNextFileDialog(program);
+      QTest::mouseClick(chooser.OtherButton(), Qt::LeftButton);
+    });
+    ChooseOnRows(pkResources, {ResourceRecords({resource}).front()}, "miProjectResourcesOpenWith");
+    return !HasFatalFailure() && RunUntil([&] { return QFileInfo::exists(QString::fromStdString(Note())); });
   }
+  std::string Note() const { return fFolder.filePath("picked.note").toStdString(); }
+  QTemporaryDir fFolder;
 
   int32_t Lasers = 0;
 };
@@ -168,20 +179,10 @@ TEST_F(PaneOperationsMenuLive, OpenWithFromTheResourcesMenuHandsTheLocalCopyToTh
   ASSERT_GT(AddResource(lasers, Ann.UserId, "Ann's spectrum"), 0);
   ASSERT_NO_FATAL_FAILURE(OpenAsAnn(lasers, 1));
 
-  QTemporaryDir folder;
-  const std::string program = folder.filePath("picked.sh").toStdString();
-  const std::string note = folder.filePath("picked.note").toStdString();
-  WriteNotingProgram(program, note);
   int offered = 0;
-  AnswerChooser(offered, [&program](TOpenWithForm& chooser) {
-    AnswerNextFileDialog(program);
-    QTest::mouseClick(chooser.OtherButton(), Qt::LeftButton);
-  });
-  ASSERT_NO_FATAL_FAILURE(
-      ChooseOnRows(pkResources, {ResourceRecords({"Ann's spectrum"}).front()}, "miProjectResourcesOpenWith"));
-  ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(QString::fromStdString(note)); })) << Window->LastShownBox().Text;
+  ASSERT_TRUE(OpenWithPickedProgram("Ann's spectrum", offered)) << Window->LastShownBox().Text;
   EXPECT_EQ(offered, 1);
-  std::ifstream in(note);
+  std::ifstream in(Note());
   std::string copy;
   std::getline(in, copy);
   std::stringstream text;
@@ -213,26 +214,19 @@ TEST_F(PaneOperationsMenuLive, OpenWithAfterAViewWhoseTabWasClosedOffersTheChoos
   })) << Window->LastShownBox().Text;
   ASSERT_EQ(jobs->Jobs().size(), 1u);
 
-  // Its close button: the view job ends with the tab.
+  // Its close button (and Yes to the question): the view job ends with the tab.
   THtmlTabStrip& strip = frame.Strip();
   const QRect close = strip.CloseRect(frame.IndexOfTab(page));
   ASSERT_FALSE(close.isNull());
+  AnswerBox(QMessageBox::Yes);
   QTest::mouseClick(&strip, Qt::LeftButton, {}, close.center());
   ASSERT_TRUE(RunUntil([&] { return frame.IndexOfTab(page) < 0 && jobs->Jobs().empty(); }))
       << "the view ended with its tab";
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Close tab \"Ann's page\"?"});
 
   // "Open With...": the chooser, and the program picked gets the copy.
-  QTemporaryDir folder;
-  const std::string program = folder.filePath("picked.sh").toStdString();
-  const std::string note = folder.filePath("picked.note").toStdString();
-  WriteNotingProgram(program, note);
   int offered = 0;
-  AnswerChooser(offered, [&program](TOpenWithForm& chooser) {
-    AnswerNextFileDialog(program);
-    QTest::mouseClick(chooser.OtherButton(), Qt::LeftButton);
-  });
-  ASSERT_NO_FATAL_FAILURE(ChooseOnRows(pkResources, {ResourceRecords({"Ann's page"}).front()}, "miProjectResourcesOpenWith"));
-  ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(QString::fromStdString(note)); })) << Window->LastShownBox().Text;
+  ASSERT_TRUE(OpenWithPickedProgram("Ann's page", offered)) << Window->LastShownBox().Text;
   EXPECT_EQ(offered, 1);
 
   // Again: the chooser again, for the copy already here; Cancel keeps it.
