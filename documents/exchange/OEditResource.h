@@ -9,7 +9,9 @@
 // (platform/DesktopLauncher.h); an edit in a work project locks the resource
 // on the server. Changes are saved back (compressed, enciphered again,
 // uploaded) when the application ends, when the change check finds the copy
-// changed, or on the user's word; the lock goes with the session. It also
+// changed, or on the user's word; the lock goes with the session. A copy
+// handed to an instance of the application already running is watched by
+// the change check until no process holds it open any more. It also
 // downloads into a file of the user's choice, for a mail, as a plain local
 // copy and for the desktop's "Open with" chooser.
 //
@@ -17,7 +19,9 @@
 // EditResourceSteps.h); the server, the questions and the messages stay on
 // the GUI thread. A step hands its job to the other side by a queued call,
 // and the job is looked up again by its id there: a job ended meanwhile
-// takes no further step.
+// takes no further step. A question lets other events run too: jobs are
+// looked up by id after it, and a caller's resource record is copied before
+// it and checked again after it (documents/exchange/HeldResource.h).
 //
 // Safe forms: nothing downloaded is ever run (executable kinds are refused
 // before a launch, copies are never executable and owner-only); local copy
