@@ -47,7 +47,6 @@ struct TBenchViewer final : TQuietViewerPort, IPageAnalysisPort {
   void LeavePage(TBrowserTabSheet&, const TNavigationEntry&, bool&) override {}
   void FramesClosed(TBrowserTabSheet&, const std::vector<const TURLFrame*>&) override {}
   void RefreshTabStrip(TBrowserTabSheet&) override {}
-  void EndResourceJob(TBrowserTabSheet&, void*) override {}
 };
 
 std::string FrameText(int n) {

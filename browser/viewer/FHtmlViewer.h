@@ -112,8 +112,6 @@ class THtmlViewerFrame final : public QWidget,
   // A page is about to be left (a copy of its entry); the window may keep it.
   std::function<void(TBrowserTabSheet& tab, const TNavigationEntry& entry, bool& cancel)> OnLeavePage;
   std::function<void(TBrowserTabSheet& tab, const std::vector<const TURLFrame*>& frames)> OnFramesClosed;
-  // The tab's page left its resource job's local file.
-  std::function<void(TBrowserTabSheet& tab, void* job)> OnEndResourceJob;
   // A drag hovers over a tab that is neither current nor hovered already:
   // the window (re)starts its hover timer with this interval.
   std::function<void(int ms)> StartHoverTimer;
@@ -362,7 +360,6 @@ class THtmlViewerFrame final : public QWidget,
   void LeavePage(TBrowserTabSheet& tab, const TNavigationEntry& entry, bool& cancel) override;
   void FramesClosed(TBrowserTabSheet& tab, const std::vector<const TURLFrame*>& frames) override;
   void RefreshTabStrip(TBrowserTabSheet& tab) override { TabFramesChanged(&tab); }
-  void EndResourceJob(TBrowserTabSheet& tab, void* job) override;
 
   // ---- IPageBookmarkPort: the current browser tab's frames, 0 the top page
   bool HasCurrentTab() const override { return fCurrentBrowserTab != nullptr; }

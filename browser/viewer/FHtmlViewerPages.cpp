@@ -59,10 +59,6 @@ void THtmlViewerFrame::FramesClosed(TBrowserTabSheet& tab, const std::vector<con
   if (fEventsEnabled && OnFramesClosed) OnFramesClosed(tab, frames);
 }
 
-void THtmlViewerFrame::EndResourceJob(TBrowserTabSheet& tab, void* job) {
-  if (OnEndResourceJob) OnEndResourceJob(tab, job);
-}
-
 // ---- the current tab's frames, for bookmarking -------------------------------------------
 
 const TURLFrame* THtmlViewerFrame::FrameAt(int frame) const {

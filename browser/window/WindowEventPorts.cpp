@@ -141,6 +141,15 @@ TDocTabSheet* DocumentTabOf(const THtmlViewerFrame* frame, const TEditResource& 
   return nullptr;
 }
 
+// The browser tab that shows this job's file; null when none.
+TBrowserTabSheet* BrowserTabOf(const THtmlViewerFrame* frame, const TEditResource& job) {
+  if (!frame) return nullptr;
+  for (int i = 0; i < frame->TabCount(); ++i)
+    if (auto* tab = dynamic_cast<TBrowserTabSheet*>(frame->TabAtIndex(i)); tab && tab->ResourceJobId() == job.Id)
+      return tab;
+  return nullptr;
+}
+
 uint8_t TabMode(const TEditResource& job) { return job.Mode >= 0 && job.Mode <= 2 ? uint8_t(job.Mode) : 1; }
 }  // namespace
 bool TWindowEventPorts::JobAlive(intptr_t job) const { return HandedOverJob(fWindow.Client(), job) != nullptr; }
@@ -165,7 +174,7 @@ void TWindowEventPorts::ResourceJobOpened(intptr_t data, int) {
   if (kind == 2 || kind == 3) {
     const std::string url = QUrl::fromLocalFile(QString::fromStdString(job->LocalCopy)).toString().toStdString();
     if (TBrowserTabSheet* tab = frame->GoUrl(url, kGoNewTab)) {
-      tab->SetResourceJob({job, job->ShownName(), url});
+      tab->SetResourceJob({job->Id, job->ShownName(), url});
     } else if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) {
       jobs->EndJob(job);
     }
@@ -176,7 +185,10 @@ void TWindowEventPorts::ResourceJobOpened(intptr_t data, int) {
 void TWindowEventPorts::ActivateResourceTab(intptr_t data) {
   TEditResource* job = HandedOverJob(fWindow.Client(), data);
   if (!job || !fWindow.Viewer()) return;
-  if (TDocTabSheet* tab = DocumentTabOf(fWindow.Viewer(), *job)) fWindow.Viewer()->ActivateTab(tab);
+  if (TDocTabSheet* tab = DocumentTabOf(fWindow.Viewer(), *job))
+    fWindow.Viewer()->ActivateTab(tab);
+  else if (TBrowserTabSheet* page = BrowserTabOf(fWindow.Viewer(), *job))
+    fWindow.Viewer()->ActivateTab(page);
 }
 // The viewed resource is to be edited: an edit job of its own downloads
 // it locked, and its readiness turns the viewing tab into the editor.

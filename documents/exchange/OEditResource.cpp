@@ -21,8 +21,10 @@
 #include "core/records/ResourceFields.h"
 #include "documents/crypt/EncryptedResource.h"
 #include "documents/crypt/FDecryptURLPassword.h"
+#include "documents/exchange/HeldResource.h"
 #include "documents/exchange/UploadRecord.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/OpenFileHolders.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
@@ -36,6 +38,7 @@ constexpr const char* kDownloadingText = "Resource '%s' is being downloaded. Ple
 constexpr const char* kEditedText = "Resource '%s' is being edited";
 constexpr const char* kViewedText = "Resource '%s' is already being viewed";
 constexpr const char* kResumeText = "You already have resource '%s' locked for editing - resume edit session";
+constexpr const char* kSessionEndedText = "The edit session of resource '%s' has ended";
 constexpr const char* kEditQuestionText =
     "Edit '%s' with your Windows application registered for this file type?\r\n\r\nRemember to CLOSE your "
     "application to save changes and unlock the resource.\r\n\r\nYou can also periodically save changes by task "
@@ -66,6 +69,8 @@ constexpr const char* kHintProject = "Project: %s";
 constexpr const char* kHintBytes = "%d of %d bytes received (%d%%)";
 constexpr THelpContext kChangeHelpContext = kHelpResourcesSection;
 constexpr int kChangeCheckMs = 1000;
+// How long an instance handed a copy may take to open it.
+constexpr std::chrono::seconds kLetGoGrace{30};
 constexpr size_t kUploadChunkBytes = 4096;
 constexpr int kMaxPasswordAttempts = 3;
 // The transfer list's kind of a resource transfer.
@@ -325,9 +330,10 @@ void TEditResourcesManager::StartDownload(TEditResource& job, bool lock, const s
 }
 
 // The steps an existing job of the resource decides for a new edit or view;
-// true when nothing new starts.
+// true when nothing new starts. The questions here let other events run:
+// the job is looked up again by its id after each, and the resource too.
 bool TEditResourcesManager::ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit,
-                                             QWidget* panel) {
+                                             QWidget* panel, const THeldResource& held) {
   if (!existing) return false;
   const std::string name = DoubleAmpersands(existing->ShownName());
   if (handler) {
@@ -364,49 +370,76 @@ bool TEditResourcesManager::ExistingJobStops(TEditResource* existing, const TExt
     }
     return false;
   }
-  if (existing->Kind == ejEdit) {
-    if (Ask(fmt::sprintf(kResumeText, name), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-      LaunchEditor(*existing, true);
+  if (existing->Kind != ejEdit) return false;
+  const uint32_t id = existing->Id;
+  const bool resume = Ask(fmt::sprintf(kResumeText, name), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  existing = JobById(id);
+  if (!HeldStillThere(held)) return true;
+  if (resume) {
+    // The session may have ended while the question was open (its program
+    // ended and nothing was to be saved): there is nothing to resume then.
+    if (!existing) {
+      Inform(fmt::sprintf(kSessionEndedText, name));
       return true;
     }
-    AskSaveBack(*existing, true, false);
+    LaunchEditor(*existing, true);
+    return true;
   }
+  if (existing) AskSaveBack(*existing, true, false);
+  return !HeldStillThere(held);
+}
+
+bool TEditResourcesManager::HeldStillThere(const THeldResource& held) {
+  std::string why;
+  if (held.StillThere(why)) return true;
+  Inform(why);
   return false;
 }
 
+// The caller's record may be one of a list (the Organizer's selection, a
+// QuickShare slot): it is copied before any question and never read again.
 void TEditResourcesManager::DownloadAndEdit(int32_t projectId, const TEnumResource* resource, QWidget* panel, int mode,
                                             int32_t flags) {
   if (!resource) return;
-  TEditResource* any = FindJob(resource->Id, projectId);
+  const THeldResource held(fClient, projectId, *resource);
+  const TEnumResource& record = held.Record();
+  TEditResource* any = FindJob(record.Id, projectId);
   TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
-  const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 1);
-  const std::string name = DoubleAmpersands(any ? any->ShownName() : resource->Description);
+  const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(record), 1);
+  const std::string name = DoubleAmpersands(any ? any->ShownName() : record.Description);
   if (any && any->State == ersUploading) return Inform(fmt::sprintf(kUploadingText, name));
-  if (ExistingJobStops(existing, handler, true, panel)) return;
+  QPointer<QWidget> host = panel;
+  if (ExistingJobStops(existing, handler, true, panel, held)) return;
   if (!handler) {
-    const std::string shown = (resource->Flags & rfQuickShare) != 0 ? ResourceShownFileName(*resource) : resource->Description;
+    const std::string shown = (record.Flags & rfQuickShare) != 0 ? ResourceShownFileName(record) : record.Description;
     if (MessageDlg(fmt::sprintf(kEditQuestionText, DoubleAmpersands(shown), kProductName), TMsgDlgType::Information,
                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
       return;
+    if (!HeldStillThere(held)) return;
   }
-  TEditResource* job = AddJob(projectId, *resource, (resource->Flags & rfJpegPicture) != 0 ? ejEditJpeg : ejEdit,
-                              flags, mode);
-  job->HostPanel = panel;
+  TEditResource* job =
+      AddJob(projectId, record, (record.Flags & rfJpegPicture) != 0 ? ejEditJpeg : ejEdit, flags, mode);
+  job->HostPanel = host;
   const bool lock = (flags & ejfLock) != 0 && IsWorkProject(projectId);
-  StartDownload(*job, lock, fmt::sprintf(kEntryDownloadEdit, resource->Description));
+  StartDownload(*job, lock, fmt::sprintf(kEntryDownloadEdit, record.Description));
 }
 
 void TEditResourcesManager::DownloadAndView(int32_t projectId, const TEnumResource* resource, int mode, int32_t flags) {
   if (!resource) return;
-  TEditResource* any = FindJob(resource->Id, projectId);
+  const THeldResource held(fClient, projectId, *resource);
+  const TEnumResource& record = held.Record();
+  TEditResource* any = FindJob(record.Id, projectId);
   TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
-  const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 2);
-  if (ExistingJobStops(existing, handler, false, nullptr)) return;
-  if (!handler && MessageDlg(fmt::sprintf(kViewQuestionText, DoubleAmpersands(resource->Description)),
-                             TMsgDlgType::Information, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-    return;
-  TEditResource* job = AddJob(projectId, *resource, ejView, flags & ~ejfLock, mode);
-  StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
+  const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(record), 2);
+  if (ExistingJobStops(existing, handler, false, nullptr, held)) return;
+  if (!handler) {
+    if (MessageDlg(fmt::sprintf(kViewQuestionText, DoubleAmpersands(record.Description)), TMsgDlgType::Information,
+                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+      return;
+    if (!HeldStillThere(held)) return;
+  }
+  TEditResource* job = AddJob(projectId, record, ejView, flags & ~ejfLock, mode);
+  StartDownload(*job, false, fmt::sprintf(kEntryDownload, record.Description));
 }
 
 void TEditResourcesManager::DownloadAndView2(int32_t projectId, int32_t resourceId, int32_t flags,
@@ -441,6 +474,15 @@ void TEditResourcesManager::DownloadAndMsg(int32_t projectId, const TEnumResourc
 
 void TEditResourcesManager::ResourceOpenWith(int32_t projectId, const TEnumResource* resource) {
   if (!resource) return;
+  // Opened with the chooser before: the chooser again, on the copy already
+  // here; a Cancel leaves the copy to the application showing it.
+  if (TEditResource* existing = FindJob(resource->Id, projectId); existing && existing->Kind == ejOpenWith) {
+    const int state = existing->State;
+    if (state == ersDownloading || state == ersDeciphering || state == ersDecompressing)
+      return Inform(fmt::sprintf(kDownloadingText, DoubleAmpersands(existing->ShownName())));
+    OpenWithChosen(existing->Id);
+    return;
+  }
   if (FindJob(resource->Id, projectId)) return DownloadAndMsg(projectId, resource, 0);
   TEditResource* job = AddJob(projectId, *resource, ejOpenWith, kOpenWithFlags & ~ejfLock, 0);
   job->Flags |= ejfDeleteLocalCopy;
@@ -608,20 +650,12 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
       EndJob(&job);
       return Inform(fmt::sprintf(kSavedToFileText, name, file));
     }
-    case ejOpenWith: {
+    case ejOpenWith:
       job.State = ersViewing;
-      std::string reason;
-      std::vector<std::string> command;
-      // Nothing downloaded is ever run: not even when chosen to open itself.
-      if (!IsExecutableKind(job.LocalCopy, ResourceShownFileName(job.Resource), reason) && ChooseApplication &&
-          !ChooseApplication(job.LocalCopy, ResourceShownFileName(job.Resource), command)) {
-        EndJob(&job);
-        return;
-      }
-      if (!LaunchDesktop(job, false, reason, command.empty() ? nullptr : &command))
-        JobFailed(job.Id, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
+      // Cancel: nothing shows the copy.
+      if (!OpenWithChosen(job.Id))
+        if (TEditResource* held = JobById(job.Id)) EndJob(held);
       return;
-    }
     case ejEditJpeg: {
       const uint32_t id = job.Id;
       OnWorker(id, [this, id, path = job.LocalCopy, name = ResourceShownFileName(job.Resource)] {
@@ -652,6 +686,25 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
 }
 
 // ---- showing the copy -------------------------------------------------------------
+
+bool TEditResourcesManager::OpenWithChosen(uint32_t jobId) {
+  TEditResource* job = JobById(jobId);
+  if (!job) return true;
+  const std::string copy = job->LocalCopy, fileName = ResourceShownFileName(job->Resource);
+  std::string reason;
+  std::vector<std::string> command;
+  // Nothing downloaded is ever run: not even when chosen to open itself.
+  if (!IsExecutableKind(copy, fileName, reason) && ChooseApplication) {
+    const bool chosen = ChooseApplication(copy, fileName, command);
+    // The chooser let other events run: the job may have ended meanwhile.
+    job = JobById(jobId);
+    if (!chosen) return false;
+    if (!job) return true;
+  }
+  if (!LaunchDesktop(*job, false, reason, command.empty() ? nullptr : &command))
+    JobFailed(jobId, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job->ShownName()) + " (" + reason + ")"});
+  return true;
+}
 
 bool TEditResourcesManager::LaunchDesktop(TEditResource& job, bool edit, std::string& reason,
                                           const std::vector<std::string>* command) {
@@ -724,6 +777,8 @@ void TEditResourcesManager::ApplicationEnded(uint32_t jobId, bool handedOver) {
   if (handedOver) {
     // Another instance shows the file: the change check watches it.
     job->LaunchedWithoutProcess = true;
+    job->HandedOverAt = std::chrono::steady_clock::now();
+    job->SeenHeld = false;
     return;
   }
   if (job->State == ersEditing || job->State == ersViewing) {
@@ -741,6 +796,21 @@ void TEditResourcesManager::ApplicationEnded(uint32_t jobId, bool handedOver) {
 
 void TEditResourcesManager::StartChangeCheck() { fChangeTimer.start(); }
 
+// A session without a process (its file handed to an instance already
+// running) is over once the copy is no longer in use: it is missing, or no
+// process holds it open any more; there is no exclusive open to try here,
+// so the open descriptors tell. An instance takes a moment to open what it
+// was handed: until a process has been seen holding the copy, an unheld
+// copy counts as let go only once that moment has surely passed.
+bool TEditResourcesManager::CopyLetGo(TEditResource& job, const TFileStamp& now) {
+  if (!now.Exists) return true;
+  if (FileHeldOpen(job.LocalCopy)) {
+    job.SeenHeld = true;
+    return false;
+  }
+  return job.SeenHeld || std::chrono::steady_clock::now() - job.HandedOverAt >= kLetGoGrace;
+}
+
 void TEditResourcesManager::CheckEditedFiles() {
   if (fBusy) return;
   fBusy = true;
@@ -749,7 +819,7 @@ void TEditResourcesManager::CheckEditedFiles() {
     TEditResource& job = *fJobs[i];
     if ((job.Kind != ejEdit && job.Kind != ejEditJpeg) || job.State != ersEditing || job.OwnHandler) continue;
     const TFileStamp now = StampOf(job.LocalCopy);
-    if (!job.Process && !now.Exists) {
+    if (!job.Process && CopyLetGo(job, now)) {
       ask.push_back(job.Id);
       continue;
     }

@@ -9,7 +9,9 @@
 // (platform/DesktopLauncher.h); an edit in a work project locks the resource
 // on the server. Changes are saved back (compressed, enciphered again,
 // uploaded) when the application ends, when the change check finds the copy
-// changed, or on the user's word; the lock goes with the session. It also
+// changed, or on the user's word; the lock goes with the session. A copy
+// handed to an instance of the application already running is watched by
+// the change check until no process holds it open any more. It also
 // downloads into a file of the user's choice, for a mail, as a plain local
 // copy and for the desktop's "Open with" chooser.
 //
@@ -17,7 +19,9 @@
 // EditResourceSteps.h); the server, the questions and the messages stay on
 // the GUI thread. A step hands its job to the other side by a queued call,
 // and the job is looked up again by its id there: a job ended meanwhile
-// takes no further step.
+// takes no further step. A question lets other events run too: jobs are
+// looked up by id after it, and a caller's resource record is copied before
+// it and checked again after it (documents/exchange/HeldResource.h).
 //
 // Safe forms: nothing downloaded is ever run (executable kinds are refused
 // before a launch, copies are never executable and owner-only); local copy
@@ -31,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +53,7 @@
 
 class TBrowserClient;
 class TDesktopProcess;
+class THeldResource;
 class THooks;
 
 // Job kinds: what happens once the local copy is there.
@@ -115,6 +121,10 @@ struct TEditResource {
   TFileStamp Recorded;
   std::unique_ptr<TDesktopProcess> Process;
   bool LaunchedWithoutProcess = false;
+  // A session handed to a running instance: when that happened, and whether
+  // the change check has seen a process hold the copy open since.
+  std::chrono::steady_clock::time_point HandedOverAt{};
+  bool SeenHeld = false;
   int64_t Done = 0, Total = 0;
   std::unique_ptr<TFileStream> TransferStream;  // written while downloading, read while uploading
   std::string MadeFile;  // a file the job made for an upload: deleted when it ends
@@ -214,7 +224,11 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void SetEntryText(TEditResource& job, const std::string& text);
   void Progress(TEditResource& job);
   std::string HintText(const TEditResource& job) const;
-  bool ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit, QWidget* panel);
+  bool ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit, QWidget* panel,
+                        const THeldResource& held);
+  // After a question: whether the resource and the session still stand;
+  // when not, the user is told why nothing happens.
+  bool HeldStillThere(const THeldResource& held);
   void FireOwnHandler(int32_t subCode, const TExtHandlerRec& handler, TEditResource& job);
 
   // Download and the steps after it.
@@ -229,6 +243,12 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   bool LaunchDesktop(TEditResource& job, bool edit, std::string& reason,
                      const std::vector<std::string>* command = nullptr);
   void ApplicationEnded(uint32_t jobId, bool handedOver);
+  // "Open with": asks which application opens the job's copy and starts it
+  // there; false on Cancel.
+  bool OpenWithChosen(uint32_t jobId);
+  // The change check's test of a session without a process: its copy is no
+  // longer in use.
+  bool CopyLetGo(TEditResource& job, const TFileStamp& now);
 
   // Save back and upload.
   bool AskSaveBack(TEditResource& job, bool forced, bool withCancel);

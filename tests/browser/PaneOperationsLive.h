@@ -105,13 +105,14 @@ class TPaneOperationsLive : public TLoggedOnWindowTest {
     client.Api.SnippetUpdate(project, RecordText(snippet), "Clips");
     return client.Sync();
   }
-  int32_t AddResource(int32_t project, int32_t creator, const std::string& description) {
+  int32_t AddResource(int32_t project, int32_t creator, const std::string& description,
+                      const std::string& fileName = "data.csv", const std::string& content = "wavelength,intensity\n") {
     TEnumResource resource;
     resource.Description = description;
     resource.CreatorId = creator;
-    SetAddedFileName(resource, "data.csv");
+    SetAddedFileName(resource, fileName);
     // Stored as a client uploads it: a compressed stream.
-    TMemoryStream plain(std::string("wavelength,intensity\n")), compressed;
+    TMemoryStream plain(content), compressed;
     CompressStream(kCompressImplode, plain, compressed);
     return historylive::StoreResourceAt(Server(), project, resource, compressed.TakeData(), "Data");
   }

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "core/HookIds.h"
 #include "core/UrlUtils.h"
@@ -27,10 +28,7 @@ TBrowserTabSheet::TBrowserTabSheet(QWidget* owner, IViewerFramePort& viewer) : Q
 
 TBrowserTabSheet::~TBrowserTabSheet() {
   ConnectEvents(false);
-  if (fResourceJob.Job) {
-    fViewer.Hub().Fire(kResourceJobTabClosed, reinterpret_cast<intptr_t>(fResourceJob.Job));
-    fResourceJob = {};
-  }
+  HandBackResourceJob();
   // Last to first: a frame's children go before it.
   while (!fFrames.empty()) RemoveFrame(fFrames.back()->FrameId());
   if (fBrowser) {
@@ -67,6 +65,11 @@ void TBrowserTabSheet::CommandStateChange(int command, bool enable) {
     fCommandState |= busy ? kCmdBusy : kCmdIdle;
   }
   fViewer.Notify(kNotifyCommandState, this, std::string());
+}
+
+void TBrowserTabSheet::HandBackResourceJob() {
+  const uint32_t job = std::exchange(fResourceJob, {}).Job;
+  if (job) fViewer.Hub().Fire(kResourceJobTabClosed, static_cast<intptr_t>(job));
 }
 
 std::string TBrowserTabSheet::GetCaption() const {

@@ -43,9 +43,10 @@ class THistory {
 };
 
 // A project resource whose local file the tab shows: the caption shows its
-// title, and the job is handed back on the hub when the tab goes.
+// title, and the job is handed back on the hub (resource-job event, sub-code
+// 0x89, by the job's id) when the tab goes or its page leaves the file.
 struct TTabResourceJob {
-  void* Job = nullptr;
+  uint32_t Job = 0;  // the job's id; 0: none
   std::string Title;
   std::string LocalFile;  // a path or a file URL
 };
@@ -99,6 +100,8 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   const std::string& Title() const { return fTitle; }
   uint8_t TopPageFlags() const { return fTopPageFlags; }
   void SetResourceJob(const TTabResourceJob& job) { fResourceJob = job; }
+  // The id of the resource job whose file the tab shows; 0 when none.
+  uint32_t ResourceJobId() const { return fResourceJob.Job; }
   const QDateTime& LastViewed() const { return fLastViewed; }
   void SetLastViewed(const QDateTime& when) { fLastViewed = when; }
   bool Completed() const { return fCompleted; }
@@ -150,6 +153,8 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   void DocumentProgress(TURLFrame& frame, const TFrameSnapshot& snapshot);
   void DocumentComplete(TURLFrame& frame);
   bool MarkResourcePage(TURLFrame& frame);
+  // Hands the resource job back on the hub (sub-code 0x89) and forgets it.
+  void HandBackResourceJob();
   bool LeavePage(bool mainFrame);
   void RemoveFrame(int hostFrameId);
   void FrameCountersChanged();

@@ -124,11 +124,8 @@ void TBrowserTabSheet::DocumentComplete(TURLFrame& frame) {
   // Only the top page decides whether the tab still shows its resource's
   // file (the frames inside that file are other documents), and only a job
   // that names its file can be left.
-  if (!MarkResourcePage(frame) && frame.IsTop() && fResourceJob.Job && !fResourceJob.LocalFile.empty()) {
-    void* job = fResourceJob.Job;
-    fResourceJob = {};
-    if (IPageAnalysisPort* analysis = Analysis()) analysis->EndResourceJob(*this, job);
-  }
+  if (!MarkResourcePage(frame) && frame.IsTop() && fResourceJob.Job && !fResourceJob.LocalFile.empty())
+    HandBackResourceJob();
   if (frame.IsTop()) TopChanged();
   IPageAnalysisPort* analysis = Analysis();
   if (analysis && analysis->ProjectOpen()) AnalyseFrame(frame, analysis->ProjectKeywordText());

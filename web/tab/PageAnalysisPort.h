@@ -43,6 +43,4 @@ class IPageAnalysisPort {
   virtual void FramesClosed(TBrowserTabSheet& tab, const std::vector<const TURLFrame*>& frames) = 0;
   // The tab's download counts changed: repaint the tab strip, notify 131.
   virtual void RefreshTabStrip(TBrowserTabSheet& tab) = 0;
-  // The tab's page left its resource job's local file: the job ends.
-  virtual void EndResourceJob(TBrowserTabSheet& tab, void* job) = 0;
 };

@@ -7,19 +7,25 @@
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "PaneOperationsLive.h"
 #include "browser/panes/PaneKinds.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneViewSettings.h"
+#include "browser/services/ResourceJobs.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/HtmlTabStrip.h"
+#include "documents/exchange/OEditResource.h"
 #include "documents/exchange/FOpenWith.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/forms/FileDialogs.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace {
 
@@ -65,6 +71,51 @@ class PaneOperationsMenuLive : public TPaneOperationsLive {
     Lasers = NewProject(Bob, "Lasers", Ann, prAll);
     ASSERT_GT(Lasers, 0);
   }
+
+  // Ann logs on (her last project opens first), then opens the project and
+  // waits for its resources in the pane.
+  void OpenAsAnn(int32_t project, size_t resources) {
+    ASSERT_NO_FATAL_FAILURE(LogOnAs("ann", "annpw", Ann.UserId));
+    ASSERT_TRUE(RunUntil([&] {
+      const TProjectSwitcher& switcher = Session().Projects()->Switch;
+      return Window->CurrentProjectId() != 0 && switcher.Lists().Project &&
+             switcher.Lists().Project->Id == Window->CurrentProjectId() && switcher.UserProjectStateLoaded();
+    }));
+    ASSERT_TRUE(OpenProject(project));
+    ASSERT_TRUE(RunUntil([&] { return Lists().Resources && Lists().Resources->IsComplete(); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return PaneAdapter(Session().Projects()->Panes, pkResources)->Model().Enumerate().size() == resources; }));
+  }
+  // Answers the next modal form, which must be the Open With chooser, with `act`.
+  void AnswerChooser(int& offered, const std::function<void(TOpenWithForm&)>& act) {
+    AnswerNextModal([&offered, act](QDialog& dialog) {
+      auto* chooser = qobject_cast<TOpenWithForm*>(&dialog);
+      if (!chooser) {
+        ADD_FAILURE() << "the chooser was expected, not " << dialog.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+      }
+      ++offered;
+      act(*chooser);
+      return chooser->result();
+    });
+  }
+  // "Open With..." on the resource's row, answered by a program picked with
+  // "Other...": a script that notes the file it was given and its text in
+  // Note(); true once the note is there.
+  bool OpenWithPickedProgram(const std::string& resource, int& offered) {
+    const std::string program = fFolder.filePath("picked.sh").toStdString();
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << Note() << ".part'\ncat \"$1\" >> '" << Note()
+                           << ".part'\nmv '" << Note() << ".part' '" << Note() << "'\n";
+    ::chmod(program.c_str(), 0700);
+    AnswerChooser(offered, [program](TOpenWithForm& chooser) {
+      AnswerNextFileDialog(program);
+      QTest::mouseClick(chooser.OtherButton(), Qt::LeftButton);
+    });
+    ChooseOnRows(pkResources, {ResourceRecords({resource}).front()}, "miProjectResourcesOpenWith");
+    return !HasFatalFailure() && RunUntil([&] { return QFileInfo::exists(QString::fromStdString(Note())); });
+  }
+  std::string Note() const { return fFolder.filePath("picked.note").toStdString(); }
+  QTemporaryDir fFolder;
 
   int32_t Lasers = 0;
 };
@@ -126,45 +177,63 @@ TEST_F(PaneOperationsMenuLive, OpenWithFromTheResourcesMenuHandsTheLocalCopyToTh
   ASSERT_NO_FATAL_FAILURE(OpenBobsLasers());
   const int32_t lasers = Lasers;
   ASSERT_GT(AddResource(lasers, Ann.UserId, "Ann's spectrum"), 0);
-  ASSERT_NO_FATAL_FAILURE(LogOnAs("ann", "annpw", Ann.UserId));
-  // Her last project opens first; then the one with the resource.
-  ASSERT_TRUE(RunUntil([&] {
-    const TProjectSwitcher& switcher = Session().Projects()->Switch;
-    return Window->CurrentProjectId() != 0 && switcher.Lists().Project &&
-           switcher.Lists().Project->Id == Window->CurrentProjectId() && switcher.UserProjectStateLoaded();
-  }));
-  ASSERT_TRUE(OpenProject(lasers));
-  ASSERT_TRUE(RunUntil([&] { return Lists().Resources && Lists().Resources->IsComplete(); }));
-  ASSERT_TRUE(RunUntil([&] { return PaneAdapter(Session().Projects()->Panes, pkResources)->Model().Enumerate().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(OpenAsAnn(lasers, 1));
 
-  // The program: a script that notes the file it was given and its text.
-  QTemporaryDir folder;
-  const std::string program = folder.filePath("picked.sh").toStdString();
-  const std::string note = folder.filePath("picked.note").toStdString();
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << note << ".part'\ncat \"$1\" >> '" << note
-                         << ".part'\nmv '" << note << ".part' '" << note << "'\n";
-  ::chmod(program.c_str(), 0700);
-  bool offered = false;
-  AnswerNextModal([&](QDialog& dialog) {
-    auto* chooser = qobject_cast<TOpenWithForm*>(&dialog);
-    if (!chooser) {
-      ADD_FAILURE() << "the chooser was expected, not " << dialog.windowTitle().toStdString();
-      return int(QDialog::Rejected);
-    }
-    offered = true;
-    AnswerNextFileDialog(program);
-    QTest::mouseClick(chooser->OtherButton(), Qt::LeftButton);
-    return chooser->result();
-  });
-  ASSERT_NO_FATAL_FAILURE(
-      ChooseOnRows(pkResources, {ResourceRecords({"Ann's spectrum"}).front()}, "miProjectResourcesOpenWith"));
-  ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(QString::fromStdString(note)); })) << Window->LastShownBox().Text;
-  EXPECT_TRUE(offered);
-  std::ifstream in(note);
+  int offered = 0;
+  ASSERT_TRUE(OpenWithPickedProgram("Ann's spectrum", offered)) << Window->LastShownBox().Text;
+  EXPECT_EQ(offered, 1);
+  std::ifstream in(Note());
   std::string copy;
   std::getline(in, copy);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(QFileInfo(QString::fromStdString(copy)).fileName().toStdString(), "data.csv");
   EXPECT_EQ(text.str(), "wavelength,intensity\n");
+}
+
+// A page viewed from the Resources pane lives as long as its tab: once the
+// tab is closed with its close button, "Open With..." on the resource offers
+// the chooser; a second "Open With..." of the copy so opened offers it again
+// (a Cancel there leaves the copy to the program showing it).
+TEST_F(PaneOperationsMenuLive, OpenWithAfterAViewWhoseTabWasClosedOffersTheChooser) {
+  ASSERT_NO_FATAL_FAILURE(OpenBobsLasers());
+  const int32_t lasers = Lasers;
+  ASSERT_GT(AddResource(lasers, Ann.UserId, "Ann's page", "page.html", "<html><body>Lasers</body></html>"), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenAsAnn(lasers, 1));
+  TEditResourcesManager* jobs = ResourceJobs(Window->Client());
+  ASSERT_TRUE(jobs);
+  THtmlViewerFrame& frame = *Window->Viewer();
+
+  // View: the page opens in a browser tab of its own.
+  ASSERT_NO_FATAL_FAILURE(ChooseOnRows(pkResources, {ResourceRecords({"Ann's page"}).front()}, "miProjectResourcesView"));
+  TBrowserTabSheet* page = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (int i = 0; i < frame.TabCount() && !page; ++i)
+      if (auto* tab = dynamic_cast<TBrowserTabSheet*>(frame.TabAtIndex(i)); tab && tab->ResourceJobId() != 0) page = tab;
+    return page != nullptr;
+  })) << Window->LastShownBox().Text;
+  ASSERT_EQ(jobs->Jobs().size(), 1u);
+
+  // Its close button (and Yes to the question): the view job ends with the tab.
+  THtmlTabStrip& strip = frame.Strip();
+  const QRect close = strip.CloseRect(frame.IndexOfTab(page));
+  ASSERT_FALSE(close.isNull());
+  AnswerBox(QMessageBox::Yes);
+  QTest::mouseClick(&strip, Qt::LeftButton, {}, close.center());
+  ASSERT_TRUE(RunUntil([&] { return frame.IndexOfTab(page) < 0 && jobs->Jobs().empty(); }))
+      << "the view ended with its tab";
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Close tab \"Ann's page\"?"});
+
+  // "Open With...": the chooser, and the program picked gets the copy.
+  int offered = 0;
+  ASSERT_TRUE(OpenWithPickedProgram("Ann's page", offered)) << Window->LastShownBox().Text;
+  EXPECT_EQ(offered, 1);
+
+  // Again: the chooser again, for the copy already here; Cancel keeps it.
+  AnswerChooser(offered, [](TOpenWithForm& chooser) {
+    QTest::mouseClick(chooser.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+  });
+  ASSERT_NO_FATAL_FAILURE(ChooseOnRows(pkResources, {ResourceRecords({"Ann's page"}).front()}, "miProjectResourcesOpenWith"));
+  ASSERT_TRUE(RunUntil([&] { return offered == 2; })) << Window->LastShownBox().Text;
+  EXPECT_EQ(jobs->Jobs().size(), 1u);
 }

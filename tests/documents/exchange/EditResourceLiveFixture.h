@@ -156,12 +156,24 @@ class TTestLauncher {
   void Appending() { Install("printf 'edited by the test editor\\n' >> \"$1\""); }
   // The script leaves the file alone and exits at once: a running instance took it.
   void HandingOver() { Install("exit 0"); }
-  // The script keeps running until the marker file exists (at most a minute).
-  void Waiting() {
+  // The script keeps running until the marker file exists (at most a
+  // minute), then runs `then` (shell commands; "$1" is the file).
+  void Waiting(const std::string& then = {}) {
     std::remove(Marker().c_str());
-    Install("i=0; while [ ! -e '" + Marker() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done");
+    Install("i=0; while [ ! -e '" + Marker() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n" + then);
+  }
+  // The script hands the file to an instance already running and exits at
+  // once: a process of its own that holds the file open (Holding() exists
+  // while it does) until the marker file exists.
+  void HandingOverToHolder() {
+    std::remove(Marker().c_str());
+    std::remove(Holding().c_str());
+    Install("( exec 3<\"$1\"; : > '" + Holding() + "'; i=0; while [ ! -e '" + Marker() +
+            "' ] && [ $i -lt 600 ]; do sleep 0.1 3<&-; i=$((i+1)); done; exec 3<&-; rm -f '" + Holding() +
+            "' ) </dev/null >/dev/null 2>&1 &");
   }
   std::string Marker() const { return JoinPath(fRoot, "release"); }
+  std::string Holding() const { return JoinPath(fRoot, "holding"); }
   void Release() { PutFile(Marker(), "x"); }
 
  private:

@@ -504,6 +504,57 @@ TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
   MA().EndJob(MA().Jobs()[0].get());
 }
 
+// A session handed to an instance already running is over once no process
+// holds its copy open any more: while the instance holds it the change
+// check leaves it alone; then the user is asked to save it back, and the
+// lock goes with the answer, without a log-off.
+TEST_F(EditResourceSessions, AHandedOverSessionEndsOnceNoProcessHoldsTheCopy) {
+  StartManagers(A);
+  LoadFolderTree();
+  struct TCase {
+    const char* Name;
+    int Answer;
+    bool Edited;
+  };
+  const TCase cases[] = {
+      {"No: ended unsaved", QMessageBox::No, false},
+      {"Yes: the edit saved, then ended", QMessageBox::Yes, true},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Errors.clear();
+    Launcher.HandingOverToHolder();
+    const TEnumResource notes = Store(A, "Notes " + std::to_string(++n), "notes.txt", Compressed(kNotes));
+    TEditResource* job = EditWithoutProcess(notes, A);
+    ASSERT_TRUE(job);
+    const uint32_t id = job->Id;
+    const std::string copy = job->LocalCopy;
+    ASSERT_TRUE(Pump([&] { return FileExists(Launcher.Holding()); })) << "the instance holds the copy";
+    EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));
+    const size_t asked = Answers.Asked.size();
+    MA().CheckEditedFiles();
+    EXPECT_EQ(Answers.Asked.size(), asked) << "held open: still in use";
+    ASSERT_TRUE(MA().JobById(id));
+
+    // The user saves in the instance and closes the document there.
+    if (c.Edited) {
+      PutFile(copy, std::string(kNotes) + kEditedLine);
+      ShiftWriteTime(copy, 5);
+    }
+    Launcher.Release();
+    ASSERT_TRUE(Pump([&] { return !FileExists(Launcher.Holding()); }));
+    Answers.Next(c.Answer);
+    MA().CheckEditedFiles();
+    ASSERT_EQ(Answers.Asked.size(), asked + 1);
+    EXPECT_EQ(Answers.Asked.back(), fmt::sprintf("Save '%s' back to project?", notes.Description));
+    ASSERT_TRUE(Pump([&] { return MA().Jobs().empty(); })) << "the session ends";
+    EXPECT_TRUE(Errors.empty()) << Errors[0].Text;
+    EXPECT_TRUE(Pump([&] { return !LockedOnServer(notes.Id); })) << "the lock went with it";
+    EXPECT_EQ(Plain(Stored(B, notes.Id)), c.Edited ? std::string(kNotes) + kEditedLine : std::string(kNotes));
+  }
+}
+
 #endif
 
 #ifdef CV_SERVER_PATH

@@ -23,7 +23,6 @@ struct TRecordingAnalysis final : IPageAnalysisPort {
   std::vector<TNavigationEntry> Left;    // entries LeavePage saw
   std::vector<TNavigationEntry> Closed;  // entries of frames that went, in order
   int Refreshes = 0;
-  std::vector<void*> EndedJobs;
 
   bool ProjectOpen() const override { return Open; }
   std::string ProjectKeywordText() const override { return Keywords; }
@@ -36,5 +35,4 @@ struct TRecordingAnalysis final : IPageAnalysisPort {
     for (const TURLFrame* frame : frames) Closed.push_back(frame->Entry());
   }
   void RefreshTabStrip(TBrowserTabSheet&) override { ++Refreshes; }
-  void EndResourceJob(TBrowserTabSheet&, void* job) override { EndedJobs.push_back(job); }
 };

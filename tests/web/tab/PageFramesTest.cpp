@@ -5,6 +5,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "TabTestSupport.h"
+#include "core/HookIds.h"
 #include "core/UrlUtils.h"
 #include "core/records/EnumURLs.h"
 
@@ -296,18 +297,20 @@ TEST_F(PageFrames, MetaContentsFromTheHostsCache) {
 TEST_F(PageFrames, FileUrlsAreMarkedAndAResourcePageKeepsItsJob) {
   const std::string file = "file:///tmp/cv-resource/notes.html";
   Publish(TFakeFrame{}, file);
-  int job = 0;
-  Tab->SetResourceJob({&job, "Notes", "/tmp/cv-resource/./notes.html"});
+  THubRecorder ended(Viewer.Hooks, hkResourceJob);
+  Tab->SetResourceJob({41, "Notes", "/tmp/cv-resource/./notes.html"});
   ASSERT_TRUE(Load(file));
   const TURLFrame& top = *Tab->Frames().front();
   EXPECT_EQ(top.Entry().Flags & (kEntryLocalFile | kEntryResourcePage), kEntryLocalFile | kEntryResourcePage);
-  EXPECT_TRUE(Analysis.EndedJobs.empty());
+  EXPECT_TRUE(ended.Seen.empty());
   EXPECT_EQ(Tab->GetCaption(), "Notes");
 
-  // Another page in the tab: the job ends and the tab goes by the page.
+  // Another page in the tab: the job is handed back by its id (once, not
+  // again when the tab goes) and the tab goes by the page.
   ASSERT_TRUE(Load(Publish(TFakeFrame{}, "http://fake.test/elsewhere")));
-  ASSERT_EQ(Analysis.EndedJobs.size(), 1u);
-  EXPECT_EQ(Analysis.EndedJobs[0], &job);
+  ASSERT_EQ(ended.Seen.size(), 1u);
+  EXPECT_EQ(ended.Seen[0].second, 41);
+  EXPECT_EQ(Tab->ResourceJobId(), 0u);
   EXPECT_EQ(Tab->Frames().front()->Entry().Flags & (kEntryLocalFile | kEntryResourcePage), 0);
   EXPECT_EQ(Tab->GetCaption(), NormaliseURL("http://fake.test/elsewhere"));
 }

@@ -256,15 +256,14 @@ TEST_F(TabPage, SaveDocumentsAnswersLaterTopPageFirst) {
 
 TEST_F(TabPage, ResourceJobNamesTheTabAndGoesBackOnTheHubWhenItCloses) {
   THubRecorder jobs(Viewer.Hooks, hkResourceJob);
-  int job = 0;
-  Tab->SetResourceJob({&job, "Project notes"});
+  Tab->SetResourceJob({77, "Project notes"});
   EXPECT_EQ(Tab->GetCaption(), "Project notes");
   Tab->CreateBrowser();
   ASSERT_TRUE(Load(Publish(TFakeFrame{}, "http://fake.test/resource")));
   const size_t heard = Viewer.Events.Created.size();
   Tab.reset();
   ASSERT_EQ(jobs.Seen.size(), 1u);
-  EXPECT_EQ(jobs.Seen[0].second, reinterpret_cast<intptr_t>(&job));
+  EXPECT_EQ(jobs.Seen[0].second, 77) << "the job's id, its name on the hub";
   // Unwired first: the view frame hears nothing of the tab going.
   EXPECT_EQ(Viewer.Events.Created.size(), heard);
   EXPECT_TRUE(Viewer.Events.Removed.empty());
