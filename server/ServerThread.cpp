@@ -33,6 +33,8 @@
 namespace {
 
 constexpr uint32_t kThreadCallMessage = 0x8303;  // hidden window: lParam = the call record's handle
+// The largest packet taken from a connection that has not logged on.
+constexpr uint32_t kPacketLimitBeforeLogon = 16 * 1024;
 
 }  // namespace
 
@@ -131,6 +133,9 @@ bool TServerCore::ThreadStart() {
   fState->Hub->AddHook(shServer, this, &TServerCore::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
   Listener->SetKeyText(Settings.RPCKeyText);
+  // Before its logon a caller sends a hello, a logon or an echo, each a few
+  // hundred bytes: nothing larger is taken from it.
+  Listener->SetFirstPacketLimit(kPacketLimitBeforeLogon);
   Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { return WriteChanges(); },
                       [this] { return TakeUnsavedNotices(); });
   ServerControl().InstallStubs();
