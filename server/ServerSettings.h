@@ -26,7 +26,8 @@
 //                          1 to 10000); past that each is refused (7908)
 //   "ChatLinesPerRoom"     chat lines kept per project chat room (default
 //                          10000); the oldest go first
-//   "ForumPostsPerTopic"   posts kept per forum topic, and topics per forum
+//   "ForumPostsPerTopic"   posts kept per forum topic, and threads per
+//                          forum: topics and posts no parent lists
 //                          (default 10000); the oldest go first
 //   "GuestPassword"        the password of the guest template account made
 //                          when guest logins are on (default "tavne")
