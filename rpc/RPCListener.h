@@ -106,6 +106,11 @@ class TRPCServer {
   // raises it (TRPC::SetPacketLimit); 1,024,000 unless set.
   void SetFirstPacketLimit(uint32_t bytes) { fFirstPacketLimit = bytes; }
   uint32_t FirstPacketLimit() const { return fFirstPacketLimit; }
+  // What may wait to be sent to an accepted connection: a packet that would
+  // take it further drops the connection (rpc/orpc.h). Unbounded unless set;
+  // set it before Start.
+  void SetSendLimit(size_t bytes) { fSendLimit = bytes; }
+  size_t SendLimit() const { return fSendLimit; }
   const std::string& KeyText() const { return fKeyText; }
 
   // Starts listening on the ports text: true when at least one entry
@@ -172,6 +177,7 @@ class TRPCServer {
   TDoErrorRec fListenError;
   std::string fKeyText = kDefaultRPCKeyText;
   uint32_t fFirstPacketLimit = kRPCMaxPacket;
+  size_t fSendLimit = SIZE_MAX;
   int fFirst = 0;
   int fLast = -1;
   std::vector<TRPCHandler> fHandlers;

@@ -37,11 +37,9 @@ constexpr uintptr_t kHandshakeTimer = 1;
 constexpr int kDispatchRound = 8;
 constexpr size_t kReceiveMostPackets = 64;
 constexpr size_t kReceiveMostBytes = 4 * 1024 * 1024;
-// What may wait to be sent to an accepted connection's peer: past the first,
-// its socket is not read (it goes on at half of it); a packet that would
-// take it past the second drops the connection.
+// What may wait to be sent to an accepted connection's peer before its
+// socket is no longer read (it goes on at half of it).
 constexpr size_t kSendPauseBytes = 1024 * 1024;
-constexpr size_t kSendMostBytes = 8 * 1024 * 1024;
 
 int64_t SteadyMs() {
   using namespace std::chrono;
@@ -220,7 +218,7 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
   {
     std::lock_guard<std::mutex> guard(fLock);
     if (fSendOverflow) return false;  // dropped already: the close is under way
-    if (fListener && fSendBytes + packet->Length() > kSendMostBytes) {
+    if (fListener && fSendBytes + packet->Length() > fListener->SendLimit()) {
       // The peer takes nothing: what waits for it goes now, and so does it.
       overflow = fSendOverflow = true;
       dropped.swap(fSendQueue);
@@ -852,7 +850,7 @@ void TRPC::DoWrite() {
   }
   if (overflow) {
     // What waited is freed already (QueueNow); the connection goes too.
-    Fail(erRPCSend, fmt::sprintf(rpctext::SendBacklog, fHost, kSendMostBytes));
+    Fail(erRPCSend, fmt::sprintf(rpctext::SendBacklog, fHost, fListener ? fListener->SendLimit() : 0));
     return;
   }
   size_t written = 0;

@@ -36,9 +36,9 @@
 // more than 1 MiB waits to be sent to the peer, its socket is not read (a
 // peer that sends requests without taking the answers stops being served
 // instead of being answered into memory); reading goes on once half of it
-// has left. A packet that would take what waits past 8 MiB drops the
-// connection (1011): everything queued for it is freed at once and the
-// close follows on the socket thread. A connection owns no more than its
+// has left. A packet that would take what waits past the listener's send
+// limit (TRPCServer::SetSendLimit) drops the connection (1011): everything
+// queued for it is freed at once and the close follows on the socket thread. A connection owns no more than its
 // queues; what they held is handed back to the system when it is freed.
 //
 // Size: no packet above 1,024,000 bytes (padding included) is sent

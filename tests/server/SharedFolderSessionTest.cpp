@@ -222,7 +222,8 @@ TEST_F(SharedFolderSession, TheFileCheckedIsTheFileSentWhateverTakesItsPlace) {
     EXPECT_EQ(props.FileSize, Tree.BigBytes.size()) << c.Name;
     std::string joined;
     for (const TMessage& m : Chunks(all, chSharedFiles)) joined += m.Text;
-    EXPECT_EQ(joined, Tree.BigBytes) << c.Name;
+    EXPECT_TRUE(joined == Tree.BigBytes) << c.Name << ": " << joined.size() << " bytes sent, beginning \""
+                                          << joined.substr(0, 16) << "\"";
     OnServer([&] { session->AsyncCancel(id); });
   }
 }

@@ -19,7 +19,7 @@ using namespace servertest;
 namespace {
 
 constexpr size_t kEchoBytes = 60000;
-// What the server lets wait for one connection's peer (rpc/orpc.h).
+// What the server lets wait for one client (server/ServerThread.cpp).
 constexpr size_t kMostWaitingBytes = 8 * 1024 * 1024;
 
 bool SendEcho(TRawClient& client, uint32_t handle, int32_t value, const std::string& text) {
