@@ -38,8 +38,9 @@
 // instead of being answered into memory); reading goes on once half of it
 // has left. A packet that would take what waits past the listener's send
 // limit (TRPCServer::SetSendLimit) drops the connection (1011): everything
-// queued for it is freed at once and the close follows on the socket thread. A connection owns no more than its
-// queues; what they held is handed back to the system when it is freed.
+// queued for it is freed at once and the close follows on the socket
+// thread. A connection owns no more than its queues; what they held is
+// handed back to the system when it is freed (rpc/RPCListener.h, 0x8302).
 //
 // Size: no packet above 1,024,000 bytes (padding included) is sent
 // (Notify fails with 1005 and the caller keeps the packet) or accepted (a
