@@ -46,6 +46,8 @@ TFileStream::TFileStream(const std::string& path, Mode mode, unsigned permission
   if (fd_ < 0) errno_ = errno;
 }
 
+TFileStream::TFileStream(int fd) : fd_(fd), errno_(fd < 0 ? errno : 0) {}
+
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -66,12 +66,16 @@ class TFileStream : public TStream {
  public:
   enum Mode { OpenRead, OpenReadWrite, Create /* truncates */ };
   TFileStream(const std::string& path, Mode mode, unsigned permissions = 0600);
+  // Takes over an open descriptor (closed with the stream); -1 makes a
+  // stream that is not open, with errno's value as its Errno.
+  explicit TFileStream(int fd);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
   int Errno() const { return errno_; }  // why opening failed
+  int Descriptor() const { return fd_; }
   size_t Read(void* buffer, size_t count) override;
   size_t Write(const void* buffer, size_t count) override;
   int64_t Position() const override;

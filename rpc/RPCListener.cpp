@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "core/BinarySearch.h"
+#include "core/FreedMemory.h"
 #include "core/HookIds.h"
 #include "core/LocalAddresses.h"
 #include "core/PortList.h"
@@ -27,6 +28,8 @@ constexpr uint32_t UM_WATCHAGAIN = 0x802;  // listener window: watch socket wPar
 // starting at once (a hundred clients after a network outage) must not have
 // its connects dropped and retried until their handshakes time out.
 constexpr int kBacklog = 128;
+// Queues that held this much at once leave enough free heap to hand back.
+constexpr size_t kLargeBacklogBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -233,7 +236,12 @@ void TRPCServer::HookEvent(int32_t code, intptr_t data, const std::string& text)
     const uint32_t handle = static_cast<uint32_t>(data);
     auto it = std::find_if(fReleasing.begin(), fReleasing.end(),
                            [handle](const std::shared_ptr<TRPC>& c) { return c->Handle() == handle; });
-    if (it != fReleasing.end()) fReleasing.erase(it);
+    if (it == fReleasing.end()) return;
+    // The packets a peer left unread were freed with its queues, but the
+    // heap keeps their pages unless told: after a large backlog, hand them back.
+    const bool heldMuch = (*it)->PeakQueueBytes() >= kLargeBacklogBytes;
+    fReleasing.erase(it);
+    if (heldMuch) ReturnFreedMemory();
   }
 }
 

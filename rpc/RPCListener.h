@@ -20,7 +20,8 @@
 //          handle, text its serialised error record)
 //   0x8202 write the changes waiting and send the packets held for them
 //   0x8302 the socket thread has let go of a closed connection (data its
-//          handle): it is freed
+//          handle): it is freed, and when its queues once held a lot, the
+//          heap's free pages go back to the system
 //   0x8503 a status line (data 4)        0x8403 an error (serialised record)
 //   0x8103 a connection is gone (data its handle): its sessions go too
 //
@@ -101,6 +102,15 @@ class TRPCServer {
   // The handler table every accepted connection gets.
   void SetHandlers(int first, int last, std::vector<TRPCHandler> table);
   void SetKeyText(std::string text) { fKeyText = std::move(text); }
+  // The largest packet a newly accepted connection takes until its owner
+  // raises it (TRPC::SetPacketLimit); 1,024,000 unless set.
+  void SetFirstPacketLimit(uint32_t bytes) { fFirstPacketLimit = bytes; }
+  uint32_t FirstPacketLimit() const { return fFirstPacketLimit; }
+  // What may wait to be sent to an accepted connection: a packet that would
+  // take it further drops the connection (rpc/orpc.h). Unbounded unless set;
+  // set it before Start.
+  void SetSendLimit(size_t bytes) { fSendLimit = bytes; }
+  size_t SendLimit() const { return fSendLimit; }
   const std::string& KeyText() const { return fKeyText; }
 
   // Starts listening on the ports text: true when at least one entry
@@ -166,6 +176,8 @@ class TRPCServer {
   bool fListening = false;
   TDoErrorRec fListenError;
   std::string fKeyText = kDefaultRPCKeyText;
+  uint32_t fFirstPacketLimit = kRPCMaxPacket;
+  size_t fSendLimit = SIZE_MAX;
   int fFirst = 0;
   int fLast = -1;
   std::vector<TRPCHandler> fHandlers;

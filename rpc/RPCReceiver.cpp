@@ -62,6 +62,10 @@ bool TRPCReceiver::HeaderDone() {
     SetLastErr(erRPCReceive, 0, fmt::sprintf(rpctext::HeaderOver, fPeer));
     return false;
   }
+  if (const uint32_t most = fMaxLength.load(); length > most) {
+    SetLastErr(erRPCReceive, 0, fmt::sprintf(rpctext::HeaderOverLimit, length, fPeer, most));
+    return false;
+  }
   if (length < kRPCHeaderSize) {
     SetLastErr(erRPCReceive, 0, fmt::sprintf(rpctext::HeaderUnder, fPeer));
     return false;

@@ -14,11 +14,13 @@
 //
 // Framing errors (thread's last error, Commit returns false; the connection
 // closes):
-//   1009 a Length above 1,024,000, a Length below 10, or, when keyed, a
-//        Length that is not a whole number of 8-byte blocks.
-// One thread only (the socket thread).
+//   1009 a Length above 1,024,000 (or above the lower limit set with
+//        SetMaxLength), a Length below 10, or, when keyed, a Length that is
+//        not a whole number of 8-byte blocks.
+// One thread only (the socket thread), but for SetMaxLength and MaxLength.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,10 @@ class TRPCReceiver {
   explicit TRPCReceiver(TSink sink) : fSink(std::move(sink)) {}
 
   void SetPeerName(std::string name) { fPeer = std::move(name); }
+  // The largest Length taken from the next header on, at most 1,024,000;
+  // any thread.
+  void SetMaxLength(uint32_t bytes) { fMaxLength = bytes < kRPCMaxPacket ? bytes : kRPCMaxPacket; }
+  uint32_t MaxLength() const { return fMaxLength.load(); }
 
   // Where the next bytes go: `length` is at most `max` and never reaches past
   // the header or the packet under way.
@@ -72,4 +78,5 @@ class TRPCReceiver {
   uint32_t fClear = 0;   // bytes of it deciphered (keyed) or taken as they are
   bool fKeyed = false;
   TBlowFish fCipher;
+  std::atomic<uint32_t> fMaxLength{kRPCMaxPacket};
 };

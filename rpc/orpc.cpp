@@ -37,6 +37,9 @@ constexpr uintptr_t kHandshakeTimer = 1;
 constexpr int kDispatchRound = 8;
 constexpr size_t kReceiveMostPackets = 64;
 constexpr size_t kReceiveMostBytes = 4 * 1024 * 1024;
+// What may wait to be sent to an accepted connection's peer before its
+// socket is no longer read (it goes on at half of it).
+constexpr size_t kSendPauseBytes = 1024 * 1024;
 
 int64_t SteadyMs() {
   using namespace std::chrono;
@@ -158,6 +161,7 @@ bool TRPC::Accept(int socket, const std::string& peerAddress, TRPCServer* listen
     return false;
   }
   fListener = listener;
+  SetPacketLimit(listener->FirstPacketLimit());
   fHost = peerAddress;
   fAddress = peerAddress;
   fSocketUsed = true;
@@ -208,15 +212,31 @@ void TRPC::SendHeld(std::unique_ptr<TRPCData> packet, bool front) {
 
 bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText) {
   const TRPCData* raw = packet.get();
-  bool wasEmpty;
+  bool wasEmpty = false;
+  bool overflow = false;
+  std::deque<std::unique_ptr<TRPCData>> dropped;  // freed outside the lock
   {
     std::lock_guard<std::mutex> guard(fLock);
-    wasEmpty = fSendQueue.empty();
-    fSendBytes += packet->Length();
-    if (front)
-      fSendQueue.push_front(std::move(packet));
-    else
-      fSendQueue.push_back(std::move(packet));
+    if (fSendOverflow) return false;  // dropped already: the close is under way
+    if (fListener && fSendBytes + packet->Length() > fListener->SendLimit()) {
+      // The peer takes nothing: what waits for it goes now, and so does it.
+      overflow = fSendOverflow = true;
+      dropped.swap(fSendQueue);
+      fSendBytes = 0;
+    } else {
+      wasEmpty = fSendQueue.empty();
+      fSendBytes += packet->Length();
+      fPeakBytes = std::max(fPeakBytes, fSendBytes + fReceiveBytes);
+      if (front)
+        fSendQueue.push_front(std::move(packet));
+      else
+        fSendQueue.push_back(std::move(packet));
+    }
+  }
+  if (overflow) {
+    dropped.clear();
+    PostMsg(fSocketWnd.load(), UM_SENDPENDING);  // the socket side closes
+    return false;
   }
   // A busy sender reaches the packet by itself; an idle one needs waking.
   if (!wasEmpty || PostMsg(fSocketWnd.load(), UM_SENDPENDING)) return true;
@@ -298,6 +318,20 @@ size_t TRPC::SendQueueBytes() const {
   return fSendBytes;
 }
 
+size_t TRPC::PeakQueueBytes() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return fPeakBytes;
+}
+
+bool TRPC::ReadPaused() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return fReadPaused;
+}
+
+void TRPC::SetPacketLimit(uint32_t bytes) { fSock->Receiver->SetMaxLength(bytes); }
+
+uint32_t TRPC::PacketLimit() const { return fSock->Receiver->MaxLength(); }
+
 TRPCHandler TRPC::HandlerOf(const TRPCData& packet) const {
   const int function = packet.Function();
   if (function < fFirst || function > fLast || static_cast<size_t>(function - fFirst) >= fHandlers.size()) return {};
@@ -363,9 +397,7 @@ std::unique_ptr<TRPCData> TRPC::TakeReceived() {
     packet = std::move(fReceiveQueue.front());
     fReceiveQueue.pop_front();
     fReceiveBytes -= packet->Length();
-    if (fReadPaused && !fResumePosted && fReceiveQueue.size() <= kReceiveMostPackets / 2 &&
-        fReceiveBytes <= kReceiveMostBytes / 2)
-      resume = fResumePosted = true;
+    if (fReadPaused && !fResumePosted && ReadMayGoOnLocked()) resume = fResumePosted = true;
   }
   if (resume) PostMsg(fSocketWnd.load(), UM_RESUMEREAD);
   return packet;
@@ -675,7 +707,7 @@ void TRPC::DoRead() {
 
 void TRPC::ReadPlain() {
   TSocketSide& s = *fSock;
-  while (!s.ReadPaused) {
+  while (!s.ReadPaused && !PauseForSendBacklog()) {
     size_t room = 0;
     uint8_t* span = s.Receiver->NextSpan(4 * kChunk, room);
     const int n = s.Tls->Read(span, room);
@@ -717,6 +749,23 @@ void TRPC::ResumeReading() {
   ReadPlain();
 }
 
+bool TRPC::ReadMayGoOnLocked() const {
+  return fReceiveQueue.size() <= kReceiveMostPackets / 2 && fReceiveBytes <= kReceiveMostBytes / 2 &&
+         fSendBytes <= kSendPauseBytes / 2;
+}
+
+bool TRPC::PauseForSendBacklog() {
+  if (!fListener) return false;
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fSendBytes < kSendPauseBytes) return false;
+    fReadPaused = true;
+  }
+  fSock->ReadPaused = true;
+  if (fSock->Events) fSock->Events->WatchRead(false);
+  return true;
+}
+
 bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
   const uint16_t kind = packet->Kind();
   if (kind == pkKey) {
@@ -739,6 +788,7 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
   {
     std::lock_guard<std::mutex> guard(fLock);
     fReceiveBytes += packet->Length();
+    fPeakBytes = std::max(fPeakBytes, fSendBytes + fReceiveBytes);
     if (msg == UM_RPCNOTIFY)
       fReceiveQueue.push_back(std::move(packet));
     else
@@ -793,8 +843,19 @@ bool TRPC::FlushOut() {
 
 void TRPC::DoWrite() {
   TSocketSide& s = *fSock;
+  bool overflow;
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    overflow = fSendOverflow;
+  }
+  if (overflow) {
+    // What waited is freed already (QueueNow); the connection goes too.
+    Fail(erRPCSend, fmt::sprintf(rpctext::SendBacklog, fHost, fListener ? fListener->SendLimit() : 0));
+    return;
+  }
   size_t written = 0;
   bool more = false;  // stopped by the budget, not by the socket or the queue
+  bool resume = false;  // reading paused for what waited to be sent may go on
   while (IsOpen()) {
     if (!FlushOut()) break;
     if (written >= kWriteBudget) {
@@ -809,6 +870,7 @@ void TRPC::DoWrite() {
         fSendQueue.pop_front();
         fWritePending = true;  // under the lock: never both empty and unflagged
         fSendBytes -= s.Sending->Length();
+        if (fReadPaused && !fResumePosted && ReadMayGoOnLocked()) resume = fResumePosted = true;
       }
       s.SendPos = 0;
       s.SendLength = s.Sending->PadLength();
@@ -834,6 +896,7 @@ void TRPC::DoWrite() {
     }
   }
   if (!IsOpen()) return;
+  if (resume) PostMsg(fSocketWnd.load(), UM_RESUMEREAD);
   if (more)
     s.Events->WatchWrite(true);  // the next write readiness goes on
   else
@@ -899,7 +962,7 @@ void TRPC::CloseStep(bool report) {
     fReceiveQueue.clear();
     fSendQueue.clear();
     fReceiveBytes = fSendBytes = 0;
-    fReadPaused = fResumePosted = false;
+    fReadPaused = fResumePosted = fSendOverflow = false;
   }
   s.ReadPaused = false;
   const std::string error = ErrorRecToStr(LastErr());

@@ -32,9 +32,22 @@
 // of it. What waits to be sent is counted in bytes (SendQueueBytes), so the
 // server can leave out what a recipient that falls behind can do without.
 //
+// Memory per accepted connection is bounded in bytes, not packets: while
+// more than 1 MiB waits to be sent to the peer, its socket is not read (a
+// peer that sends requests without taking the answers stops being served
+// instead of being answered into memory); reading goes on once half of it
+// has left. A packet that would take what waits past the listener's send
+// limit (TRPCServer::SetSendLimit) drops the connection (1011): everything
+// queued for it is freed at once and the close follows on the socket
+// thread. A connection owns no more than its queues; what they held is
+// handed back to the system when it is freed (rpc/RPCListener.h, 0x8302).
+//
 // Size: no packet above 1,024,000 bytes (padding included) is sent
 // (Notify fails with 1005 and the caller keeps the packet) or accepted (a
-// header announcing more closes the connection with 1009).
+// header announcing more closes the connection with 1009). An accepted
+// connection takes packets up to its listener's first limit only
+// (TRPCServer::SetFirstPacketLimit) until its owner raises it
+// (SetPacketLimit): a caller that has not logged on sends no large request.
 //
 // Close: every failure closes the connection; the close step runs once per
 // connection attempt, frees every queued packet and announces the close
@@ -120,6 +133,10 @@ class TRPC {
   void ReleaseSocketSide(std::function<void()> done);
   // Closes the connection (its close event carries no error).
   void Disconnect();
+  // The largest packet taken from the peer from its next header on (at
+  // most 1,024,000); any thread.
+  void SetPacketLimit(uint32_t bytes);
+  uint32_t PacketLimit() const;
 
   // Queues the packet as a notification; on success the connection owns it
   // (the pointer is emptied). False without an error when not connected,
@@ -166,6 +183,10 @@ class TRPC {
   size_t SendQueueCount() const;
   // Bytes of the packets queued to be sent (the packet under way not counted).
   size_t SendQueueBytes() const;
+  // The most bytes its two queues held at once since it was made.
+  size_t PeakQueueBytes() const;
+  // Whether its socket is left unread now, a queue being full.
+  bool ReadPaused() const;
   // Whether anything handed over to be sent has not reached the socket yet:
   // a packet queued, the one under way, or bytes the channel still holds.
   // A polite end waits for it before Disconnect, which drops all of these.
@@ -198,6 +219,10 @@ class TRPC {
   void DoRead();
   void ReadPlain();
   void ResumeReading();
+  // Under fLock: whether a paused socket may be read again.
+  bool ReadMayGoOnLocked() const;
+  // Stops reading while too much waits to be sent (socket thread).
+  bool PauseForSendBacklog();
   bool PacketReceived(std::unique_ptr<TRPCData> packet);
   void DoWrite();
   bool FlushOut();
@@ -243,7 +268,9 @@ class TRPC {
   std::deque<std::unique_ptr<TRPCData>> fSendQueue;
   size_t fReceiveBytes = 0;
   size_t fSendBytes = 0;
-  bool fReadPaused = false;    // the socket side stopped reading: the receive queue is full
+  size_t fPeakBytes = 0;       // the most fReceiveBytes + fSendBytes reached
+  bool fSendOverflow = false;  // past the send bound: nothing more is queued, the close is under way
+  bool fReadPaused = false;    // the socket side stopped reading: a queue is full
   bool fResumePosted = false;  // the dispatch side asked it to read again
   std::atomic<int64_t> fBytesSent{0};
   // Socket thread: a packet taken from the queue, or bytes of one, not yet

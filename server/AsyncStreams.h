@@ -355,11 +355,22 @@ class TAsyncGetResource final : public TAsyncFileDownload {
   bool Open() override;  // (ResourceOps.cpp)
 };
 
+// Sends the file opened when it was checked (`checked`), never one opened
+// again by its name; without one, the file at `path`.
 class TAsyncGetSharedFile final : public TAsyncFileDownload {
  public:
   static constexpr TStreamKind Kind{139, chSharedFiles, 0, kFileChunkBytes, {}, 0, 0, TStepKind::Download};
-  TAsyncGetSharedFile(TBrowserSClient* session, uint32_t handle, std::string path)
-      : TAsyncFileDownload(session, Kind, handle, 0, std::move(path)) {}
+  TAsyncGetSharedFile(TBrowserSClient* session, uint32_t handle, std::string path,
+                      std::unique_ptr<TFileStream> checked = nullptr)
+      : TAsyncFileDownload(session, Kind, handle, 0, std::move(path)), fChecked(std::move(checked)) {}
+
+ private:
+  bool Open() override {
+    if (!fChecked) return TAsyncFileDownload::Open();
+    fFile = std::move(fChecked);
+    return true;
+  }
+  std::unique_ptr<TFileStream> fChecked;
 };
 
 // The export file: its size goes first, and the file is deleted with the

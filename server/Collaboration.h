@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,4 +49,7 @@ class TCollaboration : public virtual TServerCore {
   bool ResolveSharePath(const std::vector<std::string>& segments, const TShareRequest& request);
   bool ListShareFolder(const struct TShareTarget& folder, const TShareRequest& request);
   bool SendShareFile(const struct TShareTarget& file, const TShareRequest& request);
+  // Runs between the check of a file to send and its sending, with its
+  // path (tests put another file in its place there).
+  std::function<void(const std::string& localPath)> ShareFileChecked;
 };

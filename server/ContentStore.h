@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ class TContentStore : public virtual TServerCore {
   void CleanProjectTours(int32_t projectId);
   // Forum posts. Modes as for tours; mode 2 removes the whole thread below.
   // A new post that takes its topic past the settings' ForumPostsPerTopic
-  // makes room (BoundForumTopic).
+  // makes room (BoundForumTopic), and so does a new thread that takes the
+  // forum past as many threads (BoundForumThreads).
   bool UpdateForumPost(int32_t userId, int32_t projectId, const std::string& noteText, class TForumPost& post);
   bool DeleteForumPost(int32_t userId, int32_t projectId, int mode, class TForumPost& post);
   bool DeleteForumReplies(int32_t userId, int32_t projectId, class TForumPost& post);
@@ -78,6 +80,14 @@ class TContentStore : public virtual TServerCore {
   // the new post is in when that message is all there is - each row's
   // removal broadcast. Nothing for a new topic.
   void BoundForumTopic(int32_t projectId, const class TForumPost& post);
+  // After the new post `headId` was stored heading a thread of its own (a
+  // topic, or a post no parent lists: a reply without the reply flag, or to
+  // a parent that is gone): while the forum holds more such threads than
+  // ForumPostsPerTopic, the oldest goes with everything below it, each
+  // row's removal broadcast.
+  void BoundForumThreads(int32_t projectId, int32_t headId);
+  // The ids of the posts of the project's forum that head a thread, ascending.
+  std::deque<int32_t> ForumThreadHeads(int32_t projectId);
 
   // ---- RowDeletes.cpp: rows by id ----
   // One row by id, its id broadcast with 0x200; an unknown id does nothing.

@@ -73,7 +73,8 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
   std::vector<int32_t> recipients;
   TForumPost parent;
   const bool isReply = isNew && post.ParentId != 0 && (post.Flags & (kReplyFlag | fpNotify1));
-  if (isReply && FindForumPost(projectId, post.ParentId, parent)) {
+  const bool linked = isReply && FindForumPost(projectId, post.ParentId, parent);
+  if (linked) {
     if (post.Flags & fpNotify1) recipients = ReplyMailRecipients(*this, projectId, parent);
     parent.ModifierId = userId;
     parent.Modified = Clock.UtcAfter(parent.Modified);
@@ -101,7 +102,12 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
 
   if (!recipients.empty()) SendForumReplyMails(recipients, projectId, parent, post);
   if (isNew) {
-    BoundForumTopic(projectId, post);
+    // A reply its parent lists counts in its topic; any other post heads a
+    // thread of its own and counts in the forum.
+    if (linked)
+      BoundForumTopic(projectId, post);
+    else
+      BoundForumThreads(projectId, post.Id);
     fForumTopicSizes.Note(projectId, ForumRows(projectId));
   }
   return true;

@@ -1,6 +1,6 @@
 // TBrowserServer: forum topics kept within the number of posts the
-// settings allow (ForumPostsPerTopic), so that what one user posts cannot
-// make a forum grow without end.
+// settings allow (ForumPostsPerTopic), and forums within as many threads,
+// so that what one user posts cannot make a forum grow without end.
 //
 // The oldest goes first: below the topic, the message with the lowest id
 // (reply lists are sorted by id) with all its replies and notes. The
@@ -8,6 +8,12 @@
 // message, its own oldest reply goes instead, and so on down. Every row
 // removed is broadcast (0x200) and the parent that listed it is stored
 // again, so the forum streams follow.
+//
+// A thread is a topic, or any post that no parent lists (a reply sent
+// without the reply flag, or to a parent that is gone, heads a thread of
+// its own): each such post counts in the forum's bound, and the oldest
+// (lowest id) goes with every post its replies lead to.
+#include <map>
 #include <mutex>
 
 #include "core/records/ForumPosts.h"
@@ -80,5 +86,47 @@ void TContentStore::BoundForumTopic(int32_t projectId, const TForumPost& post) {
     parent.RemoveReply(victim);
     parent.Modified = Clock.UtcAfter(parent.Modified);
     SaveForumPostRow(projectId, parent);
+  }
+}
+
+std::deque<int32_t> TContentStore::ForumThreadHeads(int32_t projectId) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  struct TLink {
+    int32_t ParentId;
+    TSortedIds<int32_t> Replies;
+  };
+  std::map<int32_t, TLink> posts;
+  {
+    TTableHold t = Table(TServerTable::Forums, projectId);
+    if (!t) return {};
+    t->SetIndexFieldNames("Id");
+    for (bool more = t->First(); more && !t->Eof(); more = t->Next()) {
+      TForumPost post;
+      if (ReadForumPostRow(t.Get(), post)) posts[post.Id] = TLink{post.ParentId, post.Replies};
+    }
+  }
+  std::deque<int32_t> heads;
+  for (const auto& [id, link] : posts) {
+    auto parent = link.ParentId == 0 ? posts.end() : posts.find(link.ParentId);
+    if (parent == posts.end() || !parent->second.Replies.Contains(id)) heads.push_back(id);
+  }
+  return heads;
+}
+
+void TContentStore::BoundForumThreads(int32_t projectId, int32_t headId) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  std::deque<int32_t>* heads = fForumTopicSizes.Heads(projectId);
+  if (heads)
+    heads->push_back(headId);  // ids only grow: the list stays ascending
+  else
+    heads = &fForumTopicSizes.SetHeads(projectId, ForumThreadHeads(projectId));  // the new post among them
+  const size_t limit = Settings.ForumPostsPerTopic;
+  while (heads->size() > limit) {
+    const int32_t oldest = heads->front();
+    heads->pop_front();
+    TForumPost head;
+    if (!FindForumPost(projectId, oldest, head)) continue;
+    for (int32_t id : ForumThreadIds(projectId, head)) DeleteForumRow(projectId, id);
+    fForumTopicSizes.Drop(projectId, oldest);
   }
 }

@@ -30,7 +30,8 @@
 //                          is refused (7106)
 //   "ChatLinesPerRoom"     chat lines kept per project chat room (default
 //                          10000); the oldest go first
-//   "ForumPostsPerTopic"   posts kept per forum topic, and topics per forum
+//   "ForumPostsPerTopic"   posts kept per forum topic, and threads per
+//                          forum: topics and posts no parent lists
 //                          (default 10000); the oldest go first
 //   "GuestPassword"        the password of the guest template account made
 //                          when guest logins are on (default "tavne")

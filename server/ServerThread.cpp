@@ -33,6 +33,12 @@
 namespace {
 
 constexpr uint32_t kThreadCallMessage = 0x8303;  // hidden window: lParam = the call record's handle
+// The largest packet taken from a connection that has not logged on.
+constexpr uint32_t kPacketLimitBeforeLogon = 16 * 1024;
+// What may wait for one client before it is dropped: a client that keeps up
+// never has more than a few seconds of a busy project's changes waiting
+// (its chat lines are left out past 1 MiB already).
+constexpr size_t kSendLimitPerClient = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -131,6 +137,10 @@ bool TServerCore::ThreadStart() {
   fState->Hub->AddHook(shServer, this, &TServerCore::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
   Listener->SetKeyText(Settings.RPCKeyText);
+  // Before its logon a caller sends a hello, a logon or an echo, each a few
+  // hundred bytes: nothing larger is taken from it.
+  Listener->SetFirstPacketLimit(kPacketLimitBeforeLogon);
+  Listener->SetSendLimit(kSendLimitPerClient);
   Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { return WriteChanges(); },
                       [this] { return TakeUnsavedNotices(); });
   ServerControl().InstallStubs();

@@ -21,6 +21,7 @@
 #include "core/HookIds.h"
 #include "core/TextUtils.h"
 #include "core/records/NoticeBoard.h"
+#include "rpc/RPCListener.h"
 #include "rpc/orpc.h"
 #include "server/Collaboration.h"
 #include "server/OBrowserSClient.h"
@@ -49,6 +50,9 @@ std::string StoredSearchSettings(TServerCore& server, int32_t userId) {
 // What every successful logon sends and announces, in this order.
 void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   TServerCore& server = session.Server();
+  // Large requests are taken from a logged-on user only, from the
+  // moment the client can know it is one.
+  if (TRPC* connection = session.RPC()) connection->SetPacketLimit(kRPCMaxPacket);
   session.SendMessage(kLogonUser, 0, RecordText(*session.User));  // the record form holds no password
   std::string lists;
   server.FolioBillingBlock(lists);
@@ -244,6 +248,7 @@ void TBrowserSClient::LogoffWithReason(const TDoErrorRec& reason) {
   SendMessage(kLoggedOff, 0, ErrorRecToStr(reason));
   fServer.ReleaseUser(User);
   User = nullptr;
+  if (fRPC && fRPC->Listener()) fRPC->SetPacketLimit(fRPC->Listener()->FirstPacketLimit());
   Connection.UserId = 0;
   uint64_t received = 0, sent = 0;
   if (TrafficCounters(received, sent)) {

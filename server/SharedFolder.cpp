@@ -297,16 +297,24 @@ bool TCollaboration::ListShareFolder(const TShareTarget& folder, const TShareReq
 
 bool TCollaboration::SendShareFile(const TShareTarget& file, const TShareRequest& request) {
   // Opened here, without waiting on anything that is not a regular file, so
-  // that a file that cannot be read is told before its properties.
-  const int fd = ::open(file.LocalPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // that a file that cannot be read is told before its properties. What is
+  // checked is the open file, and that file is what the download sends:
+  // whoever can write in the share folder may put another file (or a link
+  // leading out) in its place at any moment, and a name opened again later
+  // would find that one.
+  auto checked = std::make_unique<TFileStream>(::open(file.LocalPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  const bool readable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (fd >= 0) ::close(fd);
+  std::string real;
+  const int fd = checked->Descriptor();
+  const bool readable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        RealPath("/proc/self/fd/" + std::to_string(fd), real) && PathInsideRoot(real, file.Root);
   if (!readable) {
     SetLastErr(srverr::kShareFileOpenFailed, 0, fmt::sprintf(srverr::kShareFileOpenFailedText, file.RequestPath));
     return false;
   }
-  auto stream = std::make_unique<TAsyncGetSharedFile>(&request.Session, request.RequestId, file.LocalPath);
+  if (ShareFileChecked) ShareFileChecked(file.LocalPath);
+  auto stream =
+      std::make_unique<TAsyncGetSharedFile>(&request.Session, request.RequestId, file.LocalPath, std::move(checked));
   // A request id still in use by another stream is refused by StartStream
   // alone, before any properties go out.
   if (request.Session.FindAsync(static_cast<int32_t>(request.RequestId))) {

@@ -103,6 +103,10 @@ void TServerProcess::Kill() {
   fProcess->waitForFinished(10000);
 }
 
+int64_t TServerProcess::Pid() const {
+  return fProcess && fProcess->state() == QProcess::Running ? static_cast<int64_t>(fProcess->processId()) : 0;
+}
+
 std::string TServerProcess::Address() const { return fPort ? "127.0.0.1:" + std::to_string(fPort) : std::string(); }
 
 std::string TServerProcess::DbFolder() const { return JoinPath(fHome, "Projects.QDL/"); }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QProcess>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ class TServerProcess {
   // Where it listens when the port was chosen here; "" and 0 otherwise.
   std::string Address() const;
   int Port() const { return fPort; }
+  // Its process id while it runs, else 0.
+  int64_t Pid() const;
   // Its error output, read up to "READY" and after it stopped.
   const std::string& Err() const { return fErr; }
   const std::string& Home() const { return fHome; }

@@ -74,10 +74,13 @@ class Collaboration : public ItemTransferTest {
   }
   // A new post (a topic when parent is 0) with its text; its id.
   int32_t Post(TRecordedSession* author, int32_t parent, const std::string& title) {
+    return Post(author, parent, title, parent == 0 ? fpTopic : 0x02);
+  }
+  int32_t Post(TRecordedSession* author, int32_t parent, const std::string& title, uint8_t flags) {
     TForumPost post;
     post.Title = title;
     post.ParentId = parent;
-    post.Flags = parent == 0 ? fpTopic : 0x02;
+    post.Flags = flags;
     OnServer([&] { author->ForumPostUpdate(Source, RecordText(post), "text of " + title); });
     for (const TForumPost& stored : ForumRows(Source))
       if (stored.Title == title) return stored.Id;
@@ -339,6 +342,29 @@ TEST_F(Collaboration, AForumTopicKeepsItsNewestPostsUpToTheLimit) {
   Post(owner, second, "another reply");
   Post(owner, second, "a third reply");  // only "second" is left: its oldest reply goes
   EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"topic", "second", "another reply", "a third reply"}));
+  OnServer([&] { Server->Settings.ForumPostsPerTopic = 10000; });
+}
+
+// A forum keeps its newest threads up to the same limit, whatever heads
+// them: a topic, a reply sent without the reply flag, a reply to a post
+// that is gone. Each new one past it removes the oldest with all below it.
+TEST_F(Collaboration, AForumKeepsItsNewestThreadsUpToTheLimitWhateverHeadsThem) {
+  OnServer([&] { Server->Settings.ForumPostsPerTopic = 3; });
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* owner = Logged(Owner, &log);
+  const int32_t topic = Post(owner, 0, "A");
+  Post(owner, topic, "A's reply");                 // in A's thread
+  Post(owner, topic, "unflagged", 0);              // A does not list it
+  Post(owner, 999999, "orphan", 0x02);             // its parent is gone
+  EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"A", "A's reply", "unflagged", "orphan"}));
+  Post(owner, 0, "B");  // a fourth thread: A goes with its reply
+  EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"unflagged", "orphan", "B"}));
+  Post(owner, 0, "C");
+  Post(owner, 0, "D");
+  EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"B", "C", "D"}));
+  Post(owner, 0, "E");
+  Post(owner, 999999, "another orphan", 0x02);
+  EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"D", "E", "another orphan"}));
   OnServer([&] { Server->Settings.ForumPostsPerTopic = 10000; });
 }
 

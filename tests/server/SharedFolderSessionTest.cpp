@@ -3,6 +3,7 @@
 // shortcuts of the first level, and every failure answered on channel 57.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "SharedFolderTestUtil.h"
@@ -181,6 +182,50 @@ TEST_F(SharedFolderSession, AFileComesAsItsPropertiesThenChunksOnChannel57) {
   const std::vector<TMessage> again = Ask(session, *log, 22, "docs/readme.txt");
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].Code, kFailed);
+}
+
+TEST_F(SharedFolderSession, TheFileCheckedIsTheFileSentWhateverTakesItsPlace) {
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* session = Browser(log);
+  const std::string path = Tree.Share + "/docs/big.bin";
+  const std::string secret = Tree.Outside + "/secret.txt";
+  // What someone who may write in the share folder puts in the file's place
+  // between the server's check and its sending.
+  struct TSwap {
+    const char* Name;
+    std::function<void()> Swap;
+  };
+  const TSwap swaps[] = {
+      {"another file renamed over it",
+       [&] {
+         TShareFixture::WriteText(path + ".new", "swapped in");
+         ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+       }},
+      {"a link leading out of the share",
+       [&] {
+         ASSERT_EQ(::unlink(path.c_str()), 0);
+         ASSERT_EQ(::symlink(secret.c_str(), path.c_str()), 0);
+       }},
+  };
+  uint32_t id = 40;
+  for (const TSwap& c : swaps) {
+    ::unlink(path.c_str());
+    TShareFixture::WriteText(path, Tree.BigBytes);
+    OnServer([&] { Server->Collaboration().ShareFileChecked = [&c](const std::string&) { c.Swap(); }; });
+    Ask(session, *log, ++id, "docs/big.bin");
+    OnServer([&] { Server->Collaboration().ShareFileChecked = nullptr; });
+    const std::vector<TMessage> all = Drive(session, *log, id, chSharedFiles);
+    ASSERT_FALSE(all.empty()) << c.Name;
+    ASSERT_EQ(all[0].Code, kFileProps) << c.Name;
+    TSharedFileProps props;
+    ASSERT_TRUE(LoadRecordText(all[0].Text, props)) << c.Name;
+    EXPECT_EQ(props.FileSize, Tree.BigBytes.size()) << c.Name;
+    std::string joined;
+    for (const TMessage& m : Chunks(all, chSharedFiles)) joined += m.Text;
+    EXPECT_TRUE(joined == Tree.BigBytes) << c.Name << ": " << joined.size() << " bytes sent, beginning \""
+                                          << joined.substr(0, 16) << "\"";
+    OnServer([&] { session->AsyncCancel(id); });
+  }
 }
 
 TEST_F(SharedFolderSession, FirstLevelShortcutsAreFollowedAndNothingLeadsOut) {
