@@ -15,7 +15,9 @@
 #include "core/records/EnumURLs.h"
 #include "ui/dragdrop/HDropData.h"
 #include "ui/dragdrop/MimeBridge.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/LiveRef.h"
 #include "workspace/ItemTree.h"
 #include "workspace/TreeDropAdapters.h"
 
@@ -106,11 +108,21 @@ bool TExplorerTVSource::PrepareItem(QPoint point) {
     if (!AllowResources) return false;
     const std::string path = LocalCopyPath ? LocalCopyPath(Project, *resource) : std::string();
     if (path.empty()) {
+      // The question runs a loop of its own: the record may be deleted and
+      // the bar may free this source when the session ends meanwhile. A copy
+      // crosses it; the download looks the record up again by its id.
+      const TEnumResource copy = *resource;
+      const int32_t project = Project;
+      const TLiveRef<TExplorerTVSource> self(this);
       const std::string question =
-          "Resource \"" + resource->Description + "\" is not available on this computer - download?";
-      if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
-          DownloadResource)
-        DownloadResource(Project, *resource);
+          "Resource \"" + copy.Description + "\" is not available on this computer - download?";
+      if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+      if (!self.Get()) {
+        TellConnectionLost();
+        return false;
+      }
+      if (DownloadResource) DownloadResource(project, copy);
       return false;
     }
     fItemKind = TItemKind::File;

@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -112,12 +113,16 @@ void TProjectDocuments::GoProjectPage() {
       ShowProjectDocuments(1);
     return;
   }
-  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, project->Name))) return;
-  if (!client.Permissions.CanAdd(client.GetUserId(), project->Id, pcResources)) {
-    RightMissing(kProjectPageAddRightMissing, "add", *project);
+  // The project's record may go in the question's loop: a copy crosses it.
+  const TEnumProject asked = *project;
+  const TSessionMark session(client);
+  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, asked.Name))) return;
+  if (!session.Lasts()) return TellConnectionLost();
+  if (!client.Permissions.CanAdd(client.GetUserId(), asked.Id, pcResources)) {
+    RightMissing(kProjectPageAddRightMissing, "add", asked);
     return;
   }
-  CreateProjectDocument(*project);
+  CreateProjectDocument(asked);
 }
 
 void TProjectDocuments::CreateProjectDocument(const TEnumProject& project) {

@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QUrl>
+#include <algorithm>
+
+#include "ui/forms/LiveRef.h"
 
 namespace {
 
@@ -31,6 +35,23 @@ std::function<void()>& BeepRef() {
 void SetMainForm(QWidget* form) { MainFormRef() = form; }
 
 QWidget* MainForm() { return MainFormRef().data(); }
+
+void CloseWindowsExcept(const std::vector<QWidget*>& keep) {
+  QWidget* main = MainForm();
+  std::vector<TLiveRef<QWidget>> targets;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main || !w->isVisible() || std::find(keep.begin(), keep.end(), w) != keep.end()) continue;
+    targets.emplace_back(w);
+  }
+  for (const TLiveRef<QWidget>& target : targets) {
+    QWidget* w = target.Get();
+    if (!w) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->done(QDialog::Rejected);
+    else
+      w->close();
+  }
+}
 
 bool DeclinesDialogs(QWidget* form) {
   if (!form) return false;

@@ -30,6 +30,10 @@ bool DeclinesDialogs(QWidget* form);
 // form, a modal form or a form that does not decline; the main form when
 // the owners run out.
 QWidget* DialogOwner();
+// Closes every visible top-level window but the main form and those kept:
+// dialogs are rejected (their loops end), other windows are closed. Closing
+// one may close or free others, so each is guarded and checked as it comes.
+void CloseWindowsExcept(const std::vector<QWidget*>& keep);
 // The modal loops running (RunModal keeps the list), innermost last.
 void PushModalWindow(QWidget* form);
 void PopModalWindow(QWidget* form);

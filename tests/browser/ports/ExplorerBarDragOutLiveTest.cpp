@@ -9,6 +9,9 @@
 #include <QFileInfo>
 
 #include "ExplorerBarLive.h"
+#include "WorldMovesLive.h"
+#include "browser/services/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 #include "browser/ports/SiteItemsWindowPort.h"
 #include "documents/TxwFile.h"
 #include "documents/exchange/EditResourceLiveFixture.h"
@@ -124,4 +127,54 @@ TEST_F(ExplorerBarDragOut, ADragFromTheSnippetPageIsNotTakenByTheBarsTrees) {
   EXPECT_TRUE(dragEnter()) << "another page of the program: taken";
   SetPlayedDragSource(nullptr);
   ports.ShowsSnippetPage = shows;
+}
+
+namespace {
+
+// The download question open while the resource is deleted by another user
+// or the connection is lost (the bar frees its trees' sources when the
+// session ends): Yes then downloads nothing and says why.
+class ExplorerBarDragOutWhileAskedLive : public ExplorerBarDragOut {
+ protected:
+  std::vector<std::string> DragAndAnswerYesWhile(const std::function<bool(int32_t resource)>& move) {
+    const int32_t id = editrestest::UploadResource(Other, Project, "Pulse widths", "widths.txw",
+                                                   editrestest::Compressed("widths"));
+    EXPECT_GT(id, 0);
+    EXPECT_NO_FATAL_FAILURE(ShowBar());
+    ClickBarTab(TExplorerBar::tabProject);
+    QTreeWidget& tree = Bar()->ProjectTree();
+    EXPECT_TRUE(RunUntil([&] { return Node(&tree, "Pulse widths") != nullptr; }));
+    std::vector<std::string> boxes;
+    AnswerNextModal([&](QDialog& dialog) {
+      boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
+      EXPECT_TRUE(move(id)) << "the change arrived while the question was open";
+      AnswerNextModal([&](QDialog& told) {
+        boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+        return int(QMessageBox::Ok);
+      });
+      return int(QMessageBox::Yes);
+    });
+    EXPECT_TRUE(DragNode(tree, *Bar()->ProjectDragSource(), ShowNode(tree, "Pulse widths")).empty());
+    return boxes;
+  }
+};
+
+}  // namespace
+
+TEST_F(ExplorerBarDragOutWhileAskedLive, AResourceDeletedWhileAskedIsNotDownloaded) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  const std::vector<std::string> boxes = DragAndAnswerYesWhile(
+      [&](int32_t id) { return worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?",
+                                             "'Pulse widths' was deleted by another user"}));
+  TEditResourcesManager& jobs = *ResourceJobs(Window->Client());
+  EXPECT_FALSE(jobs.HasDownloads()) << "nothing is downloaded";
+}
+
+TEST_F(ExplorerBarDragOutWhileAskedLive, AConnectionLostWhileAskedDownloadsNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  const std::vector<std::string> boxes =
+      DragAndAnswerYesWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?",
+                                             "The connection was lost"}));
 }

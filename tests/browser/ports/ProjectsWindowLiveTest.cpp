@@ -12,6 +12,7 @@
 #include <QStatusBar>
 
 #include "ProjectsWindowLive.h"
+#include "WorldMovesLive.h"
 #include "WindowTestSupport.h"
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
@@ -242,3 +243,59 @@ TEST_F(ProjectsWindowLive, LoggedOffTheManagerIsGreyedUntilTheNextLogon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Manager's Delete button on a resource of the open project: the
+// question open while another user deletes the resource or the connection
+// is lost, then OK; nothing is sent and the user is told why.
+class ProjectsDeleteWhileAskedLive : public ProjectsWindowLive {
+ protected:
+  std::vector<std::string> DeleteAnsweringOkWhile(const std::function<bool(int32_t resource)>& move) {
+    std::vector<std::string> boxes;
+    OpenLoggedOnWindow();
+    EXPECT_NO_FATAL_FAILURE(MakeBeam());
+    const int32_t id = editrestest::UploadResource(Other, Project, "Divergence", "divergence.txw",
+                                                   editrestest::Compressed("divergence"));
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(OpenProject(Project));
+    EXPECT_NO_FATAL_FAILURE(OpenManagerByKey());
+    if (HasFailure()) return boxes;
+    TProjectsForm& f = *Manager();
+    const TEnumResource* resource = nullptr;
+    EXPECT_TRUE(RunUntil([&] {
+      const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+      resource = list ? list->FindById(id, 0) : nullptr;
+      return resource && f.rvOpenProject->ShowRecord(resource);
+    }));
+    const QPoint row = f.rvOpenProject->visualRect(f.rvOpenProject->currentIndex()).center();
+    QTest::mouseClick(f.rvOpenProject->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    AnswerNextModal([&, id](QDialog& dialog) {
+      boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
+      EXPECT_TRUE(move(id)) << "the change arrived while the question was open";
+      AnswerNextModal([&](QDialog& told) {
+        boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+        return int(QMessageBox::Ok);
+      });
+      return int(QMessageBox::Ok);
+    });
+    QTest::mouseClick(f.btnDelete, Qt::LeftButton);
+    EXPECT_EQ(ClearModalAnswers(), 0u);
+    return boxes;
+  }
+};
+
+}  // namespace
+
+TEST_F(ProjectsDeleteWhileAskedLive, AResourceDeletedElsewhereWhileAskedIsToldAndNotDeletedAgain) {
+  const std::vector<std::string> boxes = DeleteAnsweringOkWhile(
+      [&](int32_t id) { return worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Permanently delete 1 item(s) ?",
+                                             "'Divergence' was deleted by another user"}));
+}
+
+TEST_F(ProjectsDeleteWhileAskedLive, AConnectionLostWhileAskedIsTold) {
+  const std::vector<std::string> boxes =
+      DeleteAnsweringOkWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Permanently delete 1 item(s) ?", "The connection was lost"}));
+}

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "PaneOperationsLive.h"
+#include "WorldMovesLive.h"
 #include "browser/services/ResourceDialogs.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -274,4 +275,70 @@ TEST_F(NewDocumentCategoryLive, TheCurrentResourcesCategoryIsOffered) {
   });
   ClickNew();
   EXPECT_EQ(offered, "Drafts");
+}
+
+namespace {
+
+// A name the project already has, the question whether to overwrite it,
+// and, while that question is open, the stored document deleted by another
+// user or the connection lost: Yes then overwrites nothing and says why.
+class NewDocumentOverwriteLive : public NewDocumentCategoryLive {
+ protected:
+  // The boxes' texts after the overwrite question; the dialog's OK is
+  // clicked with "notes" typed, and `move` runs while the question is open.
+  std::vector<std::string> OverwriteWhile(const std::function<bool()>& move) {
+    std::vector<std::string> boxes;
+    bool stayed = false;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+      if (!form) return int(QDialog::Rejected);
+      QApplication::setActiveWindow(form);
+      TypeInto(form->editFilename, QStringLiteral("notes"));
+      TypeInto(form->editDescription, QStringLiteral("New notes"));
+      TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
+      AnswerNextModal([&](QDialog& box) {
+        boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+        EXPECT_TRUE(move()) << "the change arrived while the question was open";
+        AnswerNextModal([&](QDialog& told) {
+          boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+          return int(QMessageBox::Ok);
+        });
+        return int(QMessageBox::Yes);
+      });
+      QTest::mouseClick(form->btnOk, Qt::LeftButton);
+      stayed = form->isVisible();
+      return int(QDialog::Rejected);
+    });
+    ClickNew();
+    EXPECT_TRUE(stayed) << "the dialog stays open: nothing was overwritten";
+    return boxes;
+  }
+  int32_t StoredNotes() {
+    return editrestest::UploadResource(Admin, Project, "Old notes", "notes.txw",
+                                       editrestest::Compressed(BlankTxwDocument().toStdString()));
+  }
+};
+
+}  // namespace
+
+TEST_F(NewDocumentOverwriteLive, TheStoredDocumentDeletedWhileAskedIsNotOverwritten) {
+  ASSERT_NO_FATAL_FAILURE(OpenReports());
+  const int32_t notes = StoredNotes();
+  ASSERT_GT(notes, 0);
+  ASSERT_TRUE(RunUntil([&] { return Stored("Old notes") != nullptr; }));
+  const std::vector<std::string> boxes = OverwriteWhile(
+      [&] { return worldmoves::ResourceDeletedElsewhere(Admin, *Window, Project, notes); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?",
+                                             "'notes.txw' was deleted by another user"}));
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(Stored("New notes"), nullptr) << "nothing was uploaded";
+}
+
+TEST_F(NewDocumentOverwriteLive, AConnectionLostWhileAskedOverwritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenReports());
+  ASSERT_GT(StoredNotes(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Stored("Old notes") != nullptr; }));
+  const std::vector<std::string> boxes = OverwriteWhile([&] { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?",
+                                             "The connection was lost"}));
 }

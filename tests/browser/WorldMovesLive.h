@@ -1,0 +1,49 @@
+// What another user or the network does while the window asks a question:
+// the scripted answer of a box runs while the box is open, so a test that
+// moves the world from inside it finds out whether the command that asked
+// still stands on what it read before the box. Each waits until the window
+// has heard of the change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "browser/window/FBrowser.h"
+#include "platform/Messages.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/orpc.h"
+#include "server/PackedIds.h"
+#include "testsupport/LiveClient.h"
+
+namespace worldmoves {
+
+constexpr uint8_t kPermanently = 2;  // the delete mode of every kind of item
+constexpr int kWaitMs = 60000;
+
+// The window's connection closes under it; true once its session has ended
+// (the client has let its lists go).
+inline bool LoseConnection(TBrowserForm& window) {
+  if (TRPC* connection = window.Connection()) connection->Disconnect();
+  return ProcessMessagesUntil([&] { return !window.Client()->SessionOpen(); }, kWaitMs);
+}
+
+// Another session deletes for good; true once `gone` says the window has heard.
+inline bool DeletedElsewhere(testsupport::TLiveClient& other, const std::function<void()>& send,
+                             const std::function<bool()>& gone) {
+  send();
+  return other.Sync() && ProcessMessagesUntil(gone, kWaitMs);
+}
+
+inline bool ResourceDeletedElsewhere(testsupport::TLiveClient& other, TBrowserForm& window, int32_t project,
+                                     int32_t id) {
+  return DeletedElsewhere(
+      other, [&] { other.Api.ResourceDeletePend(project, PackIds({id}), kPermanently); },
+      [&] {
+        const TEnumResources2* list = window.Client()->Resources.Peek(project);
+        return list && !list->FindById(id);
+      });
+}
+
+}  // namespace worldmoves
