@@ -113,16 +113,18 @@ void TProjectDocuments::GoProjectPage() {
       ShowProjectDocuments(1);
     return;
   }
-  // The project's record may go in the question's loop: a copy crosses it.
-  const TEnumProject asked = *project;
+  const int32_t projectId = project->Id;
+  const std::string projectName = project->Name;
   const TSessionMark session(client);
-  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, asked.Name))) return;
-  if (!session.Lasts()) return TellConnectionLost();
-  if (!client.Permissions.CanAdd(client.GetUserId(), asked.Id, pcResources)) {
-    RightMissing(kProjectPageAddRightMissing, "add", asked);
+  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, projectName))) return;
+  // The project's record may have gone in the question's loop: it is taken again.
+  project = OpenProject();
+  if (!session.Lasts() || !project || project->Id != projectId) return TellGone(session, projectName);
+  if (!client.Permissions.CanAdd(client.GetUserId(), project->Id, pcResources)) {
+    RightMissing(kProjectPageAddRightMissing, "add", *project);
     return;
   }
-  CreateProjectDocument(asked);
+  CreateProjectDocument(*project);
 }
 
 void TProjectDocuments::CreateProjectDocument(const TEnumProject& project) {

@@ -25,7 +25,7 @@ void DownloadResourceCopy(TBrowserClient* client, int32_t projectId, const TEnum
   if (!jobs) return;
   // Asked for after a question: the record is taken as the list has it now.
   const TEnumResources2* list = client->SessionOpen() ? client->Resources.Peek(projectId) : nullptr;
-  const TEnumResource* current = list ? list->FindById(resource.Id) : nullptr;
+  const TEnumResource* current = list ? list->FindById(resource.Id, 0) : nullptr;
   if (!current) return TellGone(TSessionMark(*client), resource.Description);
   jobs->DownloadAndMsg(projectId, current, ejfDeleteLocalCopy);
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "browser/session/flogonuser.h"
 #include "browser/window/FBrowser.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
@@ -16,17 +18,26 @@
 #include "rpc/orpc.h"
 #include "server/PackedIds.h"
 #include "testsupport/LiveClient.h"
+#include "ui/forms/FBase.h"
 
 namespace worldmoves {
 
 constexpr uint8_t kPermanently = 2;  // the delete mode of every kind of item
 constexpr int kWaitMs = 60000;
 
-// The window's connection closes under it; true once its session has ended
-// (the client has let its lists go).
+// The window's connection closes under it. The window ends the session:
+// it closes every dialog and box still open (the one whose answer this runs
+// in as well, so that answer is not taken) and asks for a new logon, which
+// is cancelled here. True once the session has ended and the logon was
+// asked for.
 inline bool LoseConnection(TBrowserForm& window) {
+  auto asked = std::make_shared<bool>(false);
+  AnswerNextModal([asked](QDialog& dialog) {
+    *asked = qobject_cast<TLogonForm*>(&dialog) != nullptr;
+    return static_cast<int>(QDialog::Rejected);
+  });
   if (TRPC* connection = window.Connection()) connection->Disconnect();
-  return ProcessMessagesUntil([&] { return !window.Client()->SessionOpen(); }, kWaitMs);
+  return ProcessMessagesUntil([&] { return !window.Client()->SessionOpen() && *asked; }, kWaitMs);
 }
 
 // Another session deletes for good; true once `gone` says the window has heard.
@@ -42,7 +53,7 @@ inline bool ResourceDeletedElsewhere(testsupport::TLiveClient& other, TBrowserFo
       other, [&] { other.Api.ResourceDeletePend(project, PackIds({id}), kPermanently); },
       [&] {
         const TEnumResources2* list = window.Client()->Resources.Peek(project);
-        return list && !list->FindById(id);
+        return list && !list->FindById(id, 0);
       });
 }
 

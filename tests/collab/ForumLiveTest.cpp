@@ -419,8 +419,8 @@ TEST_F(TForumLive, APageClosedOrResetBeforeItsTextShowsLeavesNothingBehind) {
 namespace {
 
 // "&Edit..." on a message with the form open while the message is deleted
-// by another user or the connection is lost, then OK: nothing is sent and
-// the user is told why.
+// by another user, then OK: nothing is sent and the user is told why. A
+// lost connection closes the form before its OK.
 class ForumEditWhileAskedLive : public TForumLive {
  protected:
   std::vector<std::string> EditAnsweringOkWhile(const std::function<bool(int32_t message)>& move) {
@@ -436,6 +436,11 @@ class ForumEditWhileAskedLive : public TForumLive {
       if (!form) return static_cast<int>(QDialog::Rejected);
       QTest::keyClicks(form->editSubject, " (2)");
       EXPECT_TRUE(move(message)) << "the change arrived while the form was open";
+      // A session's end closes the form: there is no OK left to press.
+      if (!form->isVisible()) {
+        closed = true;
+        return static_cast<int>(QDialog::Rejected);
+      }
       AnswerNextModal([&](QDialog& told) {
         boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
         return int(QMessageBox::Ok);
@@ -444,9 +449,10 @@ class ForumEditWhileAskedLive : public TForumLive {
       return static_cast<int>(QDialog::Rejected);
     });
     EXPECT_TRUE(ChooseFromTopicsMenu(*Forum, "&Edit..."));
-    EXPECT_TRUE(RunUntil([&] { return !boxes.empty(); }));
+    if (!closed) EXPECT_TRUE(RunUntil([&] { return !boxes.empty(); }));
     return boxes;
   }
+  bool closed = false;  // the form was closed under the answer
 };
 
 }  // namespace
@@ -460,8 +466,9 @@ TEST_F(ForumEditWhileAskedLive, AMessageDeletedElsewhereWhileEditedIsTold) {
   EXPECT_EQ(boxes, std::vector<std::string>{"'Coatings' was deleted by another user"});
 }
 
-TEST_F(ForumEditWhileAskedLive, AConnectionLostWhileEditingIsTold) {
+TEST_F(ForumEditWhileAskedLive, AConnectionLostWhileEditingClosesTheFormAndSendsNothing) {
   const std::vector<std::string> boxes =
       EditAnsweringOkWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
-  EXPECT_EQ(boxes, std::vector<std::string>{"The connection was lost"});
+  EXPECT_TRUE(closed) << "the session's end closed the form";
+  EXPECT_TRUE(boxes.empty());
 }

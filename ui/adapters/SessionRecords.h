@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/records/EnumResources.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/LiveRef.h"
 
@@ -30,6 +31,17 @@ class TSessionMark {
   bool fOpen;
 };
 
+namespace session_records {
+// A list's record by its id (a resource's current revision, 0).
+template <class TList>
+auto FindRecord(const TList& list, int32_t id) {
+  if constexpr (std::is_base_of_v<TEnumResources, TList>)
+    return list.FindById(id, 0);
+  else
+    return list.FindById(id);
+}
+}  // namespace session_records
+
 // The record `id` of the client's list of `key` in one of its registries
 // (client.Resources, client.ForumPosts, ...), looked up on each use.
 template <class Registry, class Key>
@@ -39,7 +51,7 @@ auto SessionRecord(const TSessionMark& session, const Registry& registry, Key ke
   return TLiveRef<TRecord>([session, &registry, key, id]() -> TRecord* {
     if (!session.Lasts()) return nullptr;
     const TList* list = registry.Peek(key);
-    return list ? list->FindById(id) : nullptr;
+    return list ? session_records::FindRecord(*list, id) : nullptr;
   });
 }
 

@@ -25,6 +25,35 @@ std::vector<QPointer<QWidget>>& ModalWindows() {
 
 bool IsOpenBox(const QWidget* form) { return form->property(kOpenBoxProperty).toBool(); }
 
+// Windows whose freeing waits until no modal loop they own runs any more.
+std::vector<QPointer<QWidget>>& HeldWindows() {
+  static std::vector<QPointer<QWidget>> windows;
+  return windows;
+}
+
+// Whether a modal loop runs for a form the window owns (or is).
+bool OwnsRunningModal(const QWidget* window) {
+  for (const QPointer<QWidget>& modal : ModalWindows())
+    for (const QWidget* w = modal.data(); w; w = w->parentWidget())
+      if (w == window) return true;
+  return false;
+}
+
+// Called as a loop ends, still inside the code that ran it: the windows it
+// held go once control is back in the loop below, after that code returned.
+void FreeHeldWindows() {
+  auto& held = HeldWindows();
+  std::vector<QPointer<QWidget>> waiting;
+  for (const QPointer<QWidget>& window : held) {
+    if (!window) continue;
+    if (OwnsRunningModal(window))
+      waiting.push_back(window);
+    else
+      window->deleteLater();
+  }
+  held = std::move(waiting);
+}
+
 std::function<void()>& BeepRef() {
   static std::function<void()> beep;
   return beep;
@@ -90,8 +119,21 @@ void PopModalWindow(QWidget* form) {
   for (auto it = loops.rbegin(); it != loops.rend(); ++it)
     if (*it == form) {
       loops.erase(std::next(it).base());
-      return;
+      break;
     }
+  FreeHeldWindows();
+}
+
+void FreeWindow(QWidget* window, bool now) {
+  if (!window) return;
+  if (OwnsRunningModal(window)) {
+    window->hide();
+    HeldWindows().emplace_back(window);
+  } else if (now) {
+    delete window;
+  } else {
+    window->deleteLater();
+  }
 }
 
 void TempHideForm(bool hide, QWidget* form, bool& wasVisible) {

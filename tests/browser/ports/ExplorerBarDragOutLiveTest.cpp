@@ -133,28 +133,39 @@ namespace {
 
 // The download question open while the resource is deleted by another user
 // or the connection is lost (the bar frees its trees' sources when the
-// session ends): Yes then downloads nothing and says why.
+// session ends, and the session's end closes the question): Yes then
+// downloads nothing.
 class ExplorerBarDragOutWhileAskedLive : public ExplorerBarDragOut {
  protected:
+  // A press on the resource's node and a move past the drag distance, as
+  // the user drags; the boxes shown.
   std::vector<std::string> DragAndAnswerYesWhile(const std::function<bool(int32_t resource)>& move) {
+    std::vector<std::string> boxes;
     const int32_t id = editrestest::UploadResource(Other, Project, "Pulse widths", "widths.txw",
                                                    editrestest::Compressed("widths"));
     EXPECT_GT(id, 0);
     EXPECT_NO_FATAL_FAILURE(ShowBar());
     ClickBarTab(TExplorerBar::tabProject);
-    QTreeWidget& tree = Bar()->ProjectTree();
-    EXPECT_TRUE(RunUntil([&] { return Node(&tree, "Pulse widths") != nullptr; }));
-    std::vector<std::string> boxes;
+    QPointer<QTreeWidget> tree = &Bar()->ProjectTree();
+    EXPECT_TRUE(RunUntil([&] { return Node(tree, "Pulse widths") != nullptr; }));
+    if (HasFailure()) return boxes;
     AnswerNextModal([&](QDialog& dialog) {
       boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
       EXPECT_TRUE(move(id)) << "the change arrived while the question was open";
-      AnswerNextModal([&](QDialog& told) {
-        boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
-        return int(QMessageBox::Ok);
-      });
+      if (Window->Client()->SessionOpen())
+        AnswerNextModal([&](QDialog& told) {
+          boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+          return int(QMessageBox::Ok);
+        });
       return int(QMessageBox::Yes);
     });
-    EXPECT_TRUE(DragNode(tree, *Bar()->ProjectDragSource(), ShowNode(tree, "Pulse widths")).empty());
+    const QPoint at = At(*tree, ShowNode(*tree, "Pulse widths"));
+    const QPoint away = at + QPoint(QApplication::startDragDistance() + 8, 0);
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(tree->viewport(), away);
+    // The session's end may have taken the tree with the bar.
+    if (tree) QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, away);
+    ProcessMessages();
     return boxes;
   }
 };
@@ -167,14 +178,13 @@ TEST_F(ExplorerBarDragOutWhileAskedLive, AResourceDeletedWhileAskedIsNotDownload
       [&](int32_t id) { return worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id); });
   EXPECT_EQ(boxes, (std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?",
                                              "'Pulse widths' was deleted by another user"}));
-  TEditResourcesManager& jobs = *ResourceJobs(Window->Client());
-  EXPECT_FALSE(jobs.HasDownloads()) << "nothing is downloaded";
+  EXPECT_FALSE(ResourceJobs(Window->Client())->HasDownloads()) << "nothing is downloaded";
 }
 
 TEST_F(ExplorerBarDragOutWhileAskedLive, AConnectionLostWhileAskedDownloadsNothing) {
   ASSERT_NO_FATAL_FAILURE(OpenResearch());
   const std::vector<std::string> boxes =
       DragAndAnswerYesWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?",
-                                             "The connection was lost"}));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?"});
+  EXPECT_FALSE(ResourceJobs(Window->Client())->HasDownloads()) << "nothing is downloaded";
 }

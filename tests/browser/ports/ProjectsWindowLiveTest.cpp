@@ -27,6 +27,7 @@
 #include "ui/controls/EllipsisLabel.h"
 #include "workspace/FCreateFolder.h"
 #include "workspace/FNewProjectWiz.h"
+#include "workspace/FProjectCategories.h"
 
 namespace {
 
@@ -247,8 +248,9 @@ TEST_F(ProjectsWindowLive, LoggedOffTheManagerIsGreyedUntilTheNextLogon) {
 namespace {
 
 // The Manager's Delete button on a resource of the open project: the
-// question open while another user deletes the resource or the connection
-// is lost, then OK; nothing is sent and the user is told why.
+// question open while another user deletes the resource, then OK: the user
+// is told, and nothing is read of the freed record. A lost connection
+// closes the question before its OK lands.
 class ProjectsDeleteWhileAskedLive : public ProjectsWindowLive {
  protected:
   std::vector<std::string> DeleteAnsweringOkWhile(const std::function<bool(int32_t resource)>& move) {
@@ -273,10 +275,11 @@ class ProjectsDeleteWhileAskedLive : public ProjectsWindowLive {
     AnswerNextModal([&, id](QDialog& dialog) {
       boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
       EXPECT_TRUE(move(id)) << "the change arrived while the question was open";
-      AnswerNextModal([&](QDialog& told) {
-        boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
-        return int(QMessageBox::Ok);
-      });
+      if (Window->Client()->SessionOpen())
+        AnswerNextModal([&](QDialog& told) {
+          boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+          return int(QMessageBox::Ok);
+        });
       return int(QMessageBox::Ok);
     });
     QTest::mouseClick(f.btnDelete, Qt::LeftButton);
@@ -294,8 +297,57 @@ TEST_F(ProjectsDeleteWhileAskedLive, AResourceDeletedElsewhereWhileAskedIsToldAn
                                              "'Divergence' was deleted by another user"}));
 }
 
-TEST_F(ProjectsDeleteWhileAskedLive, AConnectionLostWhileAskedIsTold) {
+TEST_F(ProjectsDeleteWhileAskedLive, AConnectionLostWhileAskedEndsTheQuestion) {
   const std::vector<std::string> boxes =
       DeleteAnsweringOkWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Permanently delete 1 item(s) ?", "The connection was lost"}));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Permanently delete 1 item(s) ?"});
+}
+
+namespace {
+
+// The Manager's Add button on a bookmark of the node list: the category
+// dialog open while another user deletes the bookmark, then OK; nothing
+// is added and the user is told why.
+class ProjectsAddWhileAskedLive : public ProjectsWindowLive {};
+
+}  // namespace
+
+TEST_F(ProjectsAddWhileAskedLive, ABookmarkDeletedElsewhereWhileTheCategoryIsChosenIsNotAdded) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  ASSERT_NO_FATAL_FAILURE(BobBookmarks("Mirror", "http://127.0.0.1/beam/mirror"));
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  ASSERT_NO_FATAL_FAILURE(ClickNode(Project));
+  TProjectsForm& f = *Manager();
+  const TEnumBookmark* mark = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    TEnumBookmarks2* list = f.NodeBookmarks();
+    mark = nullptr;
+    if (list)
+      for (const auto& bm : list->Items())
+        if (bm->Description == "Mirror") mark = bm.get();
+    return mark && f.rvProjects->ShowRecord(mark) && f.btnAdd->isEnabled();
+  }));
+  const int32_t id = mark->Id;
+  const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
+  QTest::mouseClick(f.rvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  std::vector<std::string> boxes;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TTransferToCategoryForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    EXPECT_TRUE(worldmoves::DeletedElsewhere(
+        Other, [&] { Other.Api.BookmarkDeletePend(Project, PackIds({id}), worldmoves::kPermanently); },
+        [&] { return f.NodeBookmarks() && !f.NodeBookmarks()->FindById(id); }))
+        << "the change arrived while the dialog was open";
+    AnswerNextModal([&](QDialog& told) {
+      boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+      return int(QMessageBox::Ok);
+    });
+    form->cbCategory->setEditText("Kept");
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(f.btnAdd, Qt::LeftButton);
+  EXPECT_EQ(boxes, std::vector<std::string>{"'Mirror' was deleted by another user"});
+  EXPECT_EQ(ClearModalAnswers(), 0u);
 }

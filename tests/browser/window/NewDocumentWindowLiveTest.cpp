@@ -281,14 +281,17 @@ namespace {
 
 // A name the project already has, the question whether to overwrite it,
 // and, while that question is open, the stored document deleted by another
-// user or the connection lost: Yes then overwrites nothing and says why.
+// user or the connection lost: Yes then overwrites nothing (a lost
+// connection closes the dialog and its question first).
 class NewDocumentOverwriteLive : public NewDocumentCategoryLive {
  protected:
-  // The boxes' texts after the overwrite question; the dialog's OK is
-  // clicked with "notes" typed, and `move` runs while the question is open.
-  std::vector<std::string> OverwriteWhile(const std::function<bool()>& move) {
-    std::vector<std::string> boxes;
-    bool stayed = false;
+  struct TOutcome {
+    std::vector<std::string> Boxes;
+    bool Stayed = false;  // the dialog still open after OK
+  };
+  // OK clicked with "notes" typed; `move` runs while the question is open.
+  TOutcome OverwriteWhile(const std::function<bool()>& move) {
+    TOutcome out;
     AnswerNextModal([&](QDialog& dialog) {
       auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
       if (!form) return int(QDialog::Rejected);
@@ -297,21 +300,21 @@ class NewDocumentOverwriteLive : public NewDocumentCategoryLive {
       TypeInto(form->editDescription, QStringLiteral("New notes"));
       TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
       AnswerNextModal([&](QDialog& box) {
-        boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+        out.Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
         EXPECT_TRUE(move()) << "the change arrived while the question was open";
-        AnswerNextModal([&](QDialog& told) {
-          boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
-          return int(QMessageBox::Ok);
-        });
+        if (Window->Client()->SessionOpen())
+          AnswerNextModal([&](QDialog& told) {
+            out.Boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+            return int(QMessageBox::Ok);
+          });
         return int(QMessageBox::Yes);
       });
       QTest::mouseClick(form->btnOk, Qt::LeftButton);
-      stayed = form->isVisible();
+      out.Stayed = form->isVisible();
       return int(QDialog::Rejected);
     });
     ClickNew();
-    EXPECT_TRUE(stayed) << "the dialog stays open: nothing was overwritten";
-    return boxes;
+    return out;
   }
   int32_t StoredNotes() {
     return editrestest::UploadResource(Admin, Project, "Old notes", "notes.txw",
@@ -326,19 +329,20 @@ TEST_F(NewDocumentOverwriteLive, TheStoredDocumentDeletedWhileAskedIsNotOverwrit
   const int32_t notes = StoredNotes();
   ASSERT_GT(notes, 0);
   ASSERT_TRUE(RunUntil([&] { return Stored("Old notes") != nullptr; }));
-  const std::vector<std::string> boxes = OverwriteWhile(
+  const TOutcome out = OverwriteWhile(
       [&] { return worldmoves::ResourceDeletedElsewhere(Admin, *Window, Project, notes); });
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?",
-                                             "'notes.txw' was deleted by another user"}));
+  EXPECT_EQ(out.Boxes, (std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?",
+                                                 "'notes.txw' was deleted by another user"}));
+  EXPECT_TRUE(out.Stayed) << "the dialog stays open: nothing was overwritten";
   ASSERT_TRUE(SyncWindow());
   EXPECT_EQ(Stored("New notes"), nullptr) << "nothing was uploaded";
 }
 
-TEST_F(NewDocumentOverwriteLive, AConnectionLostWhileAskedOverwritesNothing) {
+TEST_F(NewDocumentOverwriteLive, AConnectionLostWhileAskedClosesTheDialogAndOverwritesNothing) {
   ASSERT_NO_FATAL_FAILURE(OpenReports());
   ASSERT_GT(StoredNotes(), 0);
   ASSERT_TRUE(RunUntil([&] { return Stored("Old notes") != nullptr; }));
-  const std::vector<std::string> boxes = OverwriteWhile([&] { return worldmoves::LoseConnection(*Window); });
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?",
-                                             "The connection was lost"}));
+  const TOutcome out = OverwriteWhile([&] { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(out.Boxes, std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?"});
+  EXPECT_FALSE(out.Stayed) << "the session's end closed the dialog";
 }

@@ -16,6 +16,7 @@
 // this walk stands in for with the fake engine: they are clicked by the web
 // engine's own walk of the snippet pages (SnippetWalkWebTest.cpp).
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -41,6 +42,7 @@
 #include "ui/adapters/ReportAdapter.h"
 #include "ui/adapters/ReportModel.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/controls/CURLRichEdit.h"
 
 using namespace mainwalk;
 
