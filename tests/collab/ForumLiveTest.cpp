@@ -449,7 +449,8 @@ class ForumEditWhileAskedLive : public TForumLive {
       return static_cast<int>(QDialog::Rejected);
     });
     EXPECT_TRUE(ChooseFromTopicsMenu(*Forum, "&Edit..."));
-    if (!closed) EXPECT_TRUE(RunUntil([&] { return !boxes.empty(); }));
+    // The menu's command runs once the menu has closed.
+    EXPECT_TRUE(RunUntil([&] { return closed || !boxes.empty(); }));
     return boxes;
   }
   bool closed = false;  // the form was closed under the answer

@@ -46,10 +46,10 @@ void FreeHeldWindows() {
   std::vector<QPointer<QWidget>> waiting;
   for (const QPointer<QWidget>& window : held) {
     if (!window) continue;
-    if (OwnsRunningModal(window))
-      waiting.push_back(window);
-    else
-      window->deleteLater();
+    // Kept in the list until it is gone: a main window that closes first
+    // frees it at once.
+    if (!OwnsRunningModal(window)) window->deleteLater();
+    waiting.push_back(window);
   }
   held = std::move(waiting);
 }
@@ -122,6 +122,18 @@ void PopModalWindow(QWidget* form) {
       break;
     }
   FreeHeldWindows();
+}
+
+void FreeHeldWindowsNow() {
+  std::vector<QPointer<QWidget>> held = std::move(HeldWindows());
+  HeldWindows().clear();
+  for (const QPointer<QWidget>& window : held) {
+    if (!window) continue;
+    if (OwnsRunningModal(window))
+      HeldWindows().push_back(window);
+    else
+      delete window.data();
+  }
 }
 
 void FreeWindow(QWidget* window, bool now) {

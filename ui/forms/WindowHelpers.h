@@ -40,6 +40,9 @@ void CloseWindowsExcept(const std::vector<QWidget*>& keep);
 // loop has ended and the code that ran it has returned: the form lives on
 // that code's stack and would be freed twice with its owner.
 void FreeWindow(QWidget* window, bool now = true);
+// Frees at once the held windows whose loops have ended (the main window
+// closing: no turn is left for them).
+void FreeHeldWindowsNow();
 // The modal loops running (RunModal keeps the list), innermost last.
 void PushModalWindow(QWidget* form);
 void PopModalWindow(QWidget* form);

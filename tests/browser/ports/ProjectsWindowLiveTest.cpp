@@ -305,39 +305,33 @@ TEST_F(ProjectsDeleteWhileAskedLive, AConnectionLostWhileAskedEndsTheQuestion) {
 
 namespace {
 
-// The Manager's Add button on a bookmark of the node list: the category
-// dialog open while another user deletes the bookmark, then OK; nothing
+// The Manager's Add button on a resource of the node list: the category
+// dialog open while another user deletes the resource, then OK; nothing
 // is added and the user is told why.
 class ProjectsAddWhileAskedLive : public ProjectsWindowLive {};
 
 }  // namespace
 
-TEST_F(ProjectsAddWhileAskedLive, ABookmarkDeletedElsewhereWhileTheCategoryIsChosenIsNotAdded) {
+TEST_F(ProjectsAddWhileAskedLive, AResourceDeletedElsewhereWhileTheCategoryIsChosenIsNotAdded) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(MakeBeam());
-  ASSERT_NO_FATAL_FAILURE(BobBookmarks("Mirror", "http://127.0.0.1/beam/mirror"));
+  const int32_t id =
+      editrestest::UploadResource(Other, Project, "Mirror", "mirror.txw", editrestest::Compressed("mirror"));
+  ASSERT_GT(id, 0);
   ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
   ASSERT_NO_FATAL_FAILURE(ClickNode(Project));
   TProjectsForm& f = *Manager();
-  const TEnumBookmark* mark = nullptr;
   ASSERT_TRUE(RunUntil([&] {
-    TEnumBookmarks2* list = f.NodeBookmarks();
-    mark = nullptr;
-    if (list)
-      for (const auto& bm : list->Items())
-        if (bm->Description == "Mirror") mark = bm.get();
+    const TEnumResource* mark = f.NodeResources() ? f.NodeResources()->FindById(id, 0) : nullptr;
     return mark && f.rvProjects->ShowRecord(mark) && f.btnAdd->isEnabled();
   }));
-  const int32_t id = mark->Id;
   const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
   QTest::mouseClick(f.rvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   std::vector<std::string> boxes;
   AnswerNextModal([&](QDialog& dialog) {
     auto* form = qobject_cast<TTransferToCategoryForm*>(&dialog);
     if (!form) return int(QDialog::Rejected);
-    EXPECT_TRUE(worldmoves::DeletedElsewhere(
-        Other, [&] { Other.Api.BookmarkDeletePend(Project, PackIds({id}), worldmoves::kPermanently); },
-        [&] { return f.NodeBookmarks() && !f.NodeBookmarks()->FindById(id); }))
+    EXPECT_TRUE(worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id))
         << "the change arrived while the dialog was open";
     AnswerNextModal([&](QDialog& told) {
       boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
@@ -348,6 +342,7 @@ TEST_F(ProjectsAddWhileAskedLive, ABookmarkDeletedElsewhereWhileTheCategoryIsCho
     return int(QDialog::Rejected);
   });
   QTest::mouseClick(f.btnAdd, Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return !boxes.empty(); }));
   EXPECT_EQ(boxes, std::vector<std::string>{"'Mirror' was deleted by another user"});
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
