@@ -5,10 +5,14 @@
 // has heard of the change.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/session/flogonuser.h"
 #include "browser/window/FBrowser.h"
@@ -55,6 +59,24 @@ inline bool ResourceDeletedElsewhere(testsupport::TLiveClient& other, TBrowserFo
         const TEnumResources2* list = window.Client()->Resources.Peek(project);
         return list && !list->FindById(id, 0);
       });
+}
+
+// The next box is answered with `result` after `move` has run while it was
+// open. Its text goes to `boxes`, and so does the text of the box that
+// then tells what went (answered OK), asked for while the window's
+// session lasts: a session's end closes the box before the answer lands.
+inline void AnswerBoxWhile(TBrowserForm& window, std::vector<std::string>& boxes, std::function<bool()> move,
+                           int result) {
+  AnswerNextModal([&window, &boxes, move = std::move(move), result](QDialog& dialog) {
+    boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
+    EXPECT_TRUE(move()) << "the change arrived while the box was open";
+    if (window.Client()->SessionOpen())
+      AnswerNextModal([&boxes](QDialog& told) {
+        boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+        return static_cast<int>(QMessageBox::Ok);
+      });
+    return result;
+  });
 }
 
 }  // namespace worldmoves

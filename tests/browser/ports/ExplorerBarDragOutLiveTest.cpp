@@ -149,16 +149,7 @@ class ExplorerBarDragOutWhileAskedLive : public ExplorerBarDragOut {
     QPointer<QTreeWidget> tree = &Bar()->ProjectTree();
     EXPECT_TRUE(RunUntil([&] { return Node(tree, "Pulse widths") != nullptr; }));
     if (HasFailure()) return boxes;
-    AnswerNextModal([&](QDialog& dialog) {
-      boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
-      EXPECT_TRUE(move(id)) << "the change arrived while the question was open";
-      if (Window->Client()->SessionOpen())
-        AnswerNextModal([&](QDialog& told) {
-          boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
-          return int(QMessageBox::Ok);
-        });
-      return int(QMessageBox::Yes);
-    });
+    worldmoves::AnswerBoxWhile(*Window, boxes, [&move, id] { return move(id); }, QMessageBox::Yes);
     const QPoint at = At(*tree, ShowNode(*tree, "Pulse widths"));
     const QPoint away = at + QPoint(QApplication::startDragDistance() + 8, 0);
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);

@@ -272,16 +272,7 @@ class ProjectsDeleteWhileAskedLive : public ProjectsWindowLive {
     }));
     const QPoint row = f.rvOpenProject->visualRect(f.rvOpenProject->currentIndex()).center();
     QTest::mouseClick(f.rvOpenProject->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    AnswerNextModal([&, id](QDialog& dialog) {
-      boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
-      EXPECT_TRUE(move(id)) << "the change arrived while the question was open";
-      if (Window->Client()->SessionOpen())
-        AnswerNextModal([&](QDialog& told) {
-          boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
-          return int(QMessageBox::Ok);
-        });
-      return int(QMessageBox::Ok);
-    });
+    worldmoves::AnswerBoxWhile(*Window, boxes, [&move, id] { return move(id); }, QMessageBox::Ok);
     QTest::mouseClick(f.btnDelete, Qt::LeftButton);
     EXPECT_EQ(ClearModalAnswers(), 0u);
     return boxes;

@@ -299,16 +299,7 @@ class NewDocumentOverwriteLive : public NewDocumentCategoryLive {
       TypeInto(form->editFilename, QStringLiteral("notes"));
       TypeInto(form->editDescription, QStringLiteral("New notes"));
       TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
-      AnswerNextModal([&](QDialog& box) {
-        out.Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-        EXPECT_TRUE(move()) << "the change arrived while the question was open";
-        if (Window->Client()->SessionOpen())
-          AnswerNextModal([&](QDialog& told) {
-            out.Boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
-            return int(QMessageBox::Ok);
-          });
-        return int(QMessageBox::Yes);
-      });
+      worldmoves::AnswerBoxWhile(*Window, out.Boxes, move, QMessageBox::Yes);
       QTest::mouseClick(form->btnOk, Qt::LeftButton);
       out.Stayed = form->isVisible();
       return int(QDialog::Rejected);
