@@ -32,6 +32,7 @@
 #include "ui/adapters/ForumTVProxy.h"
 #include "ui/adapters/ForumTopicMemoProxy.h"
 #include "ui/adapters/ForumView.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 #include "ui/controls/CURLRichEdit.h"
@@ -509,7 +510,7 @@ void TCollabForum::tvForumTopicsEdited(QTreeWidgetItem* item, bool cancelled) {
   }
   if (send) {
     post.Title = title;
-    SendPost(post, std::string());
+    SendPost(CurrentRoomProject(), post, std::string());
   }
   // The real topic's node takes the place of the new one when the server's post arrives.
   fPendingNew = nullptr;
@@ -544,8 +545,8 @@ void TCollabForum::miTopicsEscapeClick() {
 
 // ---- messages and replies -----------------------------------------------------
 
-void TCollabForum::SendPost(const TForumPost& post, const std::string& messageText) {
-  fClient.ForumPostUpdate(CurrentRoomProject(), RecordText(post), messageText);
+void TCollabForum::SendPost(int32_t room, const TForumPost& post, const std::string& messageText) {
+  fClient.ForumPostUpdate(room, RecordText(post), messageText);
 }
 
 void TCollabForum::btnNewPostClick() {
@@ -555,37 +556,47 @@ void TCollabForum::btnNewPostClick() {
     ShowAndFocus();
     return;
   }
+  // The post answered may go while the form is open: its id, its room and
+  // its title cross the form, and it is looked up again after.
+  const int32_t room = CurrentRoomProject();
+  const TSessionMark session(fClient);
   const int32_t selectedId = selected->Id;
+  const std::string selectedTitle = selected->Title;
+  const TLiveRef<const TForumPost> selectedNow = SessionRecord(session, fClient.ForumPosts, room, selectedId);
   const bool message = selected->Flags & kPostMessage;
   TNewPostForm form(fClient, window());
   if (message) {
     form.SetSubject(selected->Title);
     form.SetReplyMode();
-    form.SetTopic(CurrentRoomProject(), selected->ParentId);
+    form.SetTopic(room, selected->ParentId);
   } else {
-    form.SetTopic(CurrentRoomProject(), selectedId);
+    form.SetTopic(room, selectedId);
   }
   if (RunModal(&form) == QDialog::Accepted) {
-    TForumPost post;
-    post.ParentId = selectedId;
-    std::string messageText;
-    if (message) {
-      post.Flags = kPostAnswer;
-      post.Title = form.GetMessageText();
+    if (!selectedNow.Get()) {
+      TellGone(session, selectedTitle);
     } else {
-      post.Flags = kPostMessage;
-      post.Title = form.GetSubject();
-      messageText = form.GetMessageText();
+      TForumPost post;
+      post.ParentId = selectedId;
+      std::string messageText;
+      if (message) {
+        post.Flags = kPostAnswer;
+        post.Title = form.GetMessageText();
+      } else {
+        post.Flags = kPostMessage;
+        post.Title = form.GetSubject();
+        messageText = form.GetMessageText();
+      }
+      if (form.GetNotify()) post.Flags |= kPostNotify;
+      SendPost(room, post, messageText);
     }
-    if (form.GetNotify()) post.Flags |= kPostNotify;
-    SendPost(post, messageText);
   }
   ShowAndFocus();
 }
 
 void TCollabForum::miTopicsEditClick() {
   const TForumPost* selected = CurrentForumTree().GetSelectedMessage();
-  TForumPosts2* forum = CurrentForum();
+  const TForumPosts2* forum = CurrentForum();
   if (!selected || !forum) return;
   if (selected->AuthorId != fClient.GetUserId() && !fClient.IsAdministrator()) {
     InformForum("Only message author and administrators can edit properties");
@@ -604,26 +615,33 @@ void TCollabForum::miTopicsEditClick() {
     ShowAndFocus();
     return;
   }
-  const int32_t messageId = selected->Id, openingId = opening->Id;
+  // A deletion elsewhere or a lost connection frees the posts while the form
+  // is open: only their ids, their room and the subject cross it.
+  const int32_t room = CurrentRoomProject();
+  const TSessionMark session(fClient);
+  const std::string subject = selected->Title;
+  const TLiveRef<const TForumPost> messageNow = SessionRecord(session, fClient.ForumPosts, room, selected->Id);
+  const TLiveRef<const TForumPost> openingNow = SessionRecord(session, fClient.ForumPosts, room, opening->Id);
   TNewPostForm form(fClient, window());
   form.SetMessageText(opening->Title);
   form.SetSubject(selected->Title);
   form.SetNotify(selected->Flags & kPostNotify);
-  form.SetTopic(CurrentRoomProject(), selected->ParentId);
+  form.SetTopic(room, selected->ParentId);
   if (RunModal(&form) == QDialog::Accepted) {
-    // The posts may have changed while the form showed: take them again.
-    const TForumPost* messageNow = forum->FindById(messageId);
-    const TForumPost* openingNow = forum->FindById(openingId);
-    if (messageNow && openingNow) {
-      TForumPost changed = *messageNow;
+    const TForumPost* message = messageNow.Get();
+    const TForumPost* text = message ? openingNow.Get() : nullptr;
+    if (!message || !text) {
+      TellGone(session, subject);
+    } else {
+      TForumPost changed = *message;
       changed.Title = form.GetSubject();
       changed.Flags = static_cast<uint8_t>((changed.Flags & ~kPostNotify) | (form.GetNotify() ? kPostNotify : 0));
-      TForumPost text = *openingNow;
-      text.Title = form.GetMessageText() + "\r\n\r\n" +
-                   fmt::sprintf("modified %s, by %s", FormatDateTimeAsStored("ddmmmyyyy hh:nn", NowUTC()),
-                                fClient.User.FullName);
-      SendPost(changed, std::string());
-      SendPost(text, std::string());
+      TForumPost edited = *text;
+      edited.Title = form.GetMessageText() + "\r\n\r\n" +
+                     fmt::sprintf("modified %s, by %s", FormatDateTimeAsStored("ddmmmyyyy hh:nn", NowUTC()),
+                                  fClient.User.FullName);
+      SendPost(room, changed, std::string());
+      SendPost(room, edited, std::string());
     }
   }
   ShowAndFocus();

@@ -103,7 +103,8 @@ class TCollabForum : public QWidget {
   void miTopicsEscapeClick();
   void menuForumTopicsPopup();
   void menuTopicPostsPopup();
-  void SendPost(const TForumPost& post, const std::string& messageText);
+  // Sends the post to the forum of the room (a project, or the community folder).
+  void SendPost(int32_t room, const TForumPost& post, const std::string& messageText);
   void ShowAndFocus();
 
   TBrowserClient& fClient;

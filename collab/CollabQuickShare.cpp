@@ -31,6 +31,7 @@
 #include "documents/exchange/UploadRecord.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/controls/CQuickShareSlot.h"
 #include "ui/dragdrop/HDropData.h"
 #include "ui/dragdrop/HtmlClipFormat.h"
@@ -292,10 +293,16 @@ void TCollabQuickShare::QuickShareSaveAs(TQuickShareSlot& slot) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setSizeGripEnabled(true);
   dialog.selectFile(QString::fromStdString(SafeBaseName(ResourceFileName(*resource))));
+  // The file dialog runs a loop of its own, in which the record may go: it
+  // is looked up again by its id in the room's list afterwards.
+  const int32_t room = RoomProjectId();
+  const std::string name = resource->Description;
+  const TSessionMark session(fClient);
+  const TLiveRef<const TEnumResource> held = SessionRecord(session, fClient.Resources, room, resource->Id);
   if (RunModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string target = dialog.selectedFiles().front().toStdString();
   fSaveFolder = ExtractFileDir(target);
-  manager->DownloadToFile(RoomProjectId(), resource, target);
+  if (const TEnumResource* now = FoundOrTold(session, held, name)) manager->DownloadToFile(room, now, target);
 }
 
 // ---- paste -------------------------------------------------------------------------------

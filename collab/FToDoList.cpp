@@ -432,16 +432,18 @@ void TToDoListForm::OpenProject() {
 
 void TToDoListForm::ChooseColumns() {
   if (!fActive) return;
+  // The columns go to the view that was active when the dialog opened.
+  const bool current = fActive == fCurrentView.get();
   TColumnListProps copy;
-  copy.Assign(fActive->Columns, false);
-  TColumnEditorForm editor(this);
-  editor.SetColumnListProps(&copy);
-  if (RunModal(&editor) != QDialog::Accepted) return;
-  fActive->Columns.Assign(copy, true);
+  const TLiveRef<TColumnListProps> columns([this, current]() -> TColumnListProps* {
+    TToDoRVProxy* view = current ? static_cast<TToDoRVProxy*>(fCurrentView.get()) : fAllView.get();
+    return view ? &view->Columns : nullptr;
+  });
+  if (!::ChooseColumns(this, columns, copy)) return;
   std::string block;
   SaveBlockToStr(kRecordVersion, rtColumnListProps,
                  [&copy](TStream& s, uint16_t version) { copy.SaveToStream(s, version); }, block);
-  fClient.GUIConfig.SetText(fActive == fCurrentView.get() ? kCurrentColumnsText : kAllColumnsText, block);
+  fClient.GUIConfig.SetText(current ? kCurrentColumnsText : kAllColumnsText, block);
 }
 
 void TToDoListForm::ToggleHistory() {

@@ -133,6 +133,8 @@ void TNewDocumentForm::BuildControls() {
 
 void TNewDocumentForm::SetData(int32_t projectId, const TEnumResource& resource) {
   fResource = resource;
+  fProjectId = projectId;
+  fListSession = TSessionMark(fClient);
   txtProject->setText(FromUtf8(fClient.Folders.GetName(projectId)));
   if (!fCategories) {
     fClient.Categories.Acquire(projectId, fCategories);
@@ -220,13 +222,22 @@ bool TNewDocumentForm::ValidateInput() {
 bool TNewDocumentForm::CheckOverwrite() {
   if (fResource.Id != 0 || !fResources) return true;
   const std::string name = NewDocumentFileName(Typed(editFilename->text()));
-  const TEnumResource* existing = fResources->FindByFileName(name);
-  if (!existing) return true;
+  // The list and the record may go while the question is open (a deletion
+  // elsewhere, a lost connection): only the project and the id cross it.
+  bool listed = false;
+  const TLiveRef<const TEnumResource> existing = ResourceNamed(fListSession, fClient, fProjectId, name, listed);
+  if (!listed) {
+    TellGone(fListSession, name);
+    return false;
+  }
+  if (!existing.Alive()) return true;
   const int answer = MessageDlg(fmt::sprintf("Document '%s' already exists - overwrite?", name),
                                 TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) {
+    const TEnumResource* now = FoundOrTold(fListSession, existing, name);
+    if (!now) return false;
     // Saving then replaces the stored document.
-    fResource = *existing;
+    fResource = *now;
     return true;
   }
   // No: the user names it again.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/records/EnumResources.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/HelpContexts.h"
 
@@ -76,6 +77,9 @@ class TNewDocumentForm : public TBaseForm {
   void ReleaseLists();
 
   TBrowserClient& fClient;
+  // The project the lists are of, and the session they were taken in.
+  int32_t fProjectId = 0;
+  TSessionMark fListSession{fClient};
   TEnumResource fResource;
   std::string fPassword;
   TProjectCategories2* fCategories = nullptr;

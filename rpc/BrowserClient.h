@@ -73,6 +73,8 @@ class TBrowserClient : public IBrowserClient {
   // which the client announces before it lets any list go (HookIds.h,
   // ccSessionEnd and ccSessionBegin). Windows acquire lists only while it holds.
   bool SessionOpen() const { return fSessionOpen; }
+  // Counts the logons: a session that ended and a later one differ in it.
+  uint32_t SessionSerial() const { return fSessionSerial; }
 
   int32_t GetUserId() const { return User.Id; }
   // The logged-on user belongs to Administration (asked of Permissions).

@@ -339,12 +339,12 @@ QMenu* TNewProjectWizForm::BuildViewMenu(TReportView* view, const char* name) {
   QMenu* modes = menu->addMenu(QStringLiteral("&Display Modes"));
   QAction* columns = modes->addAction(QStringLiteral("&Choose Columns..."));
   connect(columns, &QAction::triggered, this, [this, proxy] {
-    TProjectSearchRVProxy* list = proxy();
     TColumnListProps copy;
-    copy.Assign(list->Columns, false);
-    TColumnEditorForm editor(this);
-    editor.SetColumnListProps(&copy);
-    if (RunModal(&editor) == QDialog::Accepted) list->Columns.Assign(copy, true);
+    ::ChooseColumns(this, TLiveRef<TColumnListProps>([proxy]() -> TColumnListProps* {
+                      TProjectSearchRVProxy* list = proxy();
+                      return list ? &list->Columns : nullptr;
+                    }),
+                    copy);
   });
   QMenu* user = modes->addMenu(QStringLiteral("&User Mode"));
   auto* group = new QActionGroup(user);

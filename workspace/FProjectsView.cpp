@@ -435,14 +435,12 @@ void TProjectsForm::menuOpenProjectsPopup() {
 }
 
 void TProjectsForm::ChooseColumns(bool openProjectList) {
-  TProjectSearchRVProxy* list = openProjectList ? fOpenList.get() : fNodeList.get();
-  if (!list) return;
   TColumnListProps copy;
-  copy.Assign(list->Columns, false);
-  TColumnEditorForm editor(DialogOwner());
-  editor.SetColumnListProps(&copy);
-  if (RunModal(&editor) != QDialog::Accepted) return;
-  list->Columns.Assign(copy, true);
+  const TLiveRef<TColumnListProps> columns([this, openProjectList]() -> TColumnListProps* {
+    TProjectSearchRVProxy* list = openProjectList ? fOpenList.get() : fNodeList.get();
+    return list ? &list->Columns : nullptr;
+  });
+  if (!::ChooseColumns(DialogOwner(), columns, copy)) return;
   std::string block;
   SaveBlockToStr(kRecordVersion, rtColumnListProps,
                  [&copy](TStream& s, uint16_t version) { copy.SaveToStream(s, version); }, block);

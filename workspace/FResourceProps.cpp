@@ -212,6 +212,7 @@ void TResourcePropertiesForm::BindDestination(int32_t folderId) {
   if (folderId > 0 && fClient.Folders.FindById(folderId)) {
     fClient.Categories.Acquire(folderId, fCategories);
     fClient.Resources.Acquire(folderId, fResources);
+    fBoundSession = TSessionMark(fClient);
     if (!fQuickShare) fCategoryProxy->SetData(fCategories);
   }
   cbCategory->setEditText(typed);
@@ -322,8 +323,15 @@ bool TResourcePropertiesForm::ValidateFields() {
 bool TResourcePropertiesForm::PassesDuplicateTest() {
   if (fResource.Id != 0 || !fResources) return true;
   const std::string name = ShownFileName().toStdString();
-  const TEnumResource* existing = fResources->FindByFileName(name);
-  if (!existing) return true;
+  // The list and the record may go while the question is open (a deletion
+  // elsewhere, a lost connection): only the project and the id cross it.
+  bool listed = false;
+  const TLiveRef<const TEnumResource> existing = ResourceNamed(fBoundSession, fClient, fDestId, name, listed);
+  if (!listed) {
+    TellGone(fBoundSession, name);
+    return false;
+  }
+  if (!existing.Alive()) return true;
   TMessageForm box(fmt::format("Resource with filename '{}' already exists\r\n\r\n"
                                "Select [Continue] to add a new copy to the project\r\n"
                                "Select [Overwrite] to replace the existing resource",
@@ -336,8 +344,10 @@ bool TResourcePropertiesForm::PassesDuplicateTest() {
   box.setEscapeButton(cancel);
   RunModal(&box);
   if (box.clickedButton() == overwrite) {
+    const TEnumResource* now = FoundOrTold(fBoundSession, existing, name);
+    if (!now) return false;
     // The upload then replaces the stored resource.
-    fResource = *existing;
+    fResource = *now;
     return true;
   }
   return box.clickedButton() == keepNew;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/records/EnumResources.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 class QCheckBox;
@@ -121,6 +122,8 @@ class TResourcePropertiesForm : public TBaseForm {
   bool fCheckRightOnShow = false;
   TProjectCategories2* fCategories = nullptr;
   TEnumResources2* fResources = nullptr;
+  // The session the destination's lists were taken in.
+  TSessionMark fBoundSession{fClient};
   std::unique_ptr<TProjectCategoryCBProxy> fCategoryProxy;
   std::unique_ptr<TFolderCBProxy> fProjectProxy;
 };

@@ -20,6 +20,7 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasCached.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
@@ -126,8 +127,17 @@ void THistoryCommands::EditResourceProperties(int32_t id) {
   TEnumResource resource = *found;
   std::string categoryText;
   const int32_t project = client.CurrentProjectId;
+  // Deleted elsewhere while the dialog is open, it is not stored again.
+  const std::string name = resource.Description;
+  const TSessionMark session(client);
+  const TLiveRef<const TEnumResource> held([this, session, id]() -> const TEnumResource* {
+    int at = 0;
+    const TEnumResources2* list = session.Lasts() ? fForm.Resources() : nullptr;
+    return list ? list->Find(id, at) : nullptr;
+  });
   if (!port->EditResourceProperties(project, resource, (resource.Flags & kResourceFixedName) == 0, categoryText))
     return;
+  if (!FoundOrTold(session, held, name)) return;
   std::string record;
   if (!SaveBlockToStr(
           kRecordVersion, TEnumResource::Tag, [&resource](TStream& s, uint16_t v) { resource.WriteToStream(s, v); },

@@ -13,6 +13,7 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 #include "workspace/ProjectsRules.h"
 #include "workspace/PrivilegeText.h"
@@ -56,6 +57,60 @@ TRecordsByKind SplitByKind(const std::vector<TProjectRecord>& records) {
       split.Resources.push_back(*resource);
   }
   return split;
+}
+
+// The records of a split held across a question by their ids: the lists they
+// are in may free them meanwhile (a deletion elsewhere, a lost connection).
+struct THeldRecords {
+  TSessionMark Session;
+  std::vector<TLiveRef<const TEnumBookmark>> Bookmarks;
+  std::vector<TLiveRef<const TEnumSnippet>> Snippets;
+  std::vector<TLiveRef<const TEnumResource>> Resources;
+  std::vector<std::string> Names;  // bookmarks, snippets, then resources, as the user knows them
+};
+
+// Holds the split's records: the bookmarks, snippets and resources of the
+// client's lists of these projects.
+THeldRecords HoldRecords(const TBrowserClient& client, const TRecordsByKind& split, int32_t bookmarksProject,
+                         int32_t snippetsProject, int32_t resourcesProject) {
+  THeldRecords held{TSessionMark(client), {}, {}, {}, {}};
+  for (const TEnumBookmark* bookmark : split.Bookmarks) {
+    held.Bookmarks.push_back(SessionRecord(held.Session, client.Bookmarks, bookmarksProject, bookmark->Id));
+    held.Names.push_back(bookmark->Description);
+  }
+  for (const TEnumSnippet* snippet : split.Snippets) {
+    held.Snippets.push_back(
+        SessionRecord(held.Session, client.Snippets, std::pair<int32_t, int32_t>(snippetsProject, 0), snippet->Id));
+    held.Names.push_back(snippet->Caption);
+  }
+  for (const TEnumResource* resource : split.Resources) {
+    held.Resources.push_back(SessionRecord(held.Session, client.Resources, resourcesProject, resource->Id));
+    held.Names.push_back(resource->Description);
+  }
+  return held;
+}
+
+// The held records as their lists have them now; false, and the user told
+// which went (or that the connection was lost), when any has gone.
+bool LookUpAgain(const THeldRecords& held, TRecordsByKind& split) {
+  TRecordsByKind now;
+  size_t at = 0;
+  auto take = [&](const auto& refs, auto& into) {
+    for (const auto& ref : refs) {
+      const auto* record = ref.Get();
+      if (!record) return false;
+      into.push_back(record);
+      ++at;
+    }
+    return true;
+  };
+  if (!take(held.Bookmarks, now.Bookmarks) || !take(held.Snippets, now.Snippets) ||
+      !take(held.Resources, now.Resources)) {
+    TellGone(held.Session, held.Names[at]);
+    return false;
+  }
+  split = std::move(now);
+  return true;
 }
 
 void AppendId(std::string& packed, int32_t id) {
@@ -116,7 +171,7 @@ void OpenOpenProjectItem(THooks& hub, TBrowserClient& client, const TProjectReco
 
 void AddItemsToOpenProject(TBrowserClient& client, const std::vector<TProjectRecord>& records,
                            int32_t listProjectId, const TTransferCategoryChooser& chooseCategory) {
-  const TRecordsByKind split = SplitByKind(records);
+  TRecordsByKind split = SplitByKind(records);
   if (split.Bookmarks.empty() && split.Snippets.empty() && split.Resources.empty()) {
     MessageDlg("Select item(s) to add", TMsgDlgType::Information, QMessageBox::Ok);
     return;
@@ -125,42 +180,42 @@ void AddItemsToOpenProject(TBrowserClient& client, const std::vector<TProjectRec
   if (!OpenProjectFacts(client, project) || !chooseCategory) return;
   int32_t category = 0;
   std::string categoryName;
+  const THeldRecords held = HoldRecords(client, split, listProjectId, listProjectId, listProjectId);
   if (!chooseCategory(project.Id, category, categoryName)) return;
+  if (!LookUpAgain(held, split)) return;
   // Only a new category travels by name.
   categoryName = category < 0 ? Trim(categoryName) : std::string();
-  if (!split.Bookmarks.empty()) {
-    if (!HasOpenProjectRight(client, pcBookmarks, prAdd)) {
+  // Every copy is made now: a refusal's box below runs a loop of its own.
+  TEnumBookmarks bookmarks;
+  for (const TEnumBookmark* bookmark : split.Bookmarks) bookmarks.AddCopy(BookmarkCopyForAdd(*bookmark, category));
+  TEnumSnippets snippets;
+  for (const TEnumSnippet* snippet : split.Snippets) snippets.AddCopy(SnippetCopyForAdd(*snippet, category));
+  TEnumResources resources;
+  for (const TEnumResource* resource : split.Resources)
+    resources.AddCopy(ResourceCopyForAdd(*resource, category, listProjectId));
+  if (bookmarks.Count() > 0) {
+    if (!HasOpenProjectRight(client, pcBookmarks, prAdd))
       DoError(kBookmarkAddRight, 0, PrivilegeText("Bookmark", "add", project.Name));
-    } else {
-      TEnumBookmarks copies;
-      for (const TEnumBookmark* bookmark : split.Bookmarks) copies.AddCopy(BookmarkCopyForAdd(*bookmark, category));
-      client.BookmarkAddBlock(project.Id, ListBlock(copies), categoryName, 0);
-    }
+    else
+      client.BookmarkAddBlock(project.Id, ListBlock(bookmarks), categoryName, 0);
   }
-  if (!split.Snippets.empty()) {
-    if (!HasOpenProjectRight(client, pcSnippets, prAdd)) {
+  if (snippets.Count() > 0) {
+    if (!HasOpenProjectRight(client, pcSnippets, prAdd))
       DoError(kSnippetAddRight, 0, PrivilegeText("Snippet", "add", project.Name));
-    } else {
-      TEnumSnippets copies;
-      for (const TEnumSnippet* snippet : split.Snippets) copies.AddCopy(SnippetCopyForAdd(*snippet, category));
-      client.SnippetAddBlock(project.Id, ListBlock(copies), categoryName);
-    }
+    else
+      client.SnippetAddBlock(project.Id, ListBlock(snippets), categoryName);
   }
-  if (!split.Resources.empty()) {
-    if (!HasOpenProjectRight(client, pcResources, prAdd)) {
+  if (resources.Count() > 0) {
+    if (!HasOpenProjectRight(client, pcResources, prAdd))
       DoError(kResourceAddRight, 0, PrivilegeText("Resource", "add", project.Name));
-    } else {
-      TEnumResources copies;
-      for (const TEnumResource* resource : split.Resources)
-        copies.AddCopy(ResourceCopyForAdd(*resource, category, listProjectId));
-      client.ResourceAddBlock(project.Id, ListBlock(copies), categoryName);
-    }
+    else
+      client.ResourceAddBlock(project.Id, ListBlock(resources), categoryName);
   }
 }
 
 void DeleteOpenProjectItems(TBrowserClient& client, const std::vector<TProjectRecord>& records,
                             const TListProjects& lists) {
-  const TRecordsByKind split = SplitByKind(records);
+  TRecordsByKind split = SplitByKind(records);
   const size_t count = split.Bookmarks.size() + split.Snippets.size() + split.Resources.size();
   if (count == 0) {
     MessageDlg("Select item(s) to delete", TMsgDlgType::Information, QMessageBox::Ok);
@@ -171,36 +226,45 @@ void DeleteOpenProjectItems(TBrowserClient& client, const std::vector<TProjectRe
   const bool permanent = client.IsAdministrator() || project.Personal;
   const std::string question =
       fmt::sprintf(permanent ? "Permanently delete %d item(s) ?" : "Delete %d item(s) ?", static_cast<int>(count));
+  const THeldRecords held = HoldRecords(client, split, lists.Bookmarks > 0 ? lists.Bookmarks : project.Id,
+                                        lists.Snippets > 0 ? lists.Snippets : project.Id, project.Id);
   if (MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return;
+  if (!LookUpAgain(held, split)) return;
   const uint8_t mode = permanent ? kDeleteForGood : kMarkDeleted;
   const int32_t user = client.GetUserId();
+  // The ids are read now: a refusal's box below runs a loop of its own.
+  int lockedBookmarks = 0, lockedSnippets = 0, lockedResources = 0;
+  const std::string bookmarkIds =
+      KeptIds(split.Bookmarks, project, user, [](const TEnumBookmark& b) { return b.CreatorId; }, lockedBookmarks);
+  const std::string snippetIds =
+      KeptIds(split.Snippets, project, user, [](const TEnumSnippet& s) { return s.CreatorId; }, lockedSnippets);
+  const std::string resourceIds =
+      KeptIds(split.Resources, project, user, [](const TEnumResource& r) { return r.CreatorId; }, lockedResources);
   int skipped = 0;
   if (!split.Bookmarks.empty()) {
     if (!HasOpenProjectRight(client, pcBookmarks, prDelete)) {
       DoError(kBookmarkDeleteRight, 0, PrivilegeText("Bookmark", "delete", project.Name));
     } else {
-      const std::string ids = KeptIds(
-          split.Bookmarks, project, user, [](const TEnumBookmark& b) { return b.CreatorId; }, skipped);
-      if (!ids.empty()) client.BookmarkDeletePend(lists.Bookmarks > 0 ? lists.Bookmarks : project.Id, ids, mode);
+      skipped += lockedBookmarks;
+      if (!bookmarkIds.empty())
+        client.BookmarkDeletePend(lists.Bookmarks > 0 ? lists.Bookmarks : project.Id, bookmarkIds, mode);
     }
   }
   if (!split.Snippets.empty()) {
     if (!HasOpenProjectRight(client, pcSnippets, prDelete)) {
       DoError(kSnippetDeleteRight, 0, PrivilegeText("Snippet", "delete", project.Name));
     } else {
-      const std::string ids =
-          KeptIds(split.Snippets, project, user, [](const TEnumSnippet& s) { return s.CreatorId; }, skipped);
-      if (!ids.empty()) client.SnippetDelete(lists.Snippets > 0 ? lists.Snippets : project.Id, ids, mode);
+      skipped += lockedSnippets;
+      if (!snippetIds.empty()) client.SnippetDelete(lists.Snippets > 0 ? lists.Snippets : project.Id, snippetIds, mode);
     }
   }
   if (!split.Resources.empty()) {
     if (!HasOpenProjectRight(client, pcResources, prDelete)) {
       DoError(kResourceDeleteRight, 0, PrivilegeText("Resource", "delete", project.Name));
     } else {
-      const std::string ids =
-          KeptIds(split.Resources, project, user, [](const TEnumResource& r) { return r.CreatorId; }, skipped);
-      if (!ids.empty()) client.ResourceDeletePend(project.Id, ids, mode);
+      skipped += lockedResources;
+      if (!resourceIds.empty()) client.ResourceDeletePend(project.Id, resourceIds, mode);
     }
   }
   if (skipped > 0)

@@ -45,6 +45,7 @@
 #include "ui/controls/HoverRect.h"
 #include "ui/dragdrop/DataObject.h"
 #include "ui/dragdrop/DropTarget.h"
+#include "ui/forms/LiveRef.h"
 
 class QAbstractItemView;
 class QDrag;
@@ -262,7 +263,10 @@ class TExplorerTVSource : public QObject, public IDataObject {
  private:
   enum class TItemKind { None, Text, File };
   // Prepares the item at the point; false when nothing is dragged from there.
+  // A resource without a local copy asks, in a later turn, whether to
+  // download it (AskToDownload), and is not dragged.
   bool PrepareItem(QPoint point);
+  static void AskToDownload(const TLiveRef<TExplorerTVSource>& source, int32_t project, const TEnumResource& copy);
   void StartDrag();
 
   QPointer<QTreeWidget> fTree;

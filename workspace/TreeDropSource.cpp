@@ -15,7 +15,9 @@
 #include "core/records/EnumURLs.h"
 #include "ui/dragdrop/HDropData.h"
 #include "ui/dragdrop/MimeBridge.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/LiveRef.h"
 #include "workspace/ItemTree.h"
 #include "workspace/TreeDropAdapters.h"
 
@@ -92,6 +94,17 @@ bool TExplorerTVSource::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+void TExplorerTVSource::AskToDownload(const TLiveRef<TExplorerTVSource>& source, int32_t project,
+                                      const TEnumResource& copy) {
+  if (!source.Get()) return;
+  const std::string question = "Resource \"" + copy.Description + "\" is not available on this computer - download?";
+  if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  TExplorerTVSource* now = source.Get();
+  if (!now) return TellConnectionLost();
+  // The download looks the record up again by its id.
+  if (now->DownloadResource) now->DownloadResource(project, copy);
+}
+
 bool TExplorerTVSource::PrepareItem(QPoint point) {
   fItemKind = TItemKind::None;
   fItemText.clear();
@@ -106,11 +119,14 @@ bool TExplorerTVSource::PrepareItem(QPoint point) {
     if (!AllowResources) return false;
     const std::string path = LocalCopyPath ? LocalCopyPath(Project, *resource) : std::string();
     if (path.empty()) {
-      const std::string question =
-          "Resource \"" + resource->Description + "\" is not available on this computer - download?";
-      if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
-          DownloadResource)
-        DownloadResource(Project, *resource);
+      // Asked in a turn of its own, not inside the tree's mouse event: the
+      // question runs a loop, in which the bar may free this source (the
+      // session ended) and the record may be deleted. A copy crosses it.
+      QMetaObject::invokeMethod(
+          qApp, [source = TLiveRef<TExplorerTVSource>(this), project = Project, copy = *resource] {
+            AskToDownload(source, project, copy);
+          },
+          Qt::QueuedConnection);
       return false;
     }
     fItemKind = TItemKind::File;
@@ -136,7 +152,14 @@ void TExplorerTVSource::StartDrag() {
   fEscapePressed = false;
   fDragging = true;
   qApp->installEventFilter(this);
+  // The drag runs a loop of its own, in which the bar may free this source
+  // (the session ended); Qt drops a freed filter by itself.
+  const TLiveRef<TExplorerTVSource> self(this);
   const Qt::DropAction action = RunDrag ? RunDrag(*drag) : drag->exec(Qt::CopyAction);
+  if (!self.Get()) {
+    if (drag) drag->deleteLater();
+    return;
+  }
   qApp->removeEventFilter(this);
   fDragging = false;
   if (drag) drag->deleteLater();

@@ -6,6 +6,7 @@
 #include "core/ProductIds.h"
 #include "core/UrlUtils.h"
 #include "core/debug.h"
+#include "ui/forms/WindowHelpers.h"
 
 namespace {
 
@@ -84,10 +85,7 @@ QString KeywordAnalyzerTitle(int projectKeywordsFound, bool analysed) {
 void ReleaseForm(QPointer<QWidget>& form, bool closing) {
   if (!form) return;
   if (TraceOn) DEA("TBrowserForm.ReleaseForm(p.classname=%s)", form->metaObject()->className());
-  if (closing)
-    delete form.data();
-  else
-    form->deleteLater();
+  FreeWindow(form.data(), closing);
   form = nullptr;
   if (TraceOn) DL("TBrowserForm.ReleaseForm");
 }

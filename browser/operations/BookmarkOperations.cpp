@@ -13,6 +13,7 @@
 #include "core/records/Permissions.h"
 #include "core/records/ProjectCategories.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FDeleteUrls.h"
 #include "workspace/FProjectCategories.h"
@@ -41,9 +42,12 @@ void TPaneOperations::DeleteBookmarks(const TEnumProject* project, const TBookma
 void TPaneOperations::DeleteScrapbookBookmarks(int32_t projectId, const TBookmarkList& list) {
   TBrowserClient* client = Client();
   if (!client || list.empty()) return;
-  if (!Confirmed(fmt::format("Delete {} bookmark(s) ?", list.size()))) return;
+  // The ids are read before the question, in whose loop the records may go.
   std::string ids;
   for (const TEnumBookmark* bookmark : list) AppendPackedId(ids, bookmark->Id);
+  const TSessionMark session(*client);
+  if (!Confirmed(fmt::format("Delete {} bookmark(s) ?", list.size()))) return;
+  if (!session.Lasts()) return TellConnectionLost();
   client->BookmarkDeletePend(projectId, ids, 1);
 }
 

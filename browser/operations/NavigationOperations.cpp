@@ -78,10 +78,12 @@ void TPaneOperations::SavePageAsResource(const TEnumUrl* entry) {
 }
 
 void TPaneOperations::DeleteSelectedUrls(const TUrlList& list) {
-  if (!ConfirmedYes("Delete selected URLs?") || list.empty()) return;
+  // The ids are read before the question, in whose loop the entries may go.
   std::string ids;
   for (const TEnumUrl* entry : list) AppendPackedId(ids, entry->Id);
-  if (TBrowserClient* client = Client()) client->DeleteUrls(OpenProjectId(), 0, 0, ids);
+  const int32_t projectId = OpenProjectId();
+  if (!ConfirmedYes("Delete selected URLs?") || list.empty()) return;
+  if (TBrowserClient* client = Client()) client->DeleteUrls(projectId, 0, 0, ids);
 }
 
 void TPaneOperations::DeleteOldUrls() {

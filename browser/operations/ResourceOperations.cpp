@@ -11,6 +11,7 @@
 #include "documents/exchange/OEditResource.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -48,23 +49,39 @@ void TPaneOperations::DeleteResources(const TResourceList& list) {
   const TEnumProject* project = CurrentProject();
   TBrowserClient* client = Client();
   if (!project || !client) return;
+  // Every box below runs a loop of its own, in which the project's record and
+  // the resources may go: what the command needs of them is read first.
+  const int32_t projectId = project->Id;
+  const bool permanent = DeletesPermanently(*project);
+  const TSessionMark session(*client);
+  struct TAsked {
+    TLiveRef<const TEnumResource> Record;
+    std::string Name;
+    bool Locked;
+  };
+  std::vector<TAsked> remaining;
+  for (const TEnumResource* resource : list)
+    remaining.push_back({SessionRecord(session, client->Resources, projectId, resource->Id), resource->Description,
+                         LockedAgainst(*project, resource->CreatorId)});
   if (!RightOrError(pcResources, prDelete, kResourceDeleteRefused, "Resource", "delete")) return;
-  if (list.empty()) return Information("Select resources to delete");
+  if (remaining.empty()) return Information("Select resources to delete");
   // Examined from the last to the first, each refusal told on its own.
-  TResourceList remaining = list;
   for (size_t i = remaining.size(); i-- > 0;) {
-    if (!LockedAgainst(*project, remaining[i]->CreatorId)) continue;
-    Information(fmt::format("You must be the author of {} to delete", remaining[i]->Description));
+    if (!remaining[i].Locked) continue;
+    Information(fmt::format("You must be the author of {} to delete", remaining[i].Name));
     remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(i));
   }
   if (remaining.empty()) return;
-  const bool permanent = DeletesPermanently(*project);
   if (!Confirmed(fmt::format("{} {} resource(s) from project?", permanent ? "Permanently delete" : "Delete",
                              remaining.size())))
     return;
   std::string ids;
-  for (const TEnumResource* resource : remaining) AppendPackedId(ids, resource->Id);
-  client->ResourceDeletePend(project->Id, ids, permanent ? 2 : 1);
+  for (const TAsked& asked : remaining) {
+    const TEnumResource* resource = FoundOrTold(session, asked.Record, asked.Name);
+    if (!resource) return;
+    AppendPackedId(ids, resource->Id);
+  }
+  client->ResourceDeletePend(projectId, ids, permanent ? 2 : 1);
 }
 
 void TPaneOperations::EditResourceProperties(const TEnumResource* resource) {
@@ -74,10 +91,15 @@ void TPaneOperations::EditResourceProperties(const TEnumResource* resource) {
   if (!resource) return ShowProjectCategories(projectId);
   if (!RightOrError(pcResources, prModify, kResourcePropertiesRefused, "Resource", "modify")) return;
   TEnumResource copy = *resource;
+  const std::string name = copy.Description;
+  // Deleted elsewhere while the dialog is open, it is not stored again.
+  const TSessionMark session(*client);
+  const TLiveRef<const TEnumResource> held = SessionRecord(session, client->Resources, projectId, copy.Id);
   std::string categoryText, record;
   if (!fWindow.ResourceDialogs().EditResourceProperties(projectId, copy,
                                                                    (copy.Flags & kFixedFileName) == 0, categoryText))
     return;
+  if (!FoundOrTold(session, held, name)) return;
   if (!SaveBlockToStr(
           kRecordVersion, TEnumResource::Tag, [&copy](TStream& s, uint16_t v) { copy.WriteToStream(s, v); }, record))
     return;

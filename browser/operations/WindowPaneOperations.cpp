@@ -21,6 +21,7 @@
 #include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FProjectCategories.h"
@@ -198,9 +199,9 @@ void TPaneOperations::DeleteOwnedItems(const TEnumProject* project, const std::v
     return;
   }
   if (items.empty()) return;
+  // The project's record may go in the question's loop: what is needed of it is read first.
+  const int32_t projectId = project->Id;
   const bool permanent = DeletesPermanently(*project);
-  if (!Confirmed(fmt::format("{} {} {}(s) ?", permanent ? "Permanently delete" : "Delete", items.size(), kind.Noun)))
-    return;
   std::string ids;
   size_t locked = 0;
   for (const TOwnedItem& item : items) {
@@ -209,13 +210,17 @@ void TPaneOperations::DeleteOwnedItems(const TEnumProject* project, const std::v
     else
       AppendPackedId(ids, item.Id);
   }
+  const TSessionMark session(*client);
+  if (!Confirmed(fmt::format("{} {} {}(s) ?", permanent ? "Permanently delete" : "Delete", items.size(), kind.Noun)))
+    return;
+  if (!session.Lasts()) return TellConnectionLost();
   const uint8_t mode = permanent ? 2 : 1;
   // A request naming nothing would only cost the server a turn.
   if (!ids.empty()) {
     if (kind.RightsCategory == pcSnippets)
-      client->SnippetDelete(project->Id, ids, mode);
+      client->SnippetDelete(projectId, ids, mode);
     else
-      client->BookmarkDeletePend(project->Id, ids, mode);
+      client->BookmarkDeletePend(projectId, ids, mode);
   }
   if (locked > 0)
     Information(fmt::format("{} {}s are author locked - you must be the creator of these {}s to delete", locked,

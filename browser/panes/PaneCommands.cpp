@@ -196,15 +196,15 @@ void TPaneCommands::AddTask(TPaneKind pane, bool anyUser) {
 }
 
 void TPaneCommands::ChooseColumns(TPaneKind pane) {
-  TReportAdapter* adapter = PaneAdapter(*fDeps.Panes, pane);
-  if (!adapter || !fDeps.Client) return;
-  TColumnListProps copy;
-  copy.Assign(adapter->Columns, false);
-  TColumnEditorForm editor(fDeps.DialogOwner ? fDeps.DialogOwner() : nullptr);
-  editor.SetColumnListProps(&copy);
-  if (RunModal(&editor) != QDialog::Accepted) return;
-  adapter->Columns.Assign(copy, true);
-  StorePaneColumns(*fDeps.Panes, pane, fDeps.Client->GUIConfig);
+  if (!fDeps.Client) return;
+  TProjectPanes& panes = *fDeps.Panes;
+  TColumnListProps edited;
+  const TLiveRef<TColumnListProps> columns([&panes, pane]() -> TColumnListProps* {
+    TReportAdapter* adapter = PaneAdapter(panes, pane);
+    return adapter ? &adapter->Columns : nullptr;
+  });
+  if (!::ChooseColumns(fDeps.DialogOwner ? fDeps.DialogOwner() : nullptr, columns, edited)) return;
+  StorePaneColumns(panes, pane, fDeps.Client->GUIConfig);
 }
 
 void TPaneCommands::SetMode(TPaneKind pane, TPaneCommand command, uint8_t mode) {

@@ -11,6 +11,7 @@
 #include "collab/FUserCollab.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
+#include "ui/forms/WindowHelpers.h"
 
 TCollabWindowPort::TCollabWindowPort(IMainWindow& window) : fWindow(window) {}
 
@@ -73,7 +74,7 @@ void TCollabWindowPort::Create() {
 void TCollabWindowPort::Release() {
   TUserCollabForm* form = fForm.data();
   fForm.clear();
-  delete form;
+  FreeWindow(form);
 }
 
 void TCollabWindowPort::Show() {

@@ -101,10 +101,10 @@ void THistoryWindowPort::Release(bool now) {
   form->hide();
   // While the main window closes nothing runs the queue any more.
   if (now || fWindow.Closing()) {
-    delete form;
+    FreeWindow(form);
     return;
   }
-  form->deleteLater();
+  FreeWindow(form, false);
   std::erase_if(fReleased, [](const QPointer<THistoryForm>& released) { return released.isNull(); });
   fReleased.emplace_back(form);
 }

@@ -72,6 +72,6 @@ void TKeywordWindowPort::Release() {
   // The crawl ends without a question; closing turns the highlighting off.
   form->EndCrawl();
   if (form->isVisible()) form->close();
-  delete form;
+  FreeWindow(form);
 }
 TFindWordForm* TKeywordWindowPort::Form() const { return fForm.data(); }

@@ -11,6 +11,7 @@
 #include "core/OSettings.h"
 #include "core/debug.h"
 #include "rpc/BrowserClient.h"
+#include "ui/forms/WindowHelpers.h"
 #include "workspace/FProjects.h"
 
 namespace {
@@ -87,5 +88,5 @@ void TProjectsWindowPort::Release() {
   fForm.clear();
   if (!form) return;
   form->ReleaseContents();
-  delete form;
+  FreeWindow(form);
 }

@@ -2,6 +2,7 @@
 
 #include "browser/services/MainWindow.h"
 #include "collab/fserver.h"
+#include "ui/forms/WindowHelpers.h"
 
 TServerConsolePort::TServerConsolePort(IMainWindow& window) : fWindow(window) {}
 
@@ -26,5 +27,5 @@ void TServerConsolePort::Release() {
   if (!form) return;
   form->DetachViews();
   form->hide();
-  delete form;
+  FreeWindow(form);
 }

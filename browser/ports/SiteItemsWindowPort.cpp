@@ -43,7 +43,7 @@ void TSiteItemsWindowPort::Release() {
   if (!form) return;
   form->SetOnChange(nullptr);
   form->SetItems(0, nullptr, nullptr, nullptr);
-  delete form;
+  FreeWindow(form);
 }
 
 void TSiteItemsWindowPort::SetItems(const TProjectLists* lists) {

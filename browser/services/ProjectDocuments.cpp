@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -112,7 +113,13 @@ void TProjectDocuments::GoProjectPage() {
       ShowProjectDocuments(1);
     return;
   }
-  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, project->Name))) return;
+  const int32_t projectId = project->Id;
+  const std::string projectName = project->Name;
+  const TSessionMark session(client);
+  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, projectName))) return;
+  // The project's record may have gone in the question's loop: it is taken again.
+  project = OpenProject();
+  if (!session.Lasts() || !project || project->Id != projectId) return TellGone(session, projectName);
   if (!client.Permissions.CanAdd(client.GetUserId(), project->Id, pcResources)) {
     RightMissing(kProjectPageAddRightMissing, "add", *project);
     return;

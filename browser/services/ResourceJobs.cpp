@@ -2,6 +2,7 @@
 
 #include "documents/exchange/OEditResource.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 
 TEditResourcesManager* ResourceJobs(TBrowserClient* client) {
   return client ? TEditResourcesManager::Of(*client) : nullptr;
@@ -20,5 +21,11 @@ std::string ResourceLocalCopy(TBrowserClient* client, int32_t projectId, const T
 }
 
 void DownloadResourceCopy(TBrowserClient* client, int32_t projectId, const TEnumResource& resource) {
-  if (TEditResourcesManager* jobs = ResourceJobs(client)) jobs->DownloadAndMsg(projectId, &resource, ejfDeleteLocalCopy);
+  TEditResourcesManager* jobs = ResourceJobs(client);
+  if (!jobs) return;
+  // Asked for after a question: the record is taken as the list has it now.
+  const TEnumResources2* list = client->SessionOpen() ? client->Resources.Peek(projectId) : nullptr;
+  const TEnumResource* current = list ? list->FindById(resource.Id, 0) : nullptr;
+  if (!current) return TellGone(TSessionMark(*client), resource.Description);
+  jobs->DownloadAndMsg(projectId, current, ejfDeleteLocalCopy);
 }

@@ -18,5 +18,7 @@ bool ResourceDownloadsRunning(TBrowserClient* client);
 // Dragging a resource out of a tree: the full path of its local copy in the
 // project (empty while there is none), and the download of one the user
 // agreed to, which says so when it is there (the copy goes when the job ends).
+// The download takes the record the project's list holds now, by the id of
+// the one given; one deleted since, or a session that ended, is told instead.
 std::string ResourceLocalCopy(TBrowserClient* client, int32_t projectId, const TEnumResource& resource);
 void DownloadResourceCopy(TBrowserClient* client, int32_t projectId, const TEnumResource& resource);

@@ -113,23 +113,7 @@ bool TProjectSwitcher::CanCloseAll(bool allowCancel) {
   return result;
 }
 
-void TProjectSwitcher::CloseOtherWindows(const std::vector<QWidget*>& keep) {
-  QWidget* main = MainForm();
-  // Closing one window may close or free others: collect first, check each.
-  std::vector<QPointer<QWidget>> targets;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == main || !w->isVisible() || std::find(keep.begin(), keep.end(), w) != keep.end()) continue;
-    targets.emplace_back(w);
-  }
-  for (const QPointer<QWidget>& w : targets) {
-    if (!w) continue;
-    if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
-      dialog->done(QDialog::Rejected);
-    } else {
-      w->close();
-    }
-  }
-}
+void TProjectSwitcher::CloseOtherWindows(const std::vector<QWidget*>& keep) { CloseWindowsExcept(keep); }
 
 // ---------------------------------------------------------------------------
 // Closing (message 0x0809)

@@ -56,6 +56,7 @@
 #include "snippets/SnippetBox.h"
 #include "ui/controls/FolderMenu.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowTimers.h"
 #include "ui/adapters/TurnQueue.h"
 #include "ui/sound/obeeper.h"
@@ -214,6 +215,9 @@ void TBrowserForm::FormDestroy() {
   // No more messages, start-up stages, input stamps or sleep signals; from
   // here on errors are only logged: no box may open on a dying window.
   fMessages.reset();
+  // Windows a session's end held for a question they owned go while the
+  // hub and the client they unsubscribe from are still here.
+  FreeHeldWindowsNow();
   TTurnQueue::Gui().Cancel(static_cast<QObject*>(this));
   fSleepGuard.reset();
   fOwnSleepBus.reset();

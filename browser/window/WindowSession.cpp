@@ -344,15 +344,10 @@ void TWindowSession::AfterLogoff() {
 QWidget* TWindowSession::StatusWindow() const { return fStatus ? fStatus->Window() : nullptr; }
 
 void TWindowSession::CloseSecondaryForms(const std::vector<QWidget*>& keep) {
-  const QWidget* status = fStatus ? fStatus->Window() : nullptr;
-  for (QWidget* form : QApplication::topLevelWidgets()) {
-    if (form == &fWindow || form == status || !form->isVisible()) continue;
-    if (std::find(keep.begin(), keep.end(), form) != keep.end()) continue;
-    if (auto* dialog = qobject_cast<QDialog*>(form))
-      dialog->reject();
-    else
-      form->close();
-  }
+  std::vector<QWidget*> kept = keep;
+  kept.push_back(&fWindow);
+  if (fStatus && fStatus->Window()) kept.push_back(fStatus->Window());
+  CloseWindowsExcept(kept);
 }
 
 void TWindowSession::FreeEmailWindows() {

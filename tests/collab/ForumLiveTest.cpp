@@ -5,6 +5,7 @@
 #include <QToolTip>
 
 #include "ForumLive.h"
+#include "WorldMovesLive.h"
 #include "core/HookIds.h"
 #include "server/PackedIds.h"
 #include "ui/adapters/ForumView.h"
@@ -413,4 +414,62 @@ TEST_F(TForumLive, APageClosedOrResetBeforeItsTextShowsLeavesNothingBehind) {
   page.SetProject(Project);
   EXPECT_TRUE(RunUntil([&] { return page.richProjectForumPosts->toPlainText().contains("project forum"); }))
       << page.richProjectForumPosts->toPlainText().toStdString();
+}
+
+namespace {
+
+// "&Edit..." on a message with the form open while the message is deleted
+// by another user, then OK: nothing is sent and the user is told why. A
+// lost connection closes the form before its OK.
+class ForumEditWhileAskedLive : public TForumLive {
+ protected:
+  std::vector<std::string> EditAnsweringOkWhile(const std::function<bool(int32_t message)>& move) {
+    std::vector<std::string> boxes;
+    EXPECT_NO_FATAL_FAILURE(OpenForums());
+    const int32_t topicId = AddTopicByApi(*Admin, "Optics");
+    const int32_t message = AddMessageByApi(*Admin, topicId, "Coatings", "Thin films");
+    EXPECT_GT(message, 0);
+    if (HasFailure()) return boxes;
+    EXPECT_NO_FATAL_FAILURE(ClickPost(*Forum, message));
+    AnswerNextModal([&, message](QDialog& dialog) {
+      TNewPostForm* form = AsPostForm(dialog);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      QTest::keyClicks(form->editSubject, " (2)");
+      EXPECT_TRUE(move(message)) << "the change arrived while the form was open";
+      // A session's end closes the form: there is no OK left to press.
+      if (!form->isVisible()) {
+        closed = true;
+        return static_cast<int>(QDialog::Rejected);
+      }
+      AnswerNextModal([&](QDialog& told) {
+        boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+        return int(QMessageBox::Ok);
+      });
+      QTest::mouseClick(form->btnOk, Qt::LeftButton);
+      return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_TRUE(ChooseFromTopicsMenu(*Forum, "&Edit..."));
+    // The menu's command runs once the menu has closed.
+    EXPECT_TRUE(RunUntil([&] { return closed || !boxes.empty(); }));
+    return boxes;
+  }
+  bool closed = false;  // the form was closed under the answer
+};
+
+}  // namespace
+
+TEST_F(ForumEditWhileAskedLive, AMessageDeletedElsewhereWhileEditedIsTold) {
+  const std::vector<std::string> boxes = EditAnsweringOkWhile([&](int32_t message) {
+    return worldmoves::DeletedElsewhere(
+        *Admin, [&] { Admin->Api.ForumPostDelete(Project, PackIds({message}), worldmoves::kPermanently); },
+        [&] { return Forum->CurrentForum() && !Forum->CurrentForum()->FindById(message); });
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{"'Coatings' was deleted by another user"});
+}
+
+TEST_F(ForumEditWhileAskedLive, AConnectionLostWhileEditingClosesTheFormAndSendsNothing) {
+  const std::vector<std::string> boxes =
+      EditAnsweringOkWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
+  EXPECT_TRUE(closed) << "the session's end closed the form";
+  EXPECT_TRUE(boxes.empty());
 }

@@ -1,5 +1,7 @@
 #include "ui/adapters/TreeViewRows.h"
 
+// The private header needs the public classes declared first.
+#include <QTreeView>
 #include <QtWidgets/private/qtreeview_p.h>
 
 #include <algorithm>

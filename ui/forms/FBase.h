@@ -64,6 +64,14 @@ class TBaseForm : public QDialog {
 // Runs the form's modal loop (see above) and returns its result, or
 // kModalNotRun with the error "Cannot make a visible window modal" when the
 // form is already visible or disabled.
+//
+// The rule for every caller (message boxes, dialogs, file dialogs and menus
+// run modally included): while the loop runs, the server's messages keep
+// arriving, and a record deleted elsewhere, a lost connection or a session's
+// end frees records, lists, jobs and windows. Take ids and copies before the
+// call; anything that must be reached after it is held through a TLiveRef
+// (ui/forms/LiveRef.h; client records through ui/adapters/SessionRecords.h)
+// and looked up again; when it has gone, say so and change nothing.
 int RunModal(QDialog* form);
 
 // The scripted answerer (tests). The function gets the shown form and

@@ -228,3 +228,16 @@ void InitColumnListProps(TColumnListProps& list, const IReportFieldView& view, c
     list.Add(field.Caption, shown >= 0 ? shown : field.DefaultWidth, shown >= 0, field.Index);
   }
 }
+
+bool ChooseColumns(QWidget* owner, const TLiveRef<TColumnListProps>& columns, TColumnListProps& edited) {
+  const TColumnListProps* before = columns.Get();
+  if (!before) return false;
+  edited.Assign(*before, false);
+  TColumnEditorForm editor(owner);
+  editor.SetColumnListProps(&edited);
+  if (RunModal(&editor) != QDialog::Accepted) return false;
+  TColumnListProps* after = columns.Get();
+  if (!after) return false;
+  after->Assign(edited, true);
+  return true;
+}

@@ -9,6 +9,7 @@
 
 #include "core/ColumnListProps.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/LiveRef.h"
 
 class QLineEdit;
 class QListWidget;
@@ -88,3 +89,9 @@ using TReportFieldSet = std::bitset<104>;
 // Adds a column for each field of the view in the set: visible with the view
 // column's width when shown, else hidden with the field's default width.
 void InitColumnListProps(TColumnListProps& list, const IReportFieldView& view, const TReportFieldSet& fields);
+
+// Runs the dialog over a copy of the columns and, on OK, puts the copy into
+// the list found again afterwards: the view that owns the list may be made
+// anew or freed while the dialog is open. True when the list took it;
+// `edited` then holds what it took.
+bool ChooseColumns(QWidget* owner, const TLiveRef<TColumnListProps>& columns, TColumnListProps& edited);

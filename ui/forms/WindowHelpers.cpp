@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QUrl>
+#include <algorithm>
+
+#include "ui/forms/LiveRef.h"
 
 namespace {
 
@@ -21,6 +25,35 @@ std::vector<QPointer<QWidget>>& ModalWindows() {
 
 bool IsOpenBox(const QWidget* form) { return form->property(kOpenBoxProperty).toBool(); }
 
+// Windows whose freeing waits until no modal loop they own runs any more.
+std::vector<QPointer<QWidget>>& HeldWindows() {
+  static std::vector<QPointer<QWidget>> windows;
+  return windows;
+}
+
+// Whether a modal loop runs for a form the window owns (or is).
+bool OwnsRunningModal(const QWidget* window) {
+  for (const QPointer<QWidget>& modal : ModalWindows())
+    for (const QWidget* w = modal.data(); w; w = w->parentWidget())
+      if (w == window) return true;
+  return false;
+}
+
+// Called as a loop ends, still inside the code that ran it: the windows it
+// held go once control is back in the loop below, after that code returned.
+void FreeHeldWindows() {
+  auto& held = HeldWindows();
+  std::vector<QPointer<QWidget>> waiting;
+  for (const QPointer<QWidget>& window : held) {
+    if (!window) continue;
+    // Kept in the list until it is gone: a main window that closes first
+    // frees it at once.
+    if (!OwnsRunningModal(window)) window->deleteLater();
+    waiting.push_back(window);
+  }
+  held = std::move(waiting);
+}
+
 std::function<void()>& BeepRef() {
   static std::function<void()> beep;
   return beep;
@@ -31,6 +64,23 @@ std::function<void()>& BeepRef() {
 void SetMainForm(QWidget* form) { MainFormRef() = form; }
 
 QWidget* MainForm() { return MainFormRef().data(); }
+
+void CloseWindowsExcept(const std::vector<QWidget*>& keep) {
+  QWidget* main = MainForm();
+  std::vector<TLiveRef<QWidget>> targets;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main || !w->isVisible() || std::find(keep.begin(), keep.end(), w) != keep.end()) continue;
+    targets.emplace_back(w);
+  }
+  for (const TLiveRef<QWidget>& target : targets) {
+    QWidget* w = target.Get();
+    if (!w) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->done(QDialog::Rejected);
+    else
+      w->close();
+  }
+}
 
 bool DeclinesDialogs(QWidget* form) {
   if (!form) return false;
@@ -69,8 +119,33 @@ void PopModalWindow(QWidget* form) {
   for (auto it = loops.rbegin(); it != loops.rend(); ++it)
     if (*it == form) {
       loops.erase(std::next(it).base());
-      return;
+      break;
     }
+  FreeHeldWindows();
+}
+
+void FreeHeldWindowsNow() {
+  std::vector<QPointer<QWidget>> held = std::move(HeldWindows());
+  HeldWindows().clear();
+  for (const QPointer<QWidget>& window : held) {
+    if (!window) continue;
+    if (OwnsRunningModal(window))
+      HeldWindows().push_back(window);
+    else
+      delete window.data();
+  }
+}
+
+void FreeWindow(QWidget* window, bool now) {
+  if (!window) return;
+  if (OwnsRunningModal(window)) {
+    window->hide();
+    HeldWindows().emplace_back(window);
+  } else if (now) {
+    delete window;
+  } else {
+    window->deleteLater();
+  }
 }
 
 void TempHideForm(bool hide, QWidget* form, bool& wasVisible) {

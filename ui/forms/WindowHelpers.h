@@ -32,6 +32,19 @@ bool DeclinesDialogs(QWidget* form);
 // form, a modal form or a form that does not decline; the main form when
 // the owners run out.
 QWidget* DialogOwner();
+// Closes every visible top-level window but the main form and those kept:
+// dialogs are rejected (their loops end), other windows are closed. Closing
+// one may close or free others, so each is guarded and checked as it comes.
+void CloseWindowsExcept(const std::vector<QWidget*>& keep);
+// Frees a window (now, or with deleteLater). A window that owns a form
+// whose modal loop still runs (a session that ends while one of its
+// windows asks something) is hidden instead and freed once the last such
+// loop has ended and the code that ran it has returned: the form lives on
+// that code's stack and would be freed twice with its owner.
+void FreeWindow(QWidget* window, bool now = true);
+// Frees at once the held windows whose loops have ended (the main window
+// closing: no turn is left for them).
+void FreeHeldWindowsNow();
 // The modal loops running (RunModal keeps the list), innermost last.
 void PushModalWindow(QWidget* form);
 void PopModalWindow(QWidget* form);

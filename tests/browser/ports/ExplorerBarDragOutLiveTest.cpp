@@ -9,6 +9,9 @@
 #include <QFileInfo>
 
 #include "ExplorerBarLive.h"
+#include "WorldMovesLive.h"
+#include "browser/services/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 #include "browser/ports/SiteItemsWindowPort.h"
 #include "documents/TxwFile.h"
 #include "documents/exchange/EditResourceLiveFixture.h"
@@ -124,4 +127,55 @@ TEST_F(ExplorerBarDragOut, ADragFromTheSnippetPageIsNotTakenByTheBarsTrees) {
   EXPECT_TRUE(dragEnter()) << "another page of the program: taken";
   SetPlayedDragSource(nullptr);
   ports.ShowsSnippetPage = shows;
+}
+
+namespace {
+
+// The download question open while the resource is deleted by another user
+// or the connection is lost (the bar frees its trees' sources when the
+// session ends, and the session's end closes the question): Yes then
+// downloads nothing.
+class ExplorerBarDragOutWhileAskedLive : public ExplorerBarDragOut {
+ protected:
+  // A press on the resource's node and a move past the drag distance, as
+  // the user drags; the boxes shown.
+  std::vector<std::string> DragAndAnswerYesWhile(const std::function<bool(int32_t resource)>& move) {
+    std::vector<std::string> boxes;
+    const int32_t id = editrestest::UploadResource(Other, Project, "Pulse widths", "widths.txw",
+                                                   editrestest::Compressed("widths"));
+    EXPECT_GT(id, 0);
+    EXPECT_NO_FATAL_FAILURE(ShowBar());
+    ClickBarTab(TExplorerBar::tabProject);
+    QPointer<QTreeWidget> tree = &Bar()->ProjectTree();
+    EXPECT_TRUE(RunUntil([&] { return Node(tree, "Pulse widths") != nullptr; }));
+    if (HasFailure()) return boxes;
+    worldmoves::AnswerBoxWhile(*Window, boxes, [&move, id] { return move(id); }, QMessageBox::Yes);
+    const QPoint at = At(*tree, ShowNode(*tree, "Pulse widths"));
+    const QPoint away = at + QPoint(QApplication::startDragDistance() + 8, 0);
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(tree->viewport(), away);
+    // The session's end may have taken the tree with the bar.
+    if (tree) QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, away);
+    ProcessMessages();
+    return boxes;
+  }
+};
+
+}  // namespace
+
+TEST_F(ExplorerBarDragOutWhileAskedLive, AResourceDeletedWhileAskedIsNotDownloaded) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  const std::vector<std::string> boxes = DragAndAnswerYesWhile(
+      [&](int32_t id) { return worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?",
+                                             "'Pulse widths' was deleted by another user"}));
+  EXPECT_FALSE(ResourceJobs(Window->Client())->HasDownloads()) << "nothing is downloaded";
+}
+
+TEST_F(ExplorerBarDragOutWhileAskedLive, AConnectionLostWhileAskedDownloadsNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  const std::vector<std::string> boxes =
+      DragAndAnswerYesWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(boxes, std::vector<std::string>{"Resource \"Pulse widths\" is not available on this computer - download?"});
+  EXPECT_FALSE(ResourceJobs(Window->Client())->HasDownloads()) << "nothing is downloaded";
 }

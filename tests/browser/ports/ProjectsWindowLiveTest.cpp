@@ -12,6 +12,7 @@
 #include <QStatusBar>
 
 #include "ProjectsWindowLive.h"
+#include "WorldMovesLive.h"
 #include "WindowTestSupport.h"
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
@@ -26,6 +27,7 @@
 #include "ui/controls/EllipsisLabel.h"
 #include "workspace/FCreateFolder.h"
 #include "workspace/FNewProjectWiz.h"
+#include "workspace/FProjectCategories.h"
 
 namespace {
 
@@ -242,3 +244,96 @@ TEST_F(ProjectsWindowLive, LoggedOffTheManagerIsGreyedUntilTheNextLogon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Manager's Delete button on a resource of the open project: the
+// question open while another user deletes the resource, then OK: the user
+// is told, and nothing is read of the freed record. A lost connection
+// closes the question before its OK lands.
+class ProjectsDeleteWhileAskedLive : public ProjectsWindowLive {
+ protected:
+  std::vector<std::string> DeleteAnsweringOkWhile(const std::function<bool(int32_t resource)>& move) {
+    std::vector<std::string> boxes;
+    OpenLoggedOnWindow();
+    EXPECT_NO_FATAL_FAILURE(MakeBeam());
+    const int32_t id = editrestest::UploadResource(Other, Project, "Divergence", "divergence.txw",
+                                                   editrestest::Compressed("divergence"));
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(OpenProject(Project));
+    EXPECT_NO_FATAL_FAILURE(OpenManagerByKey());
+    if (HasFailure()) return boxes;
+    TProjectsForm& f = *Manager();
+    const TEnumResource* resource = nullptr;
+    EXPECT_TRUE(RunUntil([&] {
+      const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+      resource = list ? list->FindById(id, 0) : nullptr;
+      return resource && f.rvOpenProject->ShowRecord(resource);
+    }));
+    const QPoint row = f.rvOpenProject->visualRect(f.rvOpenProject->currentIndex()).center();
+    QTest::mouseClick(f.rvOpenProject->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    worldmoves::AnswerBoxWhile(*Window, boxes, [&move, id] { return move(id); }, QMessageBox::Ok);
+    QTest::mouseClick(f.btnDelete, Qt::LeftButton);
+    EXPECT_EQ(ClearModalAnswers(), 0u);
+    return boxes;
+  }
+};
+
+}  // namespace
+
+TEST_F(ProjectsDeleteWhileAskedLive, AResourceDeletedElsewhereWhileAskedIsToldAndNotDeletedAgain) {
+  const std::vector<std::string> boxes = DeleteAnsweringOkWhile(
+      [&](int32_t id) { return worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Permanently delete 1 item(s) ?",
+                                             "'Divergence' was deleted by another user"}));
+}
+
+TEST_F(ProjectsDeleteWhileAskedLive, AConnectionLostWhileAskedEndsTheQuestion) {
+  const std::vector<std::string> boxes =
+      DeleteAnsweringOkWhile([&](int32_t) { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(boxes, std::vector<std::string>{"Permanently delete 1 item(s) ?"});
+}
+
+namespace {
+
+// The Manager's Add button on a resource of the node list: the category
+// dialog open while another user deletes the resource, then OK; nothing
+// is added and the user is told why.
+class ProjectsAddWhileAskedLive : public ProjectsWindowLive {};
+
+}  // namespace
+
+TEST_F(ProjectsAddWhileAskedLive, AResourceDeletedElsewhereWhileTheCategoryIsChosenIsNotAdded) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  const int32_t id =
+      editrestest::UploadResource(Other, Project, "Mirror", "mirror.txw", editrestest::Compressed("mirror"));
+  ASSERT_GT(id, 0);
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  ASSERT_NO_FATAL_FAILURE(ClickNode(Project));
+  TProjectsForm& f = *Manager();
+  ASSERT_TRUE(RunUntil([&] {
+    const TEnumResource* mark = f.NodeResources() ? f.NodeResources()->FindById(id, 0) : nullptr;
+    return mark && f.rvProjects->ShowRecord(mark) && f.btnAdd->isEnabled();
+  }));
+  const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
+  QTest::mouseClick(f.rvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  std::vector<std::string> boxes;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TTransferToCategoryForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    EXPECT_TRUE(worldmoves::ResourceDeletedElsewhere(Other, *Window, Project, id))
+        << "the change arrived while the dialog was open";
+    AnswerNextModal([&](QDialog& told) {
+      boxes.push_back(static_cast<QMessageBox&>(told).text().toStdString());
+      return int(QMessageBox::Ok);
+    });
+    form->cbCategory->setEditText("Kept");
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(f.btnAdd, Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return !boxes.empty(); }));
+  EXPECT_EQ(boxes, std::vector<std::string>{"'Mirror' was deleted by another user"});
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+}

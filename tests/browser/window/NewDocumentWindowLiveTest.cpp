@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "PaneOperationsLive.h"
+#include "WorldMovesLive.h"
 #include "browser/services/ResourceDialogs.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -274,4 +275,65 @@ TEST_F(NewDocumentCategoryLive, TheCurrentResourcesCategoryIsOffered) {
   });
   ClickNew();
   EXPECT_EQ(offered, "Drafts");
+}
+
+namespace {
+
+// A name the project already has, the question whether to overwrite it,
+// and, while that question is open, the stored document deleted by another
+// user or the connection lost: Yes then overwrites nothing (a lost
+// connection closes the dialog and its question first).
+class NewDocumentOverwriteLive : public NewDocumentCategoryLive {
+ protected:
+  struct TOutcome {
+    std::vector<std::string> Boxes;
+    bool Stayed = false;  // the dialog still open after OK
+  };
+  // OK clicked with "notes" typed; `move` runs while the question is open.
+  TOutcome OverwriteWhile(const std::function<bool()>& move) {
+    TOutcome out;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+      if (!form) return int(QDialog::Rejected);
+      QApplication::setActiveWindow(form);
+      TypeInto(form->editFilename, QStringLiteral("notes"));
+      TypeInto(form->editDescription, QStringLiteral("New notes"));
+      TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
+      worldmoves::AnswerBoxWhile(*Window, out.Boxes, move, QMessageBox::Yes);
+      QTest::mouseClick(form->btnOk, Qt::LeftButton);
+      out.Stayed = form->isVisible();
+      return int(QDialog::Rejected);
+    });
+    ClickNew();
+    return out;
+  }
+  int32_t StoredNotes() {
+    return editrestest::UploadResource(Admin, Project, "Old notes", "notes.txw",
+                                       editrestest::Compressed(BlankTxwDocument().toStdString()));
+  }
+};
+
+}  // namespace
+
+TEST_F(NewDocumentOverwriteLive, TheStoredDocumentDeletedWhileAskedIsNotOverwritten) {
+  ASSERT_NO_FATAL_FAILURE(OpenReports());
+  const int32_t notes = StoredNotes();
+  ASSERT_GT(notes, 0);
+  ASSERT_TRUE(RunUntil([&] { return Stored("Old notes") != nullptr; }));
+  const TOutcome out = OverwriteWhile(
+      [&] { return worldmoves::ResourceDeletedElsewhere(Admin, *Window, Project, notes); });
+  EXPECT_EQ(out.Boxes, (std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?",
+                                                 "'notes.txw' was deleted by another user"}));
+  EXPECT_TRUE(out.Stayed) << "the dialog stays open: nothing was overwritten";
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(Stored("New notes"), nullptr) << "nothing was uploaded";
+}
+
+TEST_F(NewDocumentOverwriteLive, AConnectionLostWhileAskedClosesTheDialogAndOverwritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenReports());
+  ASSERT_GT(StoredNotes(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Stored("Old notes") != nullptr; }));
+  const TOutcome out = OverwriteWhile([&] { return worldmoves::LoseConnection(*Window); });
+  EXPECT_EQ(out.Boxes, std::vector<std::string>{"Document 'notes.txw' already exists - overwrite?"});
+  EXPECT_FALSE(out.Stayed) << "the session's end closed the dialog";
 }
