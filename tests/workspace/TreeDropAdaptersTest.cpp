@@ -688,6 +688,8 @@ TEST_F(TreeSource, AResourceWithoutALocalCopyAsksToDownloadAndDragsNothing) {
     });
     PressAndMove(Tree, node, 0, 8);
     Release(Tree, node);
+    // The question comes in a turn of its own, after the tree's mouse event.
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return !asked.empty(); }, 10000));
     EXPECT_EQ(asked, "Resource \"Remote paper\" is not available on this computer - download?");
   }
   EXPECT_EQ(downloads, std::vector<std::string>{"77 Remote paper"});
@@ -695,9 +697,14 @@ TEST_F(TreeSource, AResourceWithoutALocalCopyAsksToDownloadAndDragsNothing) {
 
   // Not wired yet: the question is asked, nothing starts.
   Source.DownloadResource = nullptr;
-  AnswerNextModal(QMessageBox::Yes);
+  bool askedAgain = false;
+  AnswerNextModal([&](QDialog&) {
+    askedAgain = true;
+    return int(QMessageBox::Yes);
+  });
   PressAndMove(Tree, node, 0, 8);
   Release(Tree, node);
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return askedAgain; }, 10000));
   EXPECT_EQ(ClearModalAnswers(), 0u);
   // Resources not allowed: no question, no drag.
   Source.AllowResources = false;
