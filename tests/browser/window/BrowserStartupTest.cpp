@@ -82,6 +82,9 @@ TEST(BrowserStartup, CreationTracesItsStepsInOrderAndMakesTheFolders) {
 }
 
 TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
+  // A data folder no window has been shown from: the notes' start place is
+  // saved once a window shows, and this checks it is not there yet.
+  ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("startup-steps")));
   std::vector<std::string> steps;
   TBrowserForm::TOptions options;
   options.StepProbe = [&](const char* stage, int step) { steps.push_back(fmt::format("{} {}", stage, step)); };
