@@ -509,6 +509,11 @@ void TDocTabSheet::ConnectionsEvent(void* sender, int32_t code, intptr_t, const 
   if (SubCode(code) != kConnectionLost) return;
   KeepAfterLostConnection();
   fDisconnected = true;
+  UnbindFromLostSession();
+}
+
+void TDocTabSheet::UnbindFromLostSession() {
+  // The server let the lock go with the session.
   if (TEditResource* job = Job()) {
     job->Flags &= ~ejfLock;
     job->LockHeld = false;
@@ -532,13 +537,7 @@ void TDocTabSheet::KeepAfterLostConnection() {
   fKept.Category = job->CategoryOrName;
   fKept.Password = job->Password;
   fKept.Flags = static_cast<uint32_t>(job->Flags);
-  // The server let the lock go with the session.
-  job->Flags &= ~ejfLock;
-  job->LockHeld = false;
-  LetJobGo(rjFailed);
-  fBound = false;
-  fEditor->EditForm()->IsResource = false;
-  CaptionChanged();
+  UnbindFromLostSession();
 }
 
 void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string&) {

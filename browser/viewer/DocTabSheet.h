@@ -166,6 +166,8 @@ class TDocTabSheet : public QWidget {
   void Unlock();
   void LoadIntoControl(const std::string& file);
   void SaveUnbound(bool& saved);
+  // The job of a session that is gone goes, its lock with it; the text stays.
+  void UnbindFromLostSession();
   // Save of a kept tab back to its resource; false when the session it
   // was kept for is not open again (the caller asks for a file then).
   bool SaveKeptBack(bool& saved);
