@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "collab/FontColorDialog.h"
+#include "collab/RichNotesMenu.h"
 #include "core/HookIds.h"
 #include "core/TextUtils.h"
 #include "core/ohooks.h"
@@ -114,27 +114,13 @@ TCollabNoticeBoard::~TCollabNoticeBoard() {
 }
 
 void TCollabNoticeBoard::MakeMenu() {
-  menuNoticeBoard = new QMenu(this);
-  menuNoticeBoard->setObjectName("menuNoticeBoard");
-  menuNoticeBoard->setToolTipsVisible(true);
-  auto add = [this](const char* caption, QKeySequence keys, const char* hint, auto run) {
-    QAction* action = menuNoticeBoard->addAction(tr(caption), this, run);
-    action->setShortcut(keys);
-    action->setToolTip(tr(hint));
-    return action;
-  };
-  TURLRichEdit* edit = richNoticeBoard;
-  miNotesCut = add("Cu&t", QKeySequence::Cut, "Delete the selected text, saving a copy in the clipboard",
-                   [edit] { edit->cut(); });
-  miNotesCopy = add("&Copy", QKeySequence::Copy, "Copy the selection to the Windows clipboard", [edit] { edit->copy(); });
-  miNotesPaste = add("&Paste", QKeySequence::Paste, "Paste in the current clipboard contents", [edit] { edit->paste(); });
-  miNotesSelectAll =
-      add("Se&lect All", QKeySequence::SelectAll, "Select all items on this page", [edit] { edit->selectAll(); });
-  menuNoticeBoard->addSeparator();
-  miNotesFont = add("&Font...", QKeySequence(), "Review and modify selected text appearance", [this] {
-    // The dialog runs once the menu has closed.
-    QTimer::singleShot(0, this, [this] { miNotesFontClick(); });
-  });
+  const TRichNotesMenu made = MakeRichNotesMenu(this, richNoticeBoard, "menuNoticeBoard", [this] { miNotesFontClick(); });
+  menuNoticeBoard = made.Menu;
+  miNotesCut = made.Cut;
+  miNotesCopy = made.Copy;
+  miNotesPaste = made.Paste;
+  miNotesSelectAll = made.SelectAll;
+  miNotesFont = made.Font;
 }
 
 void TCollabNoticeBoard::LoadDefaultNoticeBoard() {
@@ -227,24 +213,7 @@ void TCollabNoticeBoard::menuNoticeBoardPopup() {
 
 void TCollabNoticeBoard::miNotesFontClick() {
   if (!Editing()) return;
-  QTextCursor cursor = richNoticeBoard->textCursor();
-  const QTextCharFormat current = cursor.charFormat();
-  TFontColorDialog dialog(window());
-  dialog.SetChosenFont(current.font());
-  dialog.SetChosenColor(current.foreground().color());
-  if (RunModal(&dialog) == QDialog::Accepted) {
-    const QFont chosen = dialog.ChosenFont();
-    QTextCharFormat format;
-    format.setFontFamilies({chosen.family()});
-    format.setFontPointSize(chosen.pointSizeF());
-    format.setFontWeight(chosen.weight());
-    format.setFontItalic(chosen.italic());
-    format.setFontUnderline(chosen.underline());
-    format.setFontStrikeOut(chosen.strikeOut());
-    format.setForeground(dialog.ChosenColor());
-    cursor.mergeCharFormat(format);
-    richNoticeBoard->setTextCursor(cursor);
-  }
+  ChooseSelectionFont(richNoticeBoard, window());
   ShowAndFocus();
 }
 

@@ -92,6 +92,9 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   fKeywordButton = &fToolbar->Button(TViewerToolbar::btnKeyWords);
   fToolbar->Button(TViewerToolbar::btnBack).OnClick = [this](TEzRgnBtn&) { GoBack(); };
   fToolbar->Button(TViewerToolbar::btnForward).OnClick = [this](TEzRgnBtn&) { GoForward(); };
+  fToolbar->OnHistoryDropDown = [this](const QPoint& at) {
+    if (fCurrentBrowserTab) fStrip->PopupHistoryAt(IndexOfTab(fCurrentBrowserTab), at, PopupMenu);
+  };
   fToolbar->Button(TViewerToolbar::btnStop).OnClick = [this](TEzRgnBtn&) { Stop(); };
   fToolbar->Button(TViewerToolbar::btnRefresh).OnClick = [this](TEzRgnBtn&) { Refresh(); };
   SetNavButtons(0);

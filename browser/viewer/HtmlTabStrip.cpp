@@ -132,13 +132,15 @@ void THtmlTabStrip::FillHistoryMenu(QMenu& menu, const std::vector<std::string>&
   }
 }
 
-void THtmlTabStrip::PopupHistory(int index, const QPoint& point) {
+void THtmlTabStrip::PopupHistory(int index, const QPoint& point) { PopupHistoryAt(index, mapToGlobal(point)); }
+
+void THtmlTabStrip::PopupHistoryAt(int index, const QPoint& globalPos, const TPopupMenu& popup) {
   std::vector<std::string> urls, titles;
   int current = 0;
   if (!fTabs.TabHistory(index, urls, titles, current)) return;
   QMenu menu(this);
   FillHistoryMenu(menu, urls, titles, current);
-  if (QAction* chosen = fPopup(menu, mapToGlobal(point))) fTabs.TravelTo(index, chosen->data().toInt());
+  if (QAction* chosen = (popup ? popup : fPopup)(menu, globalPos)) fTabs.TravelTo(index, chosen->data().toInt());
 }
 
 void THtmlTabStrip::mousePressEvent(QMouseEvent* event) {

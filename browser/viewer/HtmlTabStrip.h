@@ -54,6 +54,9 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
                               const std::vector<std::string>& titles, int current);
   // Shows the tab's history menu at a strip point and travels to the choice.
   void PopupHistory(int index, const QPoint& point);
+  // The same at a global point, shown by `popup` (the strip's own way when
+  // empty): the toolbar's Back and Forward drop-downs use it.
+  void PopupHistoryAt(int index, const QPoint& globalPos, const TPopupMenu& popup = {});
   // Draws the strip again only when some tab would now look other than it
   // was last drawn: the frame calls it whenever a tab's state may have
   // changed, and each drawing of the strip composes the whole window again.

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QImage>
 #include <tuple>
 
+#include "browser/viewer/BackgroundImage.h"
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
@@ -207,9 +209,37 @@ uint32_t TPageContextMenu::QueryCommandStatus(int id) const {
       return id == kMenuLeftToRight || id == kMenuRightToLeft ? 0 : kCmdSupported | kCmdEnabled;
     case TOwnMenuCommand::Print:
       return host->Frames().empty() ? uint32_t(kCmdSupported) : uint32_t(kCmdSupported | kCmdEnabled);
+    case TOwnMenuCommand::CopyBackground:
+      return ContextBackgroundUrl().empty() ? uint32_t(kCmdSupported) : uint32_t(kCmdSupported | kCmdEnabled);
     default:
-      return 0;  // not supported (copy background)
+      return 0;
   }
+}
+
+std::string TPageContextMenu::ContextBackgroundUrl() const {
+  IBrowserHost* host = TargetHost();
+  TFrameSnapshot frame;
+  if (!host || !host->Frame(fInfo.FrameId, frame)) {
+    const std::vector<TFrameSnapshot> frames = host ? host->Frames() : std::vector<TFrameSnapshot>();
+    if (frames.empty()) return {};
+    frame = frames.front();
+  }
+  return BackgroundImageUrl(frame.Background, frame.URL);
+}
+
+void TPageContextMenu::CopyBackground() {
+  IBrowserHost* host = TargetHost();
+  const std::string url = ContextBackgroundUrl();
+  if (!host || url.empty()) return;
+  // The picture as the page shows it, once the engine has it; the host
+  // answers only while it lives.
+  host->FetchBytes(url, [url](bool ok, const std::string& bytes) {
+    QImage picture;
+    if (ok && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size())))
+      QApplication::clipboard()->setImage(picture);
+    else
+      DSA("Copy Background: no picture at %s", url);
+  });
 }
 
 void TPageContextMenu::UpdateCommandItem(QAction& item) {
@@ -294,6 +324,9 @@ void TPageContextMenu::ExecOwn(int id) {
       break;
     case TOwnMenuCommand::Print:
       fFrame.PageDialogCommand(fFrame.fContextTab ? fFrame.fContextTab : fFrame.CurrentBrowserTab(), fcPrint);
+      break;
+    case TOwnMenuCommand::CopyBackground:
+      CopyBackground();
       break;
     default:
       break;

@@ -72,6 +72,10 @@ class TPageContextMenu {
 
  private:
   IBrowserHost* TargetHost() const;
+  // The background picture of the page or frame under the click (of the
+  // current page without one); empty when it has none the menu offers.
+  std::string ContextBackgroundUrl() const;
+  void CopyBackground();
   void ExecOwn(int id);
   void Clear();
 

@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "analysis/ResearchStats.h"
+#include "collab/RichNotesMenu.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
@@ -34,6 +36,19 @@ TResearchLogBook::TResearchLogBook(QWidget* parent) : QWidget(parent) {
   fEditor = new TURLRichEdit(this);
   fEditor->setObjectName(QStringLiteral("richResearchLogBook"));
   fEditor->setReadOnly(true);
+  fEditor->SetMaxLength(kLogBookLimit);
+  const TRichNotesMenu notes = MakeRichNotesMenu(this, fEditor, "menuNotes", [this] { miNotesFontClick(); });
+  fNotesMenu = notes.Menu;
+  fNotesCut = notes.Cut;
+  fNotesCopy = notes.Copy;
+  fNotesPaste = notes.Paste;
+  fNotesSelectAll = notes.SelectAll;
+  fNotesFont = notes.Font;
+  fEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(fEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    menuNotesPopup();
+    fNotesMenu->popup(fEditor->viewport()->mapToGlobal(at));
+  });
   fEditor->OnHyperlinkClicked = [this](TURLRichEdit*, int, int, const QString& text) {
     DSA("research log hyperlink %s", text.toStdString());
     if (Hub) Hub->Post(hkOpenURL, 1, text.toStdString());
@@ -67,6 +82,21 @@ void TResearchLogBook::SetEditing(bool editing) {
   fApply->setVisible(editing);
   fCancel->setVisible(editing);
   if (!editing) fCopy.clear();
+}
+
+void TResearchLogBook::menuNotesPopup() {
+  const bool writable = !fEditor->isReadOnly();
+  const bool selected = fEditor->textCursor().hasSelection();
+  fNotesFont->setEnabled(writable);
+  fNotesPaste->setEnabled(writable && fEditor->canPaste());
+  fNotesCut->setEnabled(writable && selected);
+  fNotesCopy->setEnabled(selected);
+  fNotesSelectAll->setEnabled(!fEditor->document()->isEmpty());
+}
+
+void TResearchLogBook::miNotesFontClick() {
+  if (fEditor->isReadOnly()) return;
+  ChooseSelectionFont(fEditor, window());
 }
 
 void TResearchLogBook::Load(const std::string& rtf) {

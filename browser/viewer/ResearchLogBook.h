@@ -2,7 +2,9 @@
 // until "&Edit"; "&Apply" sends a changed text to the server with the
 // project record, "Ca&ncel" puts the text back. Whether it changed is judged
 // on our writer's output of both texts, so a logbook nobody touched sends
-// nothing whoever wrote it first.
+// nothing whoever wrote it first. A right click in the text opens the
+// notes menu (menuNotes): cut, copy, paste, select all and a font for the
+// selection while editing.
 #pragma once
 
 #include <QWidget>
@@ -10,11 +12,16 @@
 #include <functional>
 #include <string>
 
+class QAction;
+class QMenu;
 class QPushButton;
 class QLabel;
 class TEnumProject;
 class THooks;
 class TURLRichEdit;
+
+// The longest logbook the editor takes.
+constexpr int kLogBookLimit = 32768;
 
 class TResearchLogBook : public QWidget {
  public:
@@ -44,9 +51,13 @@ class TResearchLogBook : public QWidget {
   QPushButton& EditButton() const { return *fEdit; }
   QPushButton& ApplyButton() const { return *fApply; }
   QPushButton& CancelButton() const { return *fCancel; }
+  QMenu& NotesMenu() const { return *fNotesMenu; }
 
  private:
   void SetEditing(bool editing);
+  // The notes menu's items as the editor stands now.
+  void menuNotesPopup();
+  void miNotesFontClick();
 
   TURLRichEdit* fEditor;
   QPushButton* fEdit;
@@ -54,6 +65,8 @@ class TResearchLogBook : public QWidget {
   QPushButton* fCancel;
   QLabel* fModifiedBy;
   QLabel* fModifiedOn;
+  QMenu* fNotesMenu;
+  QAction *fNotesCut, *fNotesCopy, *fNotesPaste, *fNotesSelectAll, *fNotesFont;
   QByteArray fCopy;
   bool fEditing = false;
 };

@@ -39,6 +39,7 @@ TOwnMenuCommand OwnMenuCommandOf(int id) {
     case kMenuCreateShortcut: return TOwnMenuCommand::CreateShortcut;
     case kMenuAddToFavorites: return TOwnMenuCommand::AddToFavorites;
     case kMenuEncoding: return TOwnMenuCommand::Encoding;
+    case kMenuCopyBackground: return TOwnMenuCommand::CopyBackground;
     default:
       return id == kMenuAutoDetect || id >= kMenuFirstCodePage && id < kMenuFirstCodePage + 90
                  ? TOwnMenuCommand::Encoding

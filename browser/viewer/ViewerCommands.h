@@ -70,7 +70,7 @@ int HostCommandOfMenuCommand(int id);
 bool IsPageDialogCommand(int command);
 
 // What the frame does itself for a menu command id.
-enum class TOwnMenuCommand { None, Properties, CreateShortcut, AddToFavorites, Encoding, Print };
+enum class TOwnMenuCommand { None, Properties, CreateShortcut, AddToFavorites, Encoding, Print, CopyBackground };
 TOwnMenuCommand OwnMenuCommandOf(int id);
 
 // The text of an Internet shortcut (".url", an INI file) and of a desktop

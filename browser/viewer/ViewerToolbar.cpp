@@ -91,6 +91,9 @@ TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server,
   fButtons[btnGo]->move(1, 1);
   fButtons[btnKeyWords]->move(25, 1);
   fButtons[btnProjectSearch]->move((kRightPanel.width() - kButtons[btnProjectSearch].Width) / 2, 1);
+  // Back and Forward drop the tab's history down.
+  fButtons[btnBack]->installEventFilter(this);
+  fButtons[btnForward]->installEventFilter(this);
   // Until a page has been analysed the Keywords button shows "nothing found".
   fButtons[btnKeyWords]->SetIdleIndex(3);
 
@@ -134,6 +137,12 @@ TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server,
 }
 
 bool TViewerToolbar::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == fButtons[btnBack] || watched == fButtons[btnForward]) &&
+      event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    auto* button = static_cast<QWidget*>(watched);
+    if (OnHistoryDropDown) OnHistoryDropDown(button->mapToGlobal(QPoint(0, button->height())));
+    return true;
+  }
   if (watched == fWhoIs && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     if (OnWhoIsRightPress) OnWhoIsRightPress();

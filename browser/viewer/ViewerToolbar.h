@@ -39,6 +39,10 @@ class TViewerToolbar : public QWidget {
   QToolButton* WhoIsButton() const { return fWhoIs; }
   std::function<void()> OnWhoIsClick, OnWhoIsRightPress;
 
+  // A right press on Back or Forward drops the current tab's history down
+  // (at a global point under the button).
+  std::function<void(const QPoint& globalPos)> OnHistoryDropDown;
+
   // Before the URL box: the "&URL" button, whose menu opens new tabs
   // (enabled while a browser tab is current), and the Domainsift button,
   // whose glyph tells whether the page's site holds project items.

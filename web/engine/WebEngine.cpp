@@ -175,10 +175,10 @@ void TWebEngine::AddDisplayPage(const std::string& url, const std::string& html)
 }
 
 void TWebEngine::DownloadRequested(QWebEngineDownloadRequest* request) {
-  // A page save its host asked for itself.
-  if (auto* page = dynamic_cast<TWebPage*>(request->page()); page && page->Host() && request->isSavePageDownload() &&
-                                                              page->Host()->TakePageSave(request))
-    return;
+  // A page save or a fetch its host asked for itself.
+  if (auto* page = dynamic_cast<TWebPage*>(request->page()); page && page->Host()) {
+    if (request->isSavePageDownload() ? page->Host()->TakePageSave(request) : page->Host()->TakeFetch(request)) return;
+  }
   // The engine resumes an interrupted download under its id: it goes where
   // the first went, or nowhere when that one was refused or is over.
   if (auto known = fDownloads.find(request->id()); known != fDownloads.end()) {

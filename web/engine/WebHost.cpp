@@ -19,6 +19,7 @@
 #include "core/debug.h"
 #include "web/engine/WebDownloads.h"
 #include "web/engine/WebEngineImpl.h"
+#include "web/engine/WebFetches.h"
 #include "web/host/DocumentGather.h"
 #include "web/host/HostCommon.h"
 #include "web/host/TakenKeys.h"
@@ -219,6 +220,7 @@ TWebHost::TWebHost(TWebEngine& engine, QWidget* parent, IBrowserHostListener* li
   fContextTimer->setSingleShot(true);
   fSaveTimer = new QTimer(fContext.get());
   fSaveTimer->setSingleShot(true);
+  fFetches = std::make_unique<TWebFetches>();
   Connect();
   fState = CommandState();
 }
@@ -232,6 +234,7 @@ TWebHost::~TWebHost() {
     fListener->ModalState(*this, fModal.Change(-fModal.Count()));
   }
   fContext.reset();  // no signal reaches this host any more
+  fFetches.reset();
   for (QWidget* watched : fView->findChildren<QWidget*>()) watched->removeEventFilter(fKeyWatch.get());
   fView->removeEventFilter(fKeyWatch.get());
   fPage->triggerAction(QWebEnginePage::Stop);
@@ -641,6 +644,19 @@ bool TWebHost::TakePageSave(QWebEngineDownloadRequest* request) {
   FollowPageSave(request, save.Path, save.Format, fContext.get(), std::move(save.Done));
   return true;
 }
+
+void TWebHost::FetchBytes(const std::string& url, TFetchAnswer done) {
+  const QUrl address(QString::fromStdString(url));
+  if (!address.isValid() || address.isRelative() || fEngine.Refuses(url)) {
+    QTimer::singleShot(0, fContext.get(), [done = std::move(done)] {
+      if (done) done(false, {});
+    });
+    return;
+  }
+  fFetches->Start(*fPage, address, std::move(done));
+}
+
+bool TWebHost::TakeFetch(QWebEngineDownloadRequest* request) { return fFetches->Take(request); }
 
 void TWebHost::Print(QPrinter& printer, std::function<void(bool ok)> done) {
   if (fPrintDone) {

@@ -21,6 +21,7 @@ class QTimer;
 class QWebEngineDownloadRequest;
 class QWebEngineView;
 class TWebEngine;
+class TWebFetches;
 class TWebHost;
 
 class TWebPage : public QWebEnginePage {
@@ -94,6 +95,9 @@ class TWebHost final : public IBrowserHost {
   // The engine's page-save download is the one this host asked for: the
   // host takes it (true) and follows it.
   bool TakePageSave(QWebEngineDownloadRequest* request);
+  void FetchBytes(const std::string& url, TFetchAnswer done) override;
+  // The engine's download for one of this host's fetches: taken (true).
+  bool TakeFetch(QWebEngineDownloadRequest* request);
   void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
   void FindText(const std::string& text, uint32_t flags, TFindAnswer done) override;
   uint32_t CommandStatus(int command) const override;
@@ -161,5 +165,6 @@ class TWebHost final : public IBrowserHost {
   };
   std::optional<TPendingSave> fPendingSave;
   QTimer* fSaveTimer = nullptr;
+  std::unique_ptr<TWebFetches> fFetches;
   QByteArray fLineBuffer;                    // a console line in UTF-8
 };

@@ -284,6 +284,14 @@ class IBrowserHost {
   virtual void SavePage(const std::string& path, TPageSaveFormat format,
                         std::function<void(bool ok, const std::string& why)> done) = 0;
 
+  // Fetches the address as the engine loads what its pages show (its
+  // cookies and cache, the request filter, the offline switch) and calls
+  // `done` once with the bytes, or with false when they cannot be had;
+  // never after the host went. Nothing is shown, and the download handler
+  // does not hear of it (the page menu copies a background picture so).
+  using TFetchAnswer = std::function<void(bool ok, const std::string& bytes)>;
+  virtual void FetchBytes(const std::string& url, TFetchAnswer done) = 0;
+
   // Lays the page out on the printer (its page layout, its output) and calls
   // `done` once with the outcome, never after the host went. One print at a
   // time: another one while it runs fails.

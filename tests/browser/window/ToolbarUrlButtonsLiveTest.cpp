@@ -1,17 +1,31 @@
 // The browser toolbar's address side in the whole window: the "&URL" button
 // with its menu of new tabs (enabled while a page is current), the picture
 // of the address's kind in the address box, a click into the box letting go
-// of the comments a selected bookmark pinned, and the log book's "Last
-// modified by" following a user's new name.
+// of the comments a selected bookmark pinned, Back and Forward dropping
+// the tab's history down, and the log book's "Last modified by" following
+// a user's new name, its own menu with the font dialog, and its limit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include "ports/SiteItemsLive.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/viewer/ResearchLogBook.h"
+#include "browser/viewer/TabStripLook.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "collab/FontColorDialog.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "ui/controls/EzRgnBtn.h"
+#include "ui/forms/FBase.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "server/RecordBlobs.h"
 #include "core/records/EnumProject.h"
@@ -45,7 +59,139 @@ class ToolbarUrlButtons : public TSiteItemsLive {
     QTest::keyClick(menu, Qt::Key_Return);
     return true;
   }
+  // A right press on the toolbar button drops its menu down; the captions
+  // shown and the default one are noted, and the entry with that caption
+  // is chosen with the arrow keys.
+  struct TDropDown {
+    std::vector<QString> Captions;
+    QString Default;
+  };
+  TDropDown ChooseFromDropDown(TViewerToolbar::TButton button, const QString& caption) {
+    TDropDown shown;
+    bool popped = false;
+    Frame().PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+      popped = true;
+      for (QAction* item : menu.actions()) shown.Captions.push_back(item->text());
+      if (menu.defaultAction()) shown.Default = menu.defaultAction()->text();
+      QAction* picked = nullptr;
+      QObject::connect(&menu, &QMenu::triggered, &menu, [&picked](QAction* action) { picked = action; });
+      menu.popup(at);
+      EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
+      for (int i = 0; i < menu.actions().size() && (!menu.activeAction() || menu.activeAction()->text() != caption);
+           ++i)
+        QTest::keyClick(&menu, Qt::Key_Down);
+      QTest::keyClick(&menu, menu.activeAction() && menu.activeAction()->text() == caption ? Qt::Key_Return
+                                                                                           : Qt::Key_Escape);
+      return picked;
+    };
+    Activate();
+    TEzRgnBtn& pressed = Frame().Toolbar().Button(button);
+    QTest::mouseClick(&pressed, Qt::RightButton, {}, pressed.rect().center());
+    Frame().PopupMenu = nullptr;
+    EXPECT_TRUE(popped) << "no menu dropped down";
+    return shown;
+  }
+  // The current tab, once it shows the page and is idle.
+  bool ShowsPage(TBrowserTabSheet* tab, const std::string& path) {
+    return RunUntil([&] { return tab->URL() == PageUrl(path) && !tab->Browser()->Host().Busy(); });
+  }
+  // A right click in the log book opens its menu; the arrow keys reach the item.
+  QMenu* OpenNotesMenu(TResearchLogBook& book) {
+    Activate();
+    TURLRichEdit& edit = book.Editor();
+    QTest::mouseClick(edit.viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    QMenu* menu = &book.NotesMenu();
+    if (!menu->isVisible()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10), edit.viewport()->mapToGlobal(QPoint(20, 10)));
+      QApplication::sendEvent(edit.viewport(), &event);
+    }
+    return RunUntil([&] { return QApplication::activePopupWidget() == menu; }) ? menu : nullptr;
+  }
 };
+
+TEST_F(ToolbarUrlButtons, BackAndForwardDropTheTabsHistoryDown) {
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
+  ASSERT_TRUE(ShowsPage(tab, "a/p1.html"));
+  const QString first = HistoryMenuCaption(tab->Title());
+  Frame().GoUrl(PageUrl("b/p2.html"), kGoCurrent);
+  ASSERT_TRUE(ShowsPage(tab, "b/p2.html"));
+  const QString second = HistoryMenuCaption(tab->Title());
+
+  const TDropDown back = ChooseFromDropDown(TViewerToolbar::btnBack, first);
+  EXPECT_EQ(back.Captions, (std::vector<QString>{first, second}));
+  EXPECT_EQ(back.Default, second) << "the page shown is the default entry";
+  EXPECT_TRUE(ShowsPage(tab, "a/p1.html")) << "the entry chosen is travelled to";
+
+  const TDropDown forward = ChooseFromDropDown(TViewerToolbar::btnForward, second);
+  EXPECT_EQ(forward.Captions, (std::vector<QString>{first, second}));
+  EXPECT_EQ(forward.Default, first);
+  EXPECT_TRUE(ShowsPage(tab, "b/p2.html"));
+}
+
+TEST_F(ToolbarUrlButtons, TheLogBooksMenuSetsTheSelectionsFontAndTheTextKeepsItsLimit) {
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  Frame().ShowCorehallSection(1);
+  TResearchLogBook& book = Frame().FirstPage().LogBook();
+  TURLRichEdit& edit = book.Editor();
+  ASSERT_TRUE(RunUntil([&] { return book.isVisible() && !edit.toPlainText().isEmpty(); }));
+
+  // Read-only: only Select All, and Copy once text is selected.
+  QMenu* menu = OpenNotesMenu(book);
+  ASSERT_NE(menu, nullptr) << "the log book's own menu";
+  auto enabled = [menu] {
+    std::vector<std::string> names;
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && item->isEnabled()) names.push_back(item->text().toStdString());
+    return names;
+  };
+  EXPECT_EQ(enabled(), std::vector<std::string>{"Se&lect All"});
+  QTest::keyClick(menu, Qt::Key_Escape);
+
+  // Editing, with the text selected: every item, and Font... sets the
+  // selection's font and colour.
+  QTest::mouseClick(&book.EditButton(), Qt::LeftButton);
+  ASSERT_FALSE(edit.isReadOnly());
+  QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&edit, "Lens survey");
+  QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  menu = OpenNotesMenu(book);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(enabled(), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Se&lect All", "&Font..."}));
+  bool asked = false;
+  AnswerNextModal([&asked](QDialog& dialog) {
+    auto* fonts = qobject_cast<TFontColorDialog*>(&dialog);
+    if (!fonts) return int(QDialog::Rejected);
+    asked = true;
+    QFont larger = fonts->ChosenFont();
+    larger.setPointSize(18);
+    fonts->SetChosenFont(larger);
+    fonts->cbColor->setFocus();
+    const int red = fonts->cbColor->findText("Red");
+    while (fonts->cbColor->currentIndex() < red) QTest::keyClick(fonts->cbColor, Qt::Key_Down);
+    return int(QDialog::Accepted);
+  });
+  for (int i = 0; i < menu->actions().size() && (!menu->activeAction() || menu->activeAction()->text() != "&Font...");
+       ++i)
+    QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(RunUntil([&] { return asked && edit.textCursor().charFormat().foreground().color() == QColor(Qt::red); }));
+  QTextCursor cursor(edit.document());
+  cursor.setPosition(3);
+  EXPECT_EQ(cursor.charFormat().font().pointSize(), 18);
+  EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::red));
+
+  // The text ends at 32,768 characters, pasted or typed.
+  QApplication::clipboard()->setText(QString(40000, QLatin1Char('x')));
+  QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.TextLength(), kLogBookLimit);
+  QTest::keyClicks(&edit, "yz");
+  EXPECT_EQ(edit.TextLength(), kLogBookLimit);
+  QTest::mouseClick(&book.CancelButton(), Qt::LeftButton);
+  EXPECT_TRUE(edit.isReadOnly());
+}
 
 TEST_F(ToolbarUrlButtons, TheUrlButtonsMenuOpensTabsAndTheBoxShowsTheAddressKind) {
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());

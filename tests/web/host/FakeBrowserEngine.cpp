@@ -885,6 +885,17 @@ void TFakeHost::SavePage(const std::string& path, TPageSaveFormat format,
   run->Accept(path, format);
 }
 
+void TFakeHost::FetchBytes(const std::string& url, TFetchAnswer done) {
+  fEngine.CountCall("fetch");
+  const TFakeDownload* file = fEngine.Refuses(url) ? nullptr : fEngine.DownloadAt(url);
+  const bool ok = file && !file->CutHalfWay && !file->Endless;
+  std::string bytes = ok ? file->Bytes : std::string();
+  std::weak_ptr<bool> alive = fAlive;
+  QTimer::singleShot(0, fWidget, [alive, ok, bytes = std::move(bytes), done = std::move(done)] {
+    if (!alive.expired() && done) done(ok, bytes);
+  });
+}
+
 uint32_t TFakeHost::CommandStatus(int command) const {
   switch (command) {
     case 2282: return 1u | (fCurrent > 0 ? 2u : 0u);

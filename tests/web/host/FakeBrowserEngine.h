@@ -254,6 +254,8 @@ class TFakeHost final : public IBrowserHost {
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
   void SavePage(const std::string& path, TPageSaveFormat format,
                 std::function<void(bool ok, const std::string& why)> done) override;
+  // A file published for download, as the engine fetches it.
+  void FetchBytes(const std::string& url, TFetchAnswer done) override;
   // Paints the frames' titles and texts on one page; finds in the frames'
   // texts, as the engine marks matches.
   void Print(QPrinter& printer, std::function<void(bool ok)> done) override;

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -751,7 +752,7 @@ TEST_F(HostContract, CommandsFollowTheTravelLog) {
   TRecordingListener listener;
   auto host = NewHost(listener);
   EXPECT_EQ(host->CommandStatus(2282), 1u);  // Back: supported, not enabled
-  EXPECT_EQ(host->CommandStatus(2265), 0u);  // Copy Background: not supported
+  EXPECT_EQ(host->CommandStatus(2265), 0u);  // Copy Background: the frame's own, not the host's
   EXPECT_EQ(host->CommandStatus(-1), 0u);
   EXPECT_FALSE(host->ExecCommand(2265));
 
@@ -1590,6 +1591,63 @@ TEST_F(HostContract, SaveTargetDownloadsTheLinkUnderTheRightClick) {
   EXPECT_EQ(downloads.Seen.front()->URL(), page.LinkHref);
   EXPECT_EQ(downloads.Seen.front()->State(), TDownloadState::Completed) << downloads.Seen.front()->FailureText();
   EXPECT_EQ(ReadAll(target), file.Bytes);
+}
+
+// A fetch brings the bytes whole, past the download handler and without
+// leaving the page; an address the filter refuses or that serves nothing
+// fails, and a host that went before the answer hears nothing.
+TEST_F(HostContract, AFetchBringsTheBytesPastTheHandler) {
+  TFakeDownload picture;
+  // Bytes the HTTP peer's answer route sends as they are: ASCII, with NULs.
+  picture.Bytes = "Paper\r\n" + std::string(300, '\0') + "end";
+  picture.MimeType = "image/png";
+  TFakeFrame page;
+  page.Title = "Paper";
+  page.Background = World().PublishDownload(picture);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  const std::string pageUrl = World().Publish(page);
+  ASSERT_TRUE(Load(*host, listener, pageUrl));
+  TDownloads downloads;
+  downloads.Catch(Engine());
+  Engine().SetRequestFilter([](const std::string& url) { return url.find("blocked") != std::string::npos; });
+
+  struct TCase {
+    const char* Name;
+    std::string Url;
+    bool Ok;
+  };
+  const TCase cases[] = {
+      {"a published picture", page.Background, true},
+      {"refused by the filter", page.Background + "?blocked", false},
+      {"nothing there", QUrl(QString::fromStdString(pageUrl)).resolved(QUrl("/missing-paper.png")).toString().toStdString(),
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int answers = 0;
+    bool ok = !c.Ok;
+    std::string bytes;
+    host->FetchBytes(c.Url, [&](bool fetched, const std::string& answer) {
+      ++answers;
+      ok = fetched;
+      bytes = answer;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answers > 0; }, Patience()));
+    Settle(50);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(ok, c.Ok);
+    EXPECT_EQ(bytes, c.Ok ? picture.Bytes : std::string());
+  }
+  EXPECT_TRUE(downloads.Seen.empty()) << "the handler hears of no fetch";
+  EXPECT_EQ(host->URL(), pageUrl);
+  EXPECT_EQ(host->Title(), "Paper");
+
+  bool heard = false;
+  host->FetchBytes(page.Background, [&](bool, const std::string&) { heard = true; });
+  host.reset();
+  Settle(500);
+  EXPECT_FALSE(heard);
 }
 
 TEST_F(HostContract, ACutConnectionFailsTheDownloadAndAStopEndsIt) {

@@ -9,11 +9,13 @@
 // way (the earlier file untouched), Stop in the transfer window, Project >
 // "Save As..." in each format, "Save Page as Project Resource..." with and
 // without the web archive (the archive opens again in a tab), "Save
-// Background as Project Resource...", and a project switch that waits for
-// a running upload.
+// Background as Project Resource...", "Copy Background", and a project
+// switch that waits for a running upload.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -179,6 +181,10 @@ class DownloadsEndToEnd : public TLoggedOnWindowTest {
   // A right click on the element; the page menu pops up and the item with
   // that caption is chosen with the Down and Return keys.
   void ChooseFromPageMenu(const std::string& id, const QString& caption) {
+    ChooseFromPageMenuAt(Centre(id), caption);
+  }
+  // The same at a point of the view.
+  void ChooseFromPageMenuAt(const QPoint& at, const QString& caption) {
     bool chosen = false;
     Frame().PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
       QAction* picked = nullptr;
@@ -196,7 +202,6 @@ class DownloadsEndToEnd : public TLoggedOnWindowTest {
       chosen = true;
       return picked;
     };
-    const QPoint at = Centre(id);
     // The engine may drop the first mouse events of a view that just got its page.
     ASSERT_TRUE(RunUntil([&] {
       QTest::mouseMove(View()->focusProxy(), at);
@@ -289,6 +294,19 @@ TEST_F(DownloadsEndToEnd, SaveTargetAndSavePictureFromThePageMenu) {
   EXPECT_EQ(proposed, "pic.png");
   // Nothing else is left in the folder: no staging folder, no part file.
   EXPECT_EQ(FolderEntries(Saves), (std::vector<std::string>{"claims.txt", "picture.png"}));
+}
+
+// "Copy Background" on the page's open ground puts the page's background
+// picture on the clipboard as a picture; no transfer is shown for it.
+TEST_F(DownloadsEndToEnd, CopyBackgroundPutsThePictureOnTheClipboard) {
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromPageMenuAt(QPoint(600, 400), QStringLiteral("Copy Background")));
+  ASSERT_TRUE(RunUntil([] { return !QApplication::clipboard()->image().isNull(); }));
+  const QImage copied = QApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), QSize(40, 40));
+  EXPECT_EQ(copied.pixel(20, 20), qRgb(240, 240, 200));
+  EXPECT_EQ(Transfers().Count(), 0);
 }
 
 TEST_F(DownloadsEndToEnd, LinksToFilesAreDownloadedUnderASafeName) {
