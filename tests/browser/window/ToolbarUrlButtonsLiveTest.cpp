@@ -74,7 +74,10 @@ class ToolbarUrlButtons : public TSiteItemsLive {
       for (QAction* item : menu.actions()) shown.Captions.push_back(item->text());
       if (menu.defaultAction()) shown.Default = menu.defaultAction()->text();
       QAction* picked = nullptr;
-      QObject::connect(&menu, &QMenu::triggered, &menu, [&picked](QAction* action) { picked = action; });
+      // A menu may outlive this call (the page menu does): the connection
+      // ends with the call, or a later choice writes into its gone frame.
+      QObject scope;
+      QObject::connect(&menu, &QMenu::triggered, &scope, [&picked](QAction* action) { picked = action; });
       menu.popup(at);
       EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
       for (int i = 0; i < menu.actions().size() && (!menu.activeAction() || menu.activeAction()->text() != caption);

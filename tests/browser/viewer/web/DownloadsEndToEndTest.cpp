@@ -188,7 +188,10 @@ class DownloadsEndToEnd : public TLoggedOnWindowTest {
     bool chosen = false;
     Frame().PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
       QAction* picked = nullptr;
-      QObject::connect(&menu, &QMenu::triggered, &menu, [&picked](QAction* action) { picked = action; });
+      // A menu may outlive this call (the page menu does): the connection
+      // ends with the call, or a later choice writes into its gone frame.
+      QObject scope;
+      QObject::connect(&menu, &QMenu::triggered, &scope, [&picked](QAction* action) { picked = action; });
       menu.popup(at);
       EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
       std::set<QAction*> passed;
