@@ -19,6 +19,7 @@
 #include "ui/adapters/ForumView.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/LiveRef.h"
 #include "ui/forms/OutsideLinks.h"
 
 namespace {
@@ -213,8 +214,10 @@ void TCollabNoticeBoard::menuNoticeBoardPopup() {
 
 void TCollabNoticeBoard::miNotesFontClick() {
   if (!Editing()) return;
+  // The board may go with its session while the dialog runs.
+  const TLiveRef<TCollabNoticeBoard> board = Guarded(this);
   ChooseSelectionFont(richNoticeBoard, window());
-  ShowAndFocus();
+  if (board.Alive()) ShowAndFocus();
 }
 
 void TCollabNoticeBoard::ShowAndFocus() {

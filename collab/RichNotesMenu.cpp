@@ -1,13 +1,13 @@
 #include "collab/RichNotesMenu.h"
 
 #include <QMenu>
-#include <QPointer>
 #include <QTextCursor>
 #include <QTimer>
 
 #include "collab/FontColorDialog.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/LiveRef.h"
 
 TRichNotesMenu MakeRichNotesMenu(QWidget* owner, TURLRichEdit* edit, const char* objectName,
                                  std::function<void()> fontClick) {
@@ -38,13 +38,13 @@ TRichNotesMenu MakeRichNotesMenu(QWidget* owner, TURLRichEdit* edit, const char*
 
 bool ChooseSelectionFont(TURLRichEdit* edit, QWidget* owner) {
   const QTextCharFormat current = edit->textCursor().charFormat();
-  QPointer<TURLRichEdit> guard(edit);
+  const TLiveRef<TURLRichEdit> editor = Guarded(edit);
   TFontColorDialog dialog(owner);
   dialog.SetChosenFont(current.font());
   dialog.SetChosenColor(current.foreground().color());
   if (RunModal(&dialog) != QDialog::Accepted) return false;
   // The editor may have gone, or stopped taking changes, while the dialog ran.
-  if (!guard || guard->isReadOnly()) return false;
+  if (!editor.Alive() || edit->isReadOnly()) return false;
   QTextCursor cursor = edit->textCursor();
   const QFont chosen = dialog.ChosenFont();
   QTextCharFormat format;

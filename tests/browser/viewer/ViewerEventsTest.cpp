@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -339,6 +342,73 @@ TEST(ViewerEvents, RightClickOnALinkOffersATaskForTheLink) {
   ASSERT_TRUE(ViewerWaitUntil([&] { return !commands.empty(); }));
   EXPECT_TRUE(taskEnabled);
   EXPECT_EQ(commands, std::vector<std::string>{"miContextTaskAnyUserWorkgrp http://fake.test/target"});
+}
+
+// "Copy Background" answers for the frame under the click, whatever the
+// other frames show: offered there only when that frame has a background
+// picture, and chosen, it puts that picture on the clipboard.
+TEST(ViewerEvents, CopyBackgroundFollowsTheFrameUnderTheClick) {
+  struct TCase {
+    const char* Name;
+    const char* TopBackground;
+    const char* ChildBackground;
+    size_t Clicked;  // 0: the page, 1: its frame
+    const char* Copied;  // the picture's address, null when greyed
+  };
+  const TCase cases[] = {
+      {"the page's own", "paper.png", "", 0, "http://fake.test/paper.png"},
+      {"a plain frame in a page with one", "paper.png", "", 1, nullptr},
+      {"a frame's own in a plain page", "", "inner/cloth.png", 1, "http://fake.test/inner/cloth.png"},
+      {"a plain page whose frame has one", "", "inner/cloth.png", 0, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MenuWorld world;
+    // Each picture is a colour of its own.
+    for (const auto& [url, colour] : {std::pair{"http://fake.test/paper.png", qRgb(240, 240, 200)},
+                                      std::pair{"http://fake.test/inner/cloth.png", qRgb(20, 90, 160)}}) {
+      QImage picture(8, 8, QImage::Format_RGB32);
+      picture.fill(colour);
+      QBuffer png;
+      png.open(QIODevice::WriteOnly);
+      picture.save(&png, "PNG");
+      TFakeDownload file;
+      file.Bytes = png.data().toStdString();
+      file.MimeType = "image/png";
+      world.Engine.AddDownload(url, file);
+    }
+    TFakeFrame top;
+    top.Title = "Frames";
+    top.Background = c.TopBackground;
+    TFakeFrame child;
+    child.URL = world.Page("http://fake.test/child", "Child");
+    child.Background = c.ChildBackground;
+    world.Engine.AddPage("http://fake.test/child", child);
+    top.Children.push_back(child);
+    world.Engine.AddPage("http://fake.test/frames", top);
+    TBrowserTabSheet* tab = world.Open("http://fake.test/frames");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(ViewerWaitUntil([&] { return tab->Browser()->Host().Frames().size() == 2; }));
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    bool shown = false, offered = false;
+    world.Choose = [&](QMenu& menu) -> QAction* {
+      QAction* item = MenuWorld::Item(menu, "Copy Background");
+      shown = item && item->isVisible();
+      offered = item && item->isEnabled();
+      return offered ? item : nullptr;
+    };
+    auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
+    host.SimulateRightClick(host.Frames()[c.Clicked].Id);
+    ASSERT_TRUE(ViewerWaitUntil([&] { return shown; }));
+    EXPECT_EQ(offered, c.Copied != nullptr);
+    if (!c.Copied) continue;
+    ASSERT_TRUE(ViewerWaitUntil([] { return !QApplication::clipboard()->image().isNull(); }));
+    const TFakeDownload* file = world.Engine.DownloadAt(c.Copied);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(QApplication::clipboard()->image().pixel(4, 4),
+              QImage::fromData(QByteArray::fromStdString(file->Bytes)).pixel(4, 4));
+  }
 }
 
 TEST(ViewerEvents, RightClickOnAMapAreaTakesItsHrefAndAlt) {

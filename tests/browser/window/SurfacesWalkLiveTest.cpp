@@ -168,6 +168,7 @@ TEST_F(SurfacesWalkLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
     menu.Name = std::string("Page menu ") + place.Name;
     menu.ForGoodWindows = {"encoding menu"};
     menu.Greyed = {{"Forward", "the tab has no page to go forward to"},
+                   {"Copy Background", "the frame under the click has no background picture"},
                    {"miOpenNewWindow", "only a link opens in a new window"},
                    {"miSaveSnippets", "snippets are saved from text selected in the page"},
                    {"Walk tour", "only a project bookmark joins a tour, and the page is none"}};
