@@ -58,7 +58,7 @@ class ProjectControlsLive : public TLoggedOnWindowTest {
   // (within the click: a dialog runs its own loop) and, for the properties
   // dialog, the name of the project it shows (the dialog is cancelled);
   // empty when none opened.
-  std::string ClickForDialog(QPushButton& button, std::string* projectName = nullptr) {
+  std::string ClickForDialog(QAbstractButton& button, std::string* projectName = nullptr) {
     std::string title;
     AnswerNextModal([&](QDialog& dialog) {
       title = dialog.windowTitle().toStdString();
@@ -177,9 +177,10 @@ TEST_F(ProjectControlsLive, TheExplorerBarTakesNoInputWithoutAProject) {
 }
 
 // "Project Properties" stands over every section but the Scrapbook's and
-// edits the open project; the Scrapbook's "Properties" stands over its own
-// section and edits the user's Scrapbook project; "DataSearch" opens the
-// Project Manager with its search dialog.
+// edits the open project, as the control bar's project title does; the
+// Scrapbook's "Properties" stands over its own section and edits the
+// user's Scrapbook project; "DataSearch" opens the Project Manager with its
+// search dialog.
 TEST_F(ProjectControlsLive, TheFirstPagesButtonsEditPropertiesAndSearch) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
@@ -207,6 +208,13 @@ TEST_F(ProjectControlsLive, TheFirstPagesButtonsEditPropertiesAndSearch) {
   shown.clear();
   EXPECT_EQ(ClickForDialog(projectProperties, &shown), "Project Properties");
   EXPECT_EQ(shown, FolderName(project));
+
+  // The control bar's project title edits the open project too; the
+  // Project Manager stays closed.
+  shown.clear();
+  EXPECT_EQ(ClickForDialog(*Window->Chrome()->ControlBar().ProjectTitle(), &shown), "Project Properties");
+  EXPECT_EQ(shown, FolderName(project));
+  EXPECT_EQ(Window->ProjectsWindow().Form(), nullptr);
 
   EXPECT_NE(ClickForDialog(First().DataSearchButton()), "") << "the search dialog";
   TProjectsForm* manager = Window->ProjectsWindow().Form();
