@@ -21,6 +21,7 @@
 #include "core/ohooks.h"
 #include "platform/Paths.h"
 #include "ui/forms/FileDialogs.h"
+#include "ui/forms/HelpContexts.h"
 
 namespace {
 
@@ -186,6 +187,9 @@ void TEncryptFilesForm::DestClick() {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Select folder for encrypted files"));
+  // F1 in the folder dialog tells what the destination is for.
+  SetWidgetHelpContext(dialog, kHelpEncryptDestination);
+  InstallHelpKey(dialog);
   if (RunModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   editDest->setText(dialog.selectedFiles().first());
 }

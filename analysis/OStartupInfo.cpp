@@ -297,7 +297,7 @@ TStartupInfoCheck::TFileWrite TStartupInfoCheck::WriteFile(const std::string& de
   return TFileWrite::Written;
 }
 
-bool TStartupInfoCheck::CopyInto(const std::string& temp, const std::string& dest) {
+TStartupInfoCheck::TFileWrite TStartupInfoCheck::CopyInto(const std::string& temp, const std::string& dest) {
   std::string head(4, '\0');
   if (FILE* f = std::fopen(temp.c_str(), "rb")) {
     head.resize(std::fread(head.data(), 1, head.size(), f));
@@ -305,13 +305,16 @@ bool TStartupInfoCheck::CopyInto(const std::string& temp, const std::string& des
   }
   if (IsExecutableContent(head)) {
     DSA("TStartupInfoCheck: %s would be runnable, not saved", dest);
-    return false;
+    return TFileWrite::NotWritten;
   }
-  if (WriteHook && !WriteHook(dest)) return false;
-  if (!CopyFileStreamed(temp, dest)) return false;
+  // Made empty first, so that a file that cannot be made is told apart
+  // from one that cannot be written.
+  if (!std::ofstream(dest, std::ios::binary | std::ios::trunc).is_open()) return TFileWrite::NotCreated;
+  if (WriteHook && !WriteHook(dest)) return TFileWrite::NotWritten;
+  if (!CopyFileStreamed(temp, dest)) return TFileWrite::NotWritten;
   GiveUsualFileMode(dest);
   if (fEvents.OnFileSaved) fEvents.OnFileSaved(dest);
-  return true;
+  return TFileWrite::Written;
 }
 
 void TStartupInfoCheck::SaveStartPage(const std::string& dest, const std::string& text) {
@@ -329,7 +332,9 @@ void TStartupInfoCheck::SaveStartPage(const std::string& dest, const std::string
 void TStartupInfoCheck::SaveLocalFile(const std::string& dest, const std::string& temp) {
   ForceDirectories(ExtractFileDir(dest));
   if (!DeleteOldFile(dest)) return void(Ask(fmt::format("Cannot delete old version of \"{}\"", dest), kError));
-  if (!CopyInto(temp, dest)) {
+  const TFileWrite copied = CopyInto(temp, dest);
+  if (copied == TFileWrite::NotCreated) return void(Ask(fmt::format("Cannot create new version of \"{}\"", dest), kError));
+  if (copied != TFileWrite::Written) {
     std::remove(dest.c_str());
     Ask(fmt::format("Error occurred saving new version of \"{}\"", dest), kError);
   }
@@ -338,7 +343,9 @@ void TStartupInfoCheck::SaveLocalFile(const std::string& dest, const std::string
 void TStartupInfoCheck::SaveFAQ(const std::string& dest, const std::string& text) {
   // The old FAQ stays until the new one is complete.
   const std::string fresh = dest + ".new";
-  if (WriteFile(fresh, text) != TFileWrite::Written) {
+  const TFileWrite written = WriteFile(fresh, text);
+  if (written == TFileWrite::NotCreated) return void(Ask("Cannot create FAQ file - FAQ update cancelled", kError));
+  if (written != TFileWrite::Written) {
     std::remove(fresh.c_str());
     return void(Ask("Error occurred saving new FAQ file to disk - FAQ update aborted", kError));
   }
@@ -358,7 +365,12 @@ void TStartupInfoCheck::InstallHelp(const std::string& dest, const std::string& 
       if (Ask("Cannot delete old help file - try again?", kErrorRetry) == kAbort) return;
       continue;
     }
-    if (CopyInto(temp, dest)) return;
+    const TFileWrite copied = CopyInto(temp, dest);
+    if (copied == TFileWrite::Written) return;
+    if (copied == TFileWrite::NotCreated) {
+      if (Ask("Cannot create new help file - try again?", kErrorRetry) == kAbort) return;
+      continue;
+    }
     std::remove(dest.c_str());
     if (Ask("Error occurred saving new help file to disk - try again?", kErrorRetry) != kRetry) return;
   }

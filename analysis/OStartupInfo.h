@@ -99,7 +99,7 @@ class TStartupInfoCheck {
   void DownloadError(const TDownloadInfo& request);
   enum class TFileWrite { Written, NotCreated, NotWritten };
   TFileWrite WriteFile(const std::string& dest, const std::string& text);
-  bool CopyInto(const std::string& temp, const std::string& dest);
+  TFileWrite CopyInto(const std::string& temp, const std::string& dest);
   void SaveStartPage(const std::string& dest, const std::string& text);
   void SaveLocalFile(const std::string& dest, const std::string& temp);
   void SaveFAQ(const std::string& dest, const std::string& text);

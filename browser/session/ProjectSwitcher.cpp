@@ -153,6 +153,11 @@ void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
   fPort.EnableProjectCommands(false);
   fCurrentProjectId = 0;
   fClient.CurrentProjectId = 0;
+  // The server ends its visit too (its clock, the connection's project):
+  // else it holds the project open, and opening the same one again finds it
+  // open and sends none of its state. Another project ends it by opening,
+  // a log-off with the session.
+  if (wasOpen && nextId == 0 && !fPort.LoggingOff()) fClient.OpenProject(0, kOpenFlags);
   fActivity.UpdateActivity();
   // With none open, no project closes: the windows that follow the client's
   // current project, which the logon set to the one about to open, keep what

@@ -237,8 +237,9 @@ void TBrowserForm::FlushPendingUrls() {
 
 void TBrowserForm::BindControlBar() {
   TControlBarFrame& bar = fChrome->ControlBar();
-  // The project title opens the Project Manager; the user title logs on anew.
-  connect(bar.ProjectTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectSelectProjectClick"); });
+  // The project title edits the open project's properties; the user title logs on anew.
+  connect(bar.ProjectTitle(), &QToolButton::clicked, this,
+          [this] { fCommands->Run("frmHtmlViewerbtnProjectPropertiesClick"); });
   connect(bar.UserTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectLogonClick"); });
   bar.OnRoamrecorderClick = [this] { fCommands->Run("miViewHistoryClick"); };
   bar.OnUpTrailClick = [this] { fCommands->Run("TrailBackClick"); };

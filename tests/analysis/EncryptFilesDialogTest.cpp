@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "platform/HandleTable.h"
 #include "platform/Paths.h"
 #include "ui/forms/FileDialogs.h"
+#include "ui/forms/HtmlHelp.h"
 
 namespace fs = std::filesystem;
 
@@ -328,4 +331,38 @@ TEST_F(EncryptFilesDialogTest, RemovingAsksAndNeedsASelection) {
                                              "Remove file \"" + b + "\" from the source list?",
                                              "Remove file \"" + b + "\" from the source list?"}));
   EXPECT_EQ(Listed(*form), (std::vector<std::string>{a}));
+}
+
+// F1 in the destination's folder dialog opens the page about the
+// destination; the choice made there lands in the destination box.
+TEST_F(EncryptFilesDialogTest, F1InTheDestinationFolderDialogOpensItsHelpPage) {
+  struct TRecordingHelp : IHelpHost {
+    void OpenHelpPage(const QString& url) override { Opened << QUrl(url).fileName(); }
+    void CloseHelpPages() override {}
+    void ShowHelpPopup(const QString&) override {}
+    QStringList Opened;
+  } help;
+  SetHtmlHelpHost(&help);
+  auto form = Open();
+  const std::string folder = Folder("out");
+  fs::create_directories(folder);
+  std::string title;
+  AnswerNextModal([&](QDialog& dialog) {
+    title = dialog.windowTitle().toStdString();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; });
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog.isAncestorOf(focus) ? focus : &dialog, Qt::Key_F1);
+    return int(QDialog::Rejected);
+  });
+  Click(form->btnDest);
+  SetHtmlHelpHost(nullptr);
+  EXPECT_EQ(title, "Destination folder");
+  EXPECT_EQ(help.Opened.join(" ").toStdString(), "17100.html");
+  EXPECT_TRUE(form->editDest->text().isEmpty()) << "cancelled";
+
+  AnswerNextFileDialog(folder);
+  Click(form->btnDest);
+  EXPECT_EQ(form->editDest->text().toStdString(), folder);
 }

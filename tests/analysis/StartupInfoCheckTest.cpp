@@ -216,25 +216,63 @@ TEST_F(StartupInfoCheck, NewerStartPageIsSavedAsHtmInTheDataFolder) {
   EXPECT_EQ(Count("GET"), gets);
 }
 
-// A start page that is not saved says which step failed: its file could not
-// be made (a file stands where the data folder should be), or it was made
-// and could not be written (then it goes again).
-TEST_F(StartupInfoCheck, AStartPageNotSavedSaysWhetherItsFileCouldNotBeMadeOrWritten) {
+// A download that is not saved says which step failed, each in its own
+// words: its file could not be made (a file stands where the data folder
+// should be), or it was made and could not be written (then it goes
+// again). Nothing is left behind either way.
+TEST_F(StartupInfoCheck, AFileNotSavedSaysWhetherItCouldNotBeMadeOrWritten) {
   SiteFile("home.asp", "<html>start</html>");
-  const std::string start = "LocalHomeFileDateTime=\"05Mar2030 17:30:00\" LocalHomeFileURL=" + URL("/home.asp");
-  std::ofstream(DataFile("folder"), std::ios::binary) << "a file";
-  Check = std::make_unique<TStartupInfoCheck>("test agent", DataFile("folder"), "1.9.9.9", Events());
-  RunCheck(StatusURL({start}));
-  ASSERT_TRUE(Pump([&] { return !Asked.empty(); }));
-  EXPECT_EQ(Asked, TLines{"Cannot create Start Page HTML file"});
-
-  Asked.clear();
-  Check = std::make_unique<TStartupInfoCheck>("test agent", Data.path().toStdString(), "1.9.9.9", Events());
-  Check->WriteHook = [](const std::string&) { return false; };
-  RunCheck(StatusURL({start}));
-  ASSERT_TRUE(Pump([&] { return !Asked.empty(); }));
-  EXPECT_EQ(Asked, TLines{"Cannot save Start Page HTML file"});
-  EXPECT_EQ(DataFiles(), TLines{"folder"});
+  SiteFile("notes.txt", "notes");
+  SiteFile("faq.htm", "new faq");
+  SiteFile("help.qch", "new help");
+  const std::string later = "\"05Mar2030 17:30:00\"";
+  const int yes = TStartupInfoCheck::kYes, ok = TStartupInfoCheck::kOk, abort = TStartupInfoCheck::kAbort;
+  const struct {
+    const char* what;
+    std::string kvr;
+    bool made;
+    std::vector<int> answers;
+    std::string said;  // %s: the file's path
+  } cases[] = {
+      {"start page", "LocalHomeFileDateTime=" + later + " LocalHomeFileURL=" + URL("/home.asp"), false, {},
+       "Cannot create Start Page HTML file"},
+      {"start page", "LocalHomeFileDateTime=" + later + " LocalHomeFileURL=" + URL("/home.asp"), true, {},
+       "Cannot save Start Page HTML file"},
+      {"local file", "LocalFileDateTime=" + later + " LocalFileURL=" + URL("/notes.txt"), false, {},
+       "Cannot create new version of \"%s\""},
+      {"local file", "LocalFileDateTime=" + later + " LocalFileURL=" + URL("/notes.txt"), true, {},
+       "Error occurred saving new version of \"%s\""},
+      {"FAQ", "FAQFileURL=" + URL("/faq.htm") + " FAQFileDateTime=" + later, false, {yes},
+       "Cannot create FAQ file - FAQ update cancelled"},
+      {"FAQ", "FAQFileURL=" + URL("/faq.htm") + " FAQFileDateTime=" + later, true, {yes},
+       "Error occurred saving new FAQ file to disk - FAQ update aborted"},
+      // Abort ends the tries to make it; any other answer but Retry ends those to write it.
+      {"help", "HelpDownloadURL=" + URL("/help.qch") + " HelpFileDateTime=" + later, false, {yes, ok, abort},
+       "Cannot create new help file - try again?"},
+      {"help", "HelpDownloadURL=" + URL("/help.qch") + " HelpFileDateTime=" + later, true, {yes, ok, abort},
+       "Error occurred saving new help file to disk - try again?"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.made ? ", not written" : ", not made"));
+    const std::string folder = DataFile("case" + std::to_string(++n));
+    if (c.made) {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    } else {
+      std::ofstream(folder, std::ios::binary) << "a file";
+    }
+    Check = std::make_unique<TStartupInfoCheck>("test agent", folder, "1.9.9.9", Events());
+    if (c.made) Check->WriteHook = [](const std::string&) { return false; };
+    Asked.clear();
+    Answers = c.answers;
+    RunCheck(StatusURL({c.kvr}));
+    std::string said = c.said;
+    if (const size_t at = said.find("%s"); at != std::string::npos) said.replace(at, 2, folder + "/notes.txt");
+    EXPECT_TRUE(Pump([&] { return !Asked.empty() && Asked.back() == said; })) << (Asked.empty() ? "" : Asked.back());
+    EXPECT_TRUE(Answers.empty()) << "every question asked";
+    QDirIterator left(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+  }
 }
 
 // Local files land only inside the data folder, never runnable; what is

@@ -168,25 +168,32 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   EXPECT_EQ(gui.HistoryConfig().TabIndex, THistoryForm::tabTours);
 
   // Reopened: the record may come before the window is made (here the Nav.
-  // Trail tab, as if changed meanwhile); the window starts from it.
+  // Trail tab, changed meanwhile by the other client, which the server
+  // sends as the project opens); the window starts from it.
   THistoryConfig changed = gui.HistoryConfig();
   changed.TabIndex = THistoryForm::tabNavTrail;
   gui.SetHistoryConfig(changed);
+  Other.Api.UserGUI(Project, RecordText(gui));
+  ASSERT_TRUE(Other.Sync());
   Window->Hooks().FireFrom(Window->Client(), chUserGUI, Project, RecordText(gui));
   Session().SetProject(Project);
   // The window is made in a turn after the switch's.
   ASSERT_TRUE(RunUntil([&] { return History() != nullptr; }));
   EXPECT_EQ(History()->TabIndex(), THistoryForm::tabNavTrail) << "made after the record arrived";
+  ASSERT_TRUE(SyncWindow());  // the server's record of the opened project has come too
+  EXPECT_EQ(History()->TabIndex(), THistoryForm::tabNavTrail);
   // A record that comes after the window is made is the window's own to apply.
   changed.TabIndex = THistoryForm::tabTours;
   gui.SetHistoryConfig(changed);
   Window->Hooks().FireFrom(Window->Client(), chUserGUI, Project, RecordText(gui));
   EXPECT_EQ(History()->TabIndex(), THistoryForm::tabTours);
 
-  // Closed and opened again: the settings it stored come back.
+  // Another tab chosen, closed and opened again: the settings it stored
+  // come back from the server.
+  ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabNavHistory));
   ASSERT_TRUE(CloseProject());
   Session().SetProject(Project);
-  EXPECT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabTours; }))
+  EXPECT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabNavHistory; }))
       << (History() ? History()->TabIndex() : -1);
 }
 

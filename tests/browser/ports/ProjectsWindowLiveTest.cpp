@@ -91,6 +91,24 @@ TEST_F(ProjectsWindowLive, CtrlOOpensTheManagerWhereNodesShowTheirStatus) {
   EXPECT_TRUE(RunUntil([&] { return f.rvOpenProject->ShowRecord(mark); })) << "the open project's list holds it";
 }
 
+// A project closed with none to follow opens again from the Manager whole,
+// with the user's state for it: the server ended its visit at the close,
+// and does not take the second opening for the one still under way.
+TEST_F(ProjectsWindowLive, AProjectClosedOpensAgainWithItsState) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm& f = *Manager();
+  for (const char* visit : {"first", "again"}) {
+    SCOPED_TRACE(visit);
+    ASSERT_NO_FATAL_FAILURE(ClickNode(Project));
+    ASSERT_TRUE(RunUntil([&] { return f.btnOpen->isEnabled(); }));
+    QTest::mouseClick(f.btnOpen, Qt::LeftButton);
+    ASSERT_TRUE(ShowsProject(Project)) << "the user's state for it arrives";
+    ASSERT_TRUE(CloseProject());
+  }
+}
+
 // The window closed with a folder for a new project asks the main window
 // (0x0806, posted) to start one there; the log-off frees the window.
 TEST_F(ProjectsWindowLive, NewProjectFolderOnCloseAndTheWindowGoesAtLogoff) {

@@ -19,16 +19,21 @@
 #include "browser/ports/KeywordWindowPort.h"
 #include "browser/ports/ProjectsWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/WindowChrome.h"
 #include "core/records/EnumFolders.h"
 #include "snippets/SnippetBox.h"
+#include "ui/controls/CPanelBar.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "workspace/FProjectProps.h"
 #include "workspace/FProjects.h"
 
 namespace {
+
+constexpr const char* kPage = "http://127.0.0.1:9/page.html";
 
 class ProjectControlsLive : public TLoggedOnWindowTest {
  protected:
@@ -53,7 +58,7 @@ class ProjectControlsLive : public TLoggedOnWindowTest {
   // (within the click: a dialog runs its own loop) and, for the properties
   // dialog, the name of the project it shows (the dialog is cancelled);
   // empty when none opened.
-  std::string ClickForDialog(QPushButton& button, std::string* projectName = nullptr) {
+  std::string ClickForDialog(QAbstractButton& button, std::string* projectName = nullptr) {
     std::string title;
     AnswerNextModal([&](QDialog& dialog) {
       title = dialog.windowTitle().toStdString();
@@ -127,10 +132,55 @@ TEST_F(ProjectControlsLive, WithoutAProjectItsControlsAreOffAndComeBackWithOne) 
   EXPECT_TRUE(RunUntil([&] { return Window->KeywordWindow().Form() && Window->KeywordWindow().Form()->isVisible(); }));
 }
 
+// The Explorer bar takes no input while no project is open: its toolbar
+// button does not bring it up beside a page, and the bar built all the
+// same ignores a click on its tabs. With a project open both answer clicks.
+TEST_F(ProjectControlsLive, TheExplorerBarTakesNoInputWithoutAProject) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(CloseProject());
+  FakeEngine.AddPage(kPage, TFakeFrame{});
+  ASSERT_NE(Frame().GoUrl(kPage, kGoNewTab), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() && Frame().CurrentBrowserTab()->URL() == kPage; }));
+
+  TEzRgnBtn& button = ToolbarButton(TViewerToolbar::btnExBar);
+  ASSERT_TRUE(button.isVisible());
+  QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+  EXPECT_TRUE(SyncWindow());
+  EXPECT_FALSE(Frame().ExplorerBarVisible());
+  EXPECT_FALSE(button.Down());
+
+  Frame().ShowExplorerBar(true);
+  ASSERT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible(); }));
+  TPanelBar& panel = Frame().Documents()->Bar()->Panel();
+  EXPECT_FALSE(panel.isEnabled());
+  const int shown = panel.ActiveTabIndex();
+  const int other = shown == TExplorerBar::tabScrapbook ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook;
+  QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.TabRects().at(other).center());
+  EXPECT_TRUE(SyncWindow());
+  EXPECT_EQ(panel.ActiveTabIndex(), shown);
+
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t project = admin.NewProject("Explorer");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(OpenProject(project));
+  ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
+  if (!Frame().ExplorerBarVisible()) QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+  ASSERT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible(); }));
+  TPanelBar& bar = Frame().Documents()->Bar()->Panel();
+  EXPECT_TRUE(bar.isEnabled());
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.TabRects().at(TExplorerBar::tabScrapbook).center());
+  EXPECT_TRUE(RunUntil([&] { return bar.ActiveTabIndex() == TExplorerBar::tabScrapbook; }));
+  QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+  EXPECT_TRUE(RunUntil([&] { return !Frame().ExplorerBarVisible(); }));
+}
+
 // "Project Properties" stands over every section but the Scrapbook's and
-// edits the open project; the Scrapbook's "Properties" stands over its own
-// section and edits the user's Scrapbook project; "DataSearch" opens the
-// Project Manager with its search dialog.
+// edits the open project, as the control bar's project title does; the
+// Scrapbook's "Properties" stands over its own section and edits the
+// user's Scrapbook project; "DataSearch" opens the Project Manager with its
+// search dialog.
 TEST_F(ProjectControlsLive, TheFirstPagesButtonsEditPropertiesAndSearch) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
@@ -158,6 +208,13 @@ TEST_F(ProjectControlsLive, TheFirstPagesButtonsEditPropertiesAndSearch) {
   shown.clear();
   EXPECT_EQ(ClickForDialog(projectProperties, &shown), "Project Properties");
   EXPECT_EQ(shown, FolderName(project));
+
+  // The control bar's project title edits the open project too; the
+  // Project Manager stays closed.
+  shown.clear();
+  EXPECT_EQ(ClickForDialog(*Window->Chrome()->ControlBar().ProjectTitle(), &shown), "Project Properties");
+  EXPECT_EQ(shown, FolderName(project));
+  EXPECT_EQ(Window->ProjectsWindow().Form(), nullptr);
 
   EXPECT_NE(ClickForDialog(First().DataSearchButton()), "") << "the search dialog";
   TProjectsForm* manager = Window->ProjectsWindow().Form();

@@ -405,6 +405,15 @@ class SnippetTabWithBobLive : public SnippetTabLive {
     ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
     ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
     ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
+    // The list page is put in place a moment after the last change: until
+    // then the list frame holds the engine's error page, and the first list
+    // page to arrive loads the whole frameset again (through the welcome
+    // page). A user looks at a tab long after that.
+    ASSERT_TRUE(RunUntil([&] {
+      const TFrameSnapshot list = SnippetFrame("list");
+      return list.URL == snippet_names::FileUrl(snippet_names::kListFile) && list.Complete &&
+             SnippetFrame("contents").Complete;
+    })) << SnippetFrame("list").URL;
     Window->SnippetPages().OpenCategory(bob.Optics);
     ASSERT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == bob.Optics; }));
     ASSERT_NE(FrameBody("contents").find("first note"), std::string::npos);
@@ -439,16 +448,21 @@ TEST_F(SnippetTabWithBobLive, AnotherUsersSnippetChangesReachTheShownCategory) {
   }));
 }
 
-// Bob deletes the shown category's last snippet: its counter reaches 0 and
-// the welcome page takes the empty category's place.
+// Bob deletes the shown category's last snippet: the page takes its
+// section out in place, and the category's counter, now 0, puts the welcome
+// page in place of the empty category. It stays there once the list page
+// without the category has arrived too.
 TEST_F(SnippetTabWithBobLive, TheShownCategorysLastSnippetDeletedByAnotherUserShowsTheWelcomePage) {
   TBobsSnippets bob;
   ASSERT_NO_FATAL_FAILURE(BobShowsALensInOptics(bob));
+  const uint32_t listSerial = SnippetFrame("list").DocumentSerial;
   bob.Manager->DeleteSnippet(bob.Lens);
   ASSERT_TRUE(bob.Client.Sync());
   EXPECT_TRUE(RunUntil([&] {
-    return SnippetFrame("contents").URL == snippet_names::FileUrl(snippet_names::kInfoFile) &&
-           SnippetFrame("contents").Complete && Window->SnippetPages().ActiveCategory() == -1;
+    const TFrameSnapshot list = SnippetFrame("list"), contents = SnippetFrame("contents");
+    return list.DocumentSerial != listSerial && list.Complete &&
+           contents.URL == snippet_names::FileUrl(snippet_names::kInfoFile) && contents.Complete &&
+           Window->SnippetPages().ActiveCategory() == -1;
   })) << SnippetFrame("contents").URL;
 }
 

@@ -1,8 +1,7 @@
 // The whole main window, logged on against its own server with a project
 // open: the view frame's questions (leaving a page, a blocked address) and
-// reports (discarded frames) reach the window, the remote pointer's
-// position places its panel, and a command built elsewhere reaches the
-// window's one fallback.
+// reports (discarded frames) reach the window, and the remote pointer's
+// position places its panel.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,17 +11,14 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
 #include <string>
 #include <vector>
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/BrowserCommands.h"
-#include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/RemotePointerPanel.h"
-#include "browser/ports/ProjectsWindowPort.h"
 #include "browser/services/BookmarkServices.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/WindowChrome.h"
@@ -42,7 +38,6 @@
 #include "web/tab/OURLFrame.h"
 #include "web/tab/ZTWWebBrowser.h"
 #include "workspace/FBookmarkProps.h"
-#include "workspace/FProjects.h"
 
 namespace {
 
@@ -166,7 +161,7 @@ TEST_F(WindowFrameEventsLive, ABlockedAddressIsRefusedAndSaysWhy) {
   EXPECT_EQ(tab->URL(), "http://127.0.0.1:9/allowed.html") << "the page stayed";
 }
 
-TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsReachTheFallback) {
+TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanel) {
   OpenLoggedOnWindow();
   auto* panel = Frame().findChild<TRemotePointerPanel*>("RemotePointer");
   ASSERT_NE(panel, nullptr);
@@ -186,15 +181,6 @@ TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsR
   QMouseEvent move(QEvent::MouseMove, grab, grab, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(panel, &move);
   EXPECT_TRUE(RunUntil([&] { return panel->pos() == QPoint(0, 0); })) << panel->pos().x() << "," << panel->pos().y();
-
-  // The control bar's project title opens the Project Manager.
-  TSeamLog seams;
-  EXPECT_TRUE(Window->MainMenu().Item("miProjectSelectProject")->isEnabled());
-  QTest::mouseClick(Window->Chrome()->ControlBar().ProjectTitle(), Qt::LeftButton);
-  EXPECT_FALSE(seams.Has("Command miProjectSelectProjectClick"));
-  ASSERT_NE(Window->ProjectsWindow().Form(), nullptr);
-  EXPECT_TRUE(Window->ProjectsWindow().Form()->isVisible());
-  Window->ProjectsWindow().Form()->close();
 }
 
 TEST_F(WindowFrameEventsLive, AddBookmarkToProjectBookmarksTheCurrentPageThroughTheDialog) {

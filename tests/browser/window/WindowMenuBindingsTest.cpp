@@ -24,9 +24,10 @@ TEST(WindowMenuBindings, TheControlBarsTitlesAndButtonsRunTheWindowsCommands) {
   ASSERT_TRUE(window.Start());
   TSeamLog seams;
   TControlBarFrame& bar = window.Form->Chrome()->ControlBar();
+  bar.ProjectTitle()->setEnabled(true);
   bar.ProjectTitle()->click();
-  EXPECT_FALSE(seams.Has("Command miProjectSelectProjectClick")) << "the Project Manager's own command";
-  EXPECT_EQ(window.Form->ProjectsWindow().Form(), nullptr) << "no logon, no Project Manager";
+  EXPECT_FALSE(seams.Has("Command frmHtmlViewerbtnProjectPropertiesClick")) << "the window's own command";
+  EXPECT_EQ(window.Form->ProjectsWindow().Form(), nullptr) << "not the Project Manager";
   // Without a project there is no history window: the Roamrecorder command
   // runs and finds nothing to show.
   bar.TrailButton(0)->click();
