@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QTime>
@@ -22,6 +23,7 @@ constexpr int kTickMs = 1000;
 // Images of the trail buttons in the project image list: up and down
 // triangles, and the magnifier of the trail window.
 constexpr int kUpTrailImage = 13, kDownTrailImage = 14, kRoamrecorderImage = 37;
+constexpr int kProjectHotspotImage = 22, kUserHotspotImage = 5;  // the project folder, a person
 constexpr int kBannerWidth = 468, kBannerHeight = 60;  // a banner picture, and the graphs drawn in its place
 constexpr int kBannerStretch = 100;  // against 1 for each stretch beside it
 constexpr double kDayMs = 86400000.0;
@@ -64,8 +66,15 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 0, 2, 0);
   layout->setSpacing(2);
+  fProjectHotspot = FlatButton(this, {}, "Open the Project Manager");
+  fProjectHotspot->setObjectName("imgProjectHotspot");
+  fProjectHotspot->setIcon(ProjectImages().Icon(kProjectHotspotImage));
+  fUserHotspot = FlatButton(this, {}, "Display the Login dialog");
+  fUserHotspot->setObjectName("imgUserHotspot");
+  fUserHotspot->setIcon(ProjectImages().Icon(kUserHotspotImage));
   fProjectTitle = FlatButton(this, "Project", {});
   fProject = HintedLabel(this, {}, "The name of your current project");
+  fProject->installEventFilter(this);
   fUserTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
   fUserTitle->setEnabled(false);  // until a user is logged on
   fUser = HintedLabel(this, {}, "The name of the currently logged in user");
@@ -107,9 +116,10 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fMeter->setFixedSize(40, 12);
   // The project and user on the left, the banner area in the middle, the
   // trail buttons after it and the clocks on the right.
-  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, fUserTitle, fUser}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectHotspot, fProjectTitle, fProject, fUserHotspot,
+                                                         fUserTitle, fUser}) {
     // Their texts never make the bar, and so the window, wider than it is.
-    widget->setMinimumWidth(16);
+    if (widget != fProjectHotspot && widget != fUserHotspot) widget->setMinimumWidth(16);
     layout->addWidget(widget);
   }
   layout->addStretch(1);
@@ -126,6 +136,12 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
 
   connect(fTasks, &QToolButton::clicked, this, [this] {
     if (OnTasksClick) OnTasksClick();
+  });
+  connect(fProjectHotspot, &QToolButton::clicked, this, [this] {
+    if (OnProjectHotspotClick) OnProjectHotspotClick();
+  });
+  connect(fUserHotspot, &QToolButton::clicked, this, [this] {
+    if (OnUserHotspotClick) OnUserHotspotClick();
   });
   connect(fUpTrail, &QToolButton::clicked, this, [this] {
     if (OnUpTrailClick) OnUpTrailClick();
@@ -235,5 +251,15 @@ bool TControlBarFrame::ProvideHint(const QPoint& localPos, std::string& hint, QP
 bool TControlBarFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fUser && event->type() == QEvent::MouseMove) RefreshUserHint();
   if (watched == fBanner && event->type() == QEvent::MouseButtonRelease) BannerClicked();
+  // The names are labels that act on a click (a left button let go over them).
+  if ((watched == fProject || watched == fUser) && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* label = static_cast<QWidget*>(watched);
+    const std::function<void()>& clicked = watched == fProject ? OnProjectNameClick : OnUserNameClick;
+    if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint()) && clicked) {
+      clicked();
+      return true;
+    }
+  }
   return QFrame::eventFilter(watched, event);
 }

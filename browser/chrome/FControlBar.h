@@ -83,9 +83,17 @@ class TControlBarFrame : public QFrame, public IHintProvider {
   std::function<void()> OnTimeTick;
   std::function<void(const QString& url)> OnBannerClick;
   std::function<void()> OnClockClick;
+  // A click on the project's or the user's name, or on the picture before
+  // the project's or the user's title.
+  std::function<void()> OnProjectNameClick;
+  std::function<void()> OnUserNameClick;
+  std::function<void()> OnProjectHotspotClick;
+  std::function<void()> OnUserHotspotClick;
 
   QLabel* ProjectLabel() const { return fProject; }
   QToolButton* ProjectTitle() const { return fProjectTitle; }
+  QToolButton* ProjectHotspot() const { return fProjectHotspot; }
+  QToolButton* UserHotspot() const { return fUserHotspot; }
   QLabel* UserLabel() const { return fUser; }
   QLabel* TimeLabel() const { return fTime; }
   QLabel* CostTitle() const { return fCostTitle; }
@@ -106,6 +114,8 @@ class TControlBarFrame : public QFrame, public IHintProvider {
   TProjectClock fClock;
   QTimer fTicker;
   bool fProjectOpen = false;
+  QToolButton* fProjectHotspot = nullptr;
+  QToolButton* fUserHotspot = nullptr;
   QToolButton* fProjectTitle = nullptr;
   QLabel* fProject = nullptr;
   QLabel* fUser = nullptr;

@@ -241,6 +241,12 @@ void TBrowserForm::BindControlBar() {
   connect(bar.ProjectTitle(), &QToolButton::clicked, this,
           [this] { fCommands->Run("frmHtmlViewerbtnProjectPropertiesClick"); });
   connect(bar.UserTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectLogonClick"); });
+  // The pictures before the titles open the Project Manager and log on; the
+  // names start the project wizard and the configuration.
+  bar.OnProjectHotspotClick = [this] { fCommands->Run("miProjectSelectProjectClick"); };
+  bar.OnUserHotspotClick = [this] { fCommands->Run("miProjectLogonClick"); };
+  bar.OnProjectNameClick = [this] { fCommands->Run("miProjectNewProjectClick"); };
+  bar.OnUserNameClick = [this] { fCommands->Run("miViewCorehallOptionsClick"); };
   bar.OnRoamrecorderClick = [this] { fCommands->Run("miViewHistoryClick"); };
   bar.OnUpTrailClick = [this] { fCommands->Run("TrailBackClick"); };
   bar.OnDownTrailClick = [this] { fCommands->Run("TrailForwardClick"); };

@@ -216,6 +216,12 @@ TEST_F(ProjectControlsLive, TheFirstPagesButtonsEditPropertiesAndSearch) {
   EXPECT_EQ(shown, FolderName(project));
   EXPECT_EQ(Window->ProjectsWindow().Form(), nullptr);
 
+  // The picture before the project's title opens the Project Manager.
+  QTest::mouseClick(Window->Chrome()->ControlBar().ProjectHotspot(), Qt::LeftButton);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return Window->ProjectsWindow().Form() != nullptr; }, kLoggedOnWaitMs));
+  EXPECT_TRUE(Window->ProjectsWindow().Form()->isVisible());
+  Window->ProjectsWindow().Form()->close();
+
   EXPECT_NE(ClickForDialog(First().DataSearchButton()), "") << "the search dialog";
   TProjectsForm* manager = Window->ProjectsWindow().Form();
   ASSERT_NE(manager, nullptr);

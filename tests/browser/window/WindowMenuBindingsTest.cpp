@@ -4,8 +4,11 @@
 // follows the focused control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -18,6 +21,7 @@
 #include "browser/window/WindowChrome.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/FBase.h"
 
 TEST(WindowMenuBindings, TheControlBarsTitlesAndButtonsRunTheWindowsCommands) {
   TTestBrowserWindow window;
@@ -84,4 +88,42 @@ TEST(WindowMenuBindings, TheEditMenuFollowsTheFocusedControl) {
   EXPECT_FALSE(menu.Item("miEditCut")->isEnabled());
   EXPECT_FALSE(menu.Item("miEditPaste")->isEnabled());
   EXPECT_TRUE(menu.Item("miEditSelectAll")->isEnabled());
+}
+
+// The user's picture before the title and the names themselves answer a
+// click of the mouse: the picture logs on, the project's name starts the
+// project wizard and the user's name opens the configuration. (The project's
+// picture opens the Project Manager, which needs a logon: ProjectControlsLive.)
+TEST(WindowMenuBindings, TheControlBarsUserPictureAndNamesAnswerAClick) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TBrowserForm& form = *window.Form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TControlBarFrame& bar = form.Chrome()->ControlBar();
+  bar.SetProjectName("Lenses", "/tmp/Lenses", 0);
+  bar.SetUserName("alice");
+
+  window.Calls.clear();
+  QTest::mouseClick(bar.UserHotspot(), Qt::LeftButton);
+  auto loggingOn = [&] {
+    return std::find(window.Calls.begin(), window.Calls.end(), "Step 0x81a3 0 ") != window.Calls.end();
+  };
+  EXPECT_TRUE(ProcessMessagesUntil(loggingOn, 2000)) << "the user picture logs on";
+
+  const struct {
+    QWidget* name;
+    const char* dialog;
+  } names[] = {{bar.ProjectLabel(), "TNewProjectWizForm"}, {bar.UserLabel(), "TConfigForm"}};
+  for (const auto& [name, dialog] : names) {
+    std::string shown;
+    AnswerNextModal([&shown](QDialog& box) {
+      shown = box.metaObject()->className();
+      return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return !shown.empty(); }, 5000)) << dialog;
+    EXPECT_EQ(shown, dialog);
+    ClearModalAnswers();
+  }
 }
