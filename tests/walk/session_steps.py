@@ -374,7 +374,9 @@ class SessionSteps:
         return f"Exit asked {told} and Cancel kept the program and the typed line"
 
     def close_document(self):
-        """File -> Close: the document's tab goes (No, should the lock be kept)."""
+        """File -> Close (No, should the lock be kept): the editor goes; the
+        tab, opened to view the document before it was edited, shows it
+        read-only again with the window's own menu bar."""
         self.mark()
         self.pop_menu(["alt+f"], "the editor's File menu")
         self.x.key("c")
