@@ -454,6 +454,7 @@ class SessionSteps:
         at = self.wait_log("Logon state 6\r\n", 120, since)
         self.decline_logon_wizard()
         self.wait_project_open(at)
+        self.shot("session-logged-on-again", self.main)
         return address
 
     @staticmethod
