@@ -226,6 +226,10 @@ void TMoveSnippetForm::ProjectChanged() {
 }
 
 void TMoveSnippetForm::showEvent(QShowEvent* event) {
+  // The form's size is set, so its layout only grows it to its minimum,
+  // which holds the wrapped message on one line: sized to its hint once
+  // its texts and lists are in, the form gives the message its lines.
+  if (!fShownOnce) adjustSize();
   TBaseForm::showEvent(event);
   cboFolder->setFocus();
   if (fShownOnce) return;

@@ -75,6 +75,7 @@ class DocumentSteps:
         # editor of its tab, whose caption the window takes.
         self.wait_caption(rf"^{DOCUMENT} \[edit\] - ", 60)
         record = self.document_record(project, "the project document at the server", lambda r: True)
+        self.documented.add(project)
         area = self.window_area(self.main)
         self.wait_drawn(area, "the document editor")
         editor = self.shot("document-editor", self.main)

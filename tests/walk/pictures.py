@@ -12,6 +12,11 @@ def colours(image):
     return image.convert("RGB").getcolors(maxcolors=max(1, image.width * image.height)) or []
 
 
+def ground(image):
+    """The colour most of the image shows (the face behind a caption)."""
+    return max(colours(image))[1]
+
+
 def assert_not_blank(image, what, min_colours=8):
     """A drawn window has text, frames and controls: many colours, and no
     single colour covers all of it."""

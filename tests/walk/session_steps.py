@@ -236,11 +236,16 @@ class SessionSteps:
         left, right = captions[2]
         wx, wy, _, wh = self.x.geometry(window)
         self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
-        try:
-            wait_for("the Nav. History tab shown",
-                     lambda: pictures.changed_box(shown, self.x.grab(window), bottom + 4), 5, 0.3)
-        except WalkFailure:
-            pass  # the window came back on that tab
+
+        # The tab shown is drawn lighter than the others (the window may
+        # come back on that tab already).
+        def face(image, caption):
+            return sum(pictures.ground(image.crop((caption[0], top, caption[1] + 1, bottom + 1))))
+
+        def history_tab_shown():
+            image = self.x.grab(window)
+            return face(image, captions[2]) > face(image, captions[0])
+        wait_for("the Nav. History tab shown", history_tab_shown, 30, 0.3)
         self.wait_drawn(self.window_area(window), "the visits")
         visits = self.shot("session-history-visits", window)
         # The list: under the tab row, above the URL and keyword fields.
@@ -374,7 +379,9 @@ class SessionSteps:
         return f"Exit asked {told} and Cancel kept the program and the typed line"
 
     def close_document(self):
-        """File -> Close: the document's tab goes (No, should the lock be kept)."""
+        """File -> Close (No, should the lock be kept): the editor goes; the
+        tab, opened to view the document before it was edited, shows it
+        read-only again with the window's own menu bar."""
         self.mark()
         self.pop_menu(["alt+f"], "the editor's File menu")
         self.x.key("c")
@@ -452,6 +459,7 @@ class SessionSteps:
         at = self.wait_log("Logon state 6\r\n", 120, since)
         self.decline_logon_wizard()
         self.wait_project_open(at)
+        self.shot("session-logged-on-again", self.main)
         return address
 
     @staticmethod

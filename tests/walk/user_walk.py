@@ -46,7 +46,7 @@ import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402
 from admin_steps import AdminSteps  # noqa: E402
 from collab_steps import CollabSteps  # noqa: E402
-from document_steps import DocumentSteps  # noqa: E402
+from document_steps import DOCUMENT, DocumentSteps  # noqa: E402
 from download_steps import DownloadSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
@@ -114,6 +114,8 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.log_mark = 0
         # The project the program opens at a logon: the user's last one.
         self.last_project = "My First Project"
+        # The projects given a document: the window shows it when they open.
+        self.documented = set()
         self.admin = ADMIN
 
     def close(self, keep_work=False):
@@ -240,7 +242,10 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
     def wait_project_open(self, since=0):
         """The last project opens: the server says so in the trace, and the
         user sees the corner bar's folder menus come alive (they are greyed
-        while no project is open)."""
+        while no project is open). The window then opens the project's tabs
+        again, and a project with a document shows it in a tab that comes to
+        the front once loaded, a second or two later: the user goes on once
+        that is done, not while tabs still come and go under the keys."""
         at = self.wait_log(f"opening project {self.last_project}", 120, since)
 
         def favorites_enabled():
@@ -249,6 +254,11 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
             except WalkFailure:  # the menu bar is still being laid out
                 return False
         wait_for("the Favorites button to be enabled (a project open)", favorites_enabled, 60, 0.3)
+        self.wait_log("All URLs loaded", 60, since)
+        opened = [int(p) for p in re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]) if int(p)]
+        if opened and opened[-1] in self.documented:
+            self.wait_log("THtmlViewerFrame.EditDocPage=", 60, since)
+            self.wait_caption(rf"^{re.escape(DOCUMENT)} - {PRODUCT}$", 60)
         return at
 
     def main_caption(self):
@@ -829,10 +839,17 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         return f"made {record!r}"
 
     def pop_menu(self, keys, what):
-        """Opens a menu with the keys: its rectangle once drawn."""
+        """Opens a menu with the keys: its rectangle once drawn. When none
+        comes, the failure says where the keys could have gone."""
         windows = self.x.visible()
         self.x.key(*keys)
-        return self.drawn_popup(windows, what)
+        try:
+            return self.drawn_popup(windows, what)
+        except WalkFailure as failure:
+            active = self.x.active()
+            raise WalkFailure(f"{'+'.join(keys)} opened no {what}: {failure}; the active window is "
+                              f"{self.x.name(active) if active else None!r}, the main window's caption "
+                              f"{self.main_caption()!r}") from None
 
     def drawn_popup(self, known, what):
         """The rectangle of a popup window that shows up beside the `known`

@@ -113,15 +113,17 @@ class XSession:
         return {int(w) for w in self.xdo("search", "--onlyvisible", "--class", ".", check=False).split()}
 
     def wait_popup(self, known, timeout=30.0):
-        """A window that shows up beside the `known` ones (a popup menu): its
-        absolute (left, top, right, bottom)."""
+        """A window that shows up beside the `known` ones (a popup menu or
+        list, which passes the window manager by): its absolute (left, top,
+        right, bottom). A window of the program's own that comes at the
+        same time, such as a sticky note shown after a logon, is not it."""
         def popup():
             for window in self.visible() - set(known):
                 try:
-                    x, y, w, h = self.geometry(window)
+                    x, y, w, h, bypassing = self.placement(window)
                 except WalkFailure:  # gone again
                     continue
-                if w > 20 and h > 20:
+                if bypassing and w > 20 and h > 20:
                     return x, y, x + w - 1, y + h - 1
             return None
         return wait_for("a popup window", popup, timeout)
@@ -131,9 +133,15 @@ class XSession:
 
     def geometry(self, window):
         """The window's absolute position and size (inside its frame)."""
+        return self.placement(window)[:4]
+
+    def placement(self, window):
+        """The window's geometry and whether it passes the window manager
+        by (override-redirect: popup menus and lists do)."""
         out = self.run(["xwininfo", "-id", str(window)])
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"),
+                "Override Redirect State: yes" in out)
 
     def wait_window(self, name_pattern, timeout=60.0):
         return wait_for(f"a window named /{name_pattern}/", lambda: (self.windows(name_pattern) or [None])[-1],

@@ -230,3 +230,23 @@ TEST_F(MoveSnippetDialog, BookmarksCannotBeCopiedIntoTheirOwnProject) {
   EXPECT_FALSE(copyBack);
   EXPECT_TRUE(form.rdoMove->isChecked());
 }
+
+// The message wraps in the dialog's width: the dialog, as shown, gives it
+// the height its lines need, for the snippet's wording and a bookmark's
+// alike, so that no line is cut at the top or the bottom.
+TEST_F(MoveSnippetDialog, ShowsItsWrappedMessageWhole) {
+  for (const char* item : {"", "Bookmark"}) {
+    TMoveSnippetForm form(A.Api);
+    if (*item) form.SetItemName(item);
+    form.SetSource(S.Optics, S.Lasers);
+    int needed = 0, given = 0;
+    AnswerNextModal([&](QDialog&) {
+      needed = form.lblMessage->heightForWidth(form.lblMessage->width());
+      given = form.lblMessage->height();
+      return int(QDialog::Rejected);
+    });
+    RunModal(&form);
+    EXPECT_GT(needed, form.lblMessage->fontMetrics().height()) << "the message fits one line: " << item;
+    EXPECT_GE(given, needed) << item;
+  }
+}
