@@ -45,9 +45,15 @@ std::vector<QPointer<QWidget>>& HeldParts() {
   return parts;
 }
 
+// Whether a modal loop runs; a form freed in its loop leaves a cleared entry.
+bool AnyModalLoop() {
+  const auto& loops = ModalWindows();
+  return std::any_of(loops.begin(), loops.end(), [](const QPointer<QWidget>& form) { return !form.isNull(); });
+}
+
 // Once no loop runs, the held parts go: now, or in the loop below.
 void FreeHeldParts(bool now) {
-  if (!ModalWindows().empty()) return;
+  if (AnyModalLoop()) return;
   std::vector<QPointer<QWidget>> parts = std::move(HeldParts());
   HeldParts().clear();
   for (const QPointer<QWidget>& part : parts) {
@@ -173,7 +179,7 @@ void FreeWindow(QWidget* window, bool now) {
 
 void FreeAfterModalLoops(QWidget* part) {
   if (!part) return;
-  if (ModalWindows().empty()) {
+  if (!AnyModalLoop()) {
     delete part;
     return;
   }
