@@ -189,7 +189,12 @@ bool TPageFrames::Step(bool forward) {
 
 bool TPageFrames::EndReached() {
   if (!OnEndReached) return false;
-  if (OnEndReached()) ResetHits();
+  // The question runs a loop of its own, in which these frames may go (the
+  // tab closed, the project changed): it is asked through a copy, and its
+  // Yes starts over only while they last.
+  const std::function<bool()> ask = OnEndReached;
+  const std::weak_ptr<void> alive = fAlive;
+  if (ask() && !alive.expired()) ResetHits();
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "snippets/SnippetCapture.h"
 #include "snippets/SnippetLinks.h"
 #include "snippets/SnippetManager.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -105,9 +106,14 @@ bool TSnippetPageCommands::AnnotateSnippet(int32_t, int32_t snippetId) {
   form.SetTitle(title);
   form.SetNote(note);
   form.SetSnippet(snippet->Content);
+  const TSessionMark session(*client);
+  const std::string caption = snippet->Caption;
   if (RunModal(&form) != QDialog::Accepted) return false;
   // The replica may have changed while the dialog was open.
-  if (!BoundSnippet(snippetId)) return false;
+  if (!BoundSnippet(snippetId)) {
+    TellGone(session, caption);
+    return false;
+  }
   title = Trim(form.GetTitle());
   if (title.empty()) title = source.empty() ? std::string(kUnknownSource) : source;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -126,20 +132,27 @@ void TSnippetPageCommands::DeleteSnippet(int32_t, int32_t snippetId) {
   if (!snippet || !client || LockedAgainstUser(*snippet)) return;
   if (!HasRight(prDelete, "delete", kSnippetDeleteRightMissing)) return;
   const bool forGood = client->IsAdministrator() || IsPersonalProject(*Manager()->Project());
+  const TSessionMark session(*client);
+  const std::string caption = snippet->Caption;
   if (MessageDlg(forGood ? "Permanently delete snippet ?" : "Delete snippet ?", TMsgDlgType::Confirmation,
                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
-  if (BoundSnippet(snippetId)) Manager()->DeleteSnippet(snippetId);
+  if (!BoundSnippet(snippetId)) return TellGone(session, caption);
+  Manager()->DeleteSnippet(snippetId);
 }
 
 void TSnippetPageCommands::CopyOrMoveSnippet(int32_t categoryId, int32_t snippetId) {
   TBrowserClient* client = Client();
-  if (!BoundSnippet(snippetId) || !client) return;
+  const TEnumSnippet* snippet = BoundSnippet(snippetId);
+  if (!snippet || !client) return;
+  const TSessionMark session(*client);
+  const std::string caption = snippet->Caption;
   if (!HasRight(prModify, "modify", kSnippetMoveRightMissing)) return;
   TMoveSnippetForm form(*client, Owner);
   form.SetSource(categoryId, Manager()->Project()->Id);
   form.SetRightsCategory(pcSnippets);
-  if (RunModal(&form) != QDialog::Accepted || !BoundSnippet(snippetId)) return;
+  if (RunModal(&form) != QDialog::Accepted) return;
+  if (!BoundSnippet(snippetId)) return TellGone(session, caption);
   const TEnumFolder* target = form.ChosenProject();
   if (!target) return;
   const int32_t category = form.GetCategoryId();

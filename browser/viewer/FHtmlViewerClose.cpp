@@ -12,10 +12,14 @@
 #include "core/ohooks.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/WindowHelpers.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/ZTWWebBrowser.h"
 
 // ---- closing -----------------------------------------------------------------------------
+// A tab may close while a dialog of its own command is open (the session
+// ended under it): it is freed once the loop has ended and its menu or key
+// handler has returned (FreeAfterModalLoops), not under them.
 
 bool THtmlViewerFrame::CanCloseTab(QWidget* tab) {
   const TViewerTab* entry = EntryOf(tab);
@@ -51,7 +55,7 @@ void THtmlViewerFrame::CloseWindow2(QWidget* tab, bool always) {
     if (fPreviousTab == tab) fPreviousTab = fCurrentTab;
     if (SnippetTab == tab) ForgetSnippetTab();
     Notify(kNotifyRemoved, tab, std::string());
-    delete tab;
+    FreeAfterModalLoops(tab);
   }
   fCloseGuard = false;
   DS("THtmlViewerFrame.CloseWindow2");
@@ -142,7 +146,7 @@ void THtmlViewerFrame::CloseBrowsers() {
     Notify(kNotifyRemoved, tab, std::string());
     RemoveTab(tab);
     if (SnippetTab == tab) ForgetSnippetTab();
-    delete tab;
+    FreeAfterModalLoops(tab);
   }
   fClosingAll = false;
   fUrlBox->SetText(QString());
@@ -161,6 +165,6 @@ void THtmlViewerFrame::CloseDocuments() {
     if (fPreviousTab == tab) fPreviousTab = nullptr;
     Notify(kNotifyRemoved, tab, std::string());
     RemoveTab(tab);
-    delete tab;
+    FreeAfterModalLoops(tab);
   }
 }

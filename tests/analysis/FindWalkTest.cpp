@@ -148,6 +148,26 @@ TEST(FindWalk, AMarkThatIsNoNumberEndsTheStep) {
   EXPECT_FALSE(none.NextHit());  // no end question to ask
 }
 
+// The end question runs a loop of its own, in which the page may go (its
+// tab closed, the project changed): Yes then starts nothing over on it.
+TEST(FindWalk, YesAfterThePageWentWhileTheEndQuestionWasOpenTouchesNothing) {
+  TShownMarks marks;
+  auto page = std::make_unique<TPageFrames>(marks.Sink());
+  page->AddFrame(5, Scanned("laser", "<p>laser</p>"), nullptr).SetHits({"0"});
+  page->SetMode(kFindWords);
+  ASSERT_TRUE(page->NextHit());
+  bool asked = false;
+  page->OnEndReached = [&] {
+    asked = true;
+    page.reset();
+    return true;
+  };
+  TPageFrames* walked = page.get();
+  EXPECT_TRUE(walked->NextHit());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(page, nullptr);
+}
+
 TEST(FindWalk, StatisticsOfThePage) {
   TShownMarks marks;
   TPageFrames page(marks.Sink());

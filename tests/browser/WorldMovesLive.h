@@ -80,3 +80,29 @@ inline void AnswerBoxWhile(TBrowserForm& window, std::vector<std::string>& boxes
 }
 
 }  // namespace worldmoves
+
+namespace worldmoves {
+
+// LoseConnection for a window whose session's end asks something before
+// the new logon (a resource in the editor: "Keep resource ... locked?"):
+// each such box is answered No and its text kept in `asked`, the logon is
+// cancelled. True once the session has ended and the logon was asked for.
+inline bool LoseConnectionAnswering(TBrowserForm& window, std::vector<std::string>& asked) {
+  auto logon = std::make_shared<bool>(false);
+  auto answer = std::make_shared<TModalAnswer>();
+  *answer = [logon, &asked, weak = std::weak_ptr<TModalAnswer>(answer)](QDialog& dialog) {
+    if (qobject_cast<TLogonForm*>(&dialog)) {
+      *logon = true;
+      return static_cast<int>(QDialog::Rejected);
+    }
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    asked.push_back(box ? box->text().toStdString() : dialog.windowTitle().toStdString());
+    if (auto next = weak.lock()) AnswerNextModal(*next);
+    return static_cast<int>(box ? QMessageBox::No : QDialog::Rejected);
+  };
+  AnswerNextModal(*answer);
+  if (TRPC* connection = window.Connection()) connection->Disconnect();
+  return ProcessMessagesUntil([&] { return !window.Client()->SessionOpen() && *logon; }, kWaitMs);
+}
+
+}  // namespace worldmoves

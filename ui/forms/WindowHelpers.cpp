@@ -39,9 +39,37 @@ bool OwnsRunningModal(const QWidget* window) {
   return false;
 }
 
+// Parts of windows held until no modal loop runs at all (FreeAfterModalLoops).
+std::vector<QPointer<QWidget>>& HeldParts() {
+  static std::vector<QPointer<QWidget>> parts;
+  return parts;
+}
+
+// Whether a modal loop runs; a form freed in its loop leaves a cleared entry.
+bool AnyModalLoop() {
+  const auto& loops = ModalWindows();
+  return std::any_of(loops.begin(), loops.end(), [](const QPointer<QWidget>& form) { return !form.isNull(); });
+}
+
+// Once no loop runs, the held parts go: now, or in the loop below.
+void FreeHeldParts(bool now) {
+  if (AnyModalLoop()) return;
+  std::vector<QPointer<QWidget>> parts = std::move(HeldParts());
+  HeldParts().clear();
+  for (const QPointer<QWidget>& part : parts) {
+    if (!part) continue;
+    if (now)
+      delete part.data();
+    else
+      part->deleteLater();
+  }
+}
+
 // Called as a loop ends, still inside the code that ran it: the windows it
-// held go once control is back in the loop below, after that code returned.
+// held go once control is back in the loop below, after that code returned;
+// the held parts once that was the last loop.
 void FreeHeldWindows() {
+  FreeHeldParts(false);
   auto& held = HeldWindows();
   std::vector<QPointer<QWidget>> waiting;
   for (const QPointer<QWidget>& window : held) {
@@ -125,6 +153,7 @@ void PopModalWindow(QWidget* form) {
 }
 
 void FreeHeldWindowsNow() {
+  FreeHeldParts(true);
   std::vector<QPointer<QWidget>> held = std::move(HeldWindows());
   HeldWindows().clear();
   for (const QPointer<QWidget>& window : held) {
@@ -146,6 +175,16 @@ void FreeWindow(QWidget* window, bool now) {
   } else {
     window->deleteLater();
   }
+}
+
+void FreeAfterModalLoops(QWidget* part) {
+  if (!part) return;
+  if (!AnyModalLoop()) {
+    delete part;
+    return;
+  }
+  part->hide();
+  HeldParts().emplace_back(part);
 }
 
 void TempHideForm(bool hide, QWidget* form, bool& wasVisible) {

@@ -42,6 +42,13 @@ void CloseWindowsExcept(const std::vector<QWidget*>& keep);
 // loop has ended and the code that ran it has returned: the form lives on
 // that code's stack and would be freed twice with its owner.
 void FreeWindow(QWidget* window, bool now = true);
+// Frees a part of a window (a tab) now, or, while any modal loop runs,
+// hides it and frees it once the last loop has ended and the code that ran
+// it has returned. A loop is run from inside a widget's own event (a key
+// in its menu, a click on its button): a tab freed while a dialog of its
+// command is open would free that menu under its own event handler, and
+// the dialog too when the dialog belongs to it.
+void FreeAfterModalLoops(QWidget* part);
 // Frees at once the held windows whose loops have ended (the main window
 // closing: no turn is left for them).
 void FreeHeldWindowsNow();

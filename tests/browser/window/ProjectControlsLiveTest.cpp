@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FakeBrowserEngine.h"
+#include "analysis/FFind.h"
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/ports/KeywordWindowPort.h"

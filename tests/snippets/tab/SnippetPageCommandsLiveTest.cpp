@@ -242,3 +242,35 @@ TEST_F(SnippetPageCommandsLive, ACategoryPageIsMailedWithoutItsPicturesInAnOwner
 }
 
 }  // namespace
+
+// Another user deletes the snippet for good while the command's question or
+// dialog is open: the answer changes nothing and the user is told.
+TEST_F(SnippetPageCommandsLive, ASnippetDeletedWhileTheCommandAskedIsToldAsGone) {
+  ASSERT_TRUE(A.Grant(B.UserId, Project, pcSnippets, prAll));
+  ASSERT_TRUE(Pump([&] { return B.Api.Permissions.CanDelete(B.UserId, Project, pcSnippets); }));
+  struct TCase {
+    const char* Verb;
+    int Answer;  // the box's Yes or the dialog's OK
+  };
+  for (const TCase& c : {TCase{"delete", QMessageBox::Yes}, TCase{"annotate", QDialog::Accepted},
+                         TCase{"move", QDialog::Accepted}}) {
+    SCOPED_TRACE(c.Verb);
+    const std::string caption = std::string("Quote to ") + c.Verb;
+    const int32_t id = Add(false, caption);
+    ASSERT_TRUE(id);
+    const std::string command = Picture(c.Verb, id);
+    bool deleted = false;
+    std::string told;
+    AnswerNextModal([&, answer = c.Answer](QDialog&) {
+      ASide.Manager->DeleteSnippet(id);  // the administrator's delete is for good
+      deleted = A.Sync() && Pump([&] { return BSide.Snippets->FindById(id) == nullptr; });
+      Answer(QMessageBox::Ok, told);
+      return answer;
+    });
+    BSide.Commands->Run(command);
+    EXPECT_TRUE(deleted) << "the delete arrived while the command asked";
+    EXPECT_EQ(told, "'" + caption + "' was deleted by another user");
+    EXPECT_EQ(ClearModalAnswers(), 0u);
+  }
+  EXPECT_TRUE(BSide.Errors.empty());
+}
