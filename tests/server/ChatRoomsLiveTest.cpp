@@ -22,21 +22,8 @@ class ChatRoomsLive : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    std::string ports;
-    OnServer([&] { ports = Server->Listener->Ports(); });
-    Port = std::stoi(ports.substr(ports.rfind(':') + 1));
-    const int32_t ann = NewUser("ann", "pw");
-    OnServer([&] {
-      Project = Server->CreateFolder(0, ann, 0, "Rooms", fkProject);
-      ASSERT_GT(Project, 0) << LastErr().Text;
-      TEnumProject project;
-      project.Id = Project;
-      project.Kind = fkProject;
-      project.Name = "Rooms";
-      project.OwnerId = ann;
-      ASSERT_TRUE(Server->SaveProject(project, false)) << LastErr().Text;
-      Server->GrantOwnerRights(ann, Project);
-    });
+    Port = ListenPort();
+    Project = NewProjectOf(NewUser("ann", "pw"), "Rooms");
   }
   int StoredLines() {
     int rows = 0;
