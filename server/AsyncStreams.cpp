@@ -116,6 +116,16 @@ TAsyncBatchEnum::TChunk TAsyncEnumConnections::FillChunk() {
 // ---------------------------------------------------------------------------
 // List streams
 
+// The server sends later status lines to the sessions whose stream is open.
+TAsyncEnumServerStatus::TAsyncEnumServerStatus(TBrowserSClient* session, uint32_t handle, double since)
+    : TAsyncListStreamEnum(session, Kind, handle, 0), Since(since) {
+  if (Session) Session->Server().ListenToStatus(Session, true);
+}
+
+TAsyncEnumServerStatus::~TAsyncEnumServerStatus() {
+  if (Session) Session->Server().ListenToStatus(Session, false);
+}
+
 std::string TAsyncEnumServerStatus::WriteEntries(int32_t start, int32_t count, int32_t& written) {
   if (!fLines) {
     // A copy: the log drops its oldest line when full, which would shift

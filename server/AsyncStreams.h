@@ -276,8 +276,8 @@ class TAsyncEnumServerStatus final : public TAsyncListStreamEnum {
  public:
   static constexpr TStreamKind Kind{104, chServerStatus, bkStatus, 20, {rtServerStatus}, 0, 0,
                                     TStepKind::ListStream};
-  TAsyncEnumServerStatus(TBrowserSClient* session, uint32_t handle, double since)
-      : TAsyncListStreamEnum(session, Kind, handle, 0), Since(since) {}
+  TAsyncEnumServerStatus(TBrowserSClient* session, uint32_t handle, double since);
+  ~TAsyncEnumServerStatus() override;
   const double Since;
 
  private:

@@ -45,10 +45,7 @@ std::string MarkRecord(int32_t id, uint8_t flags) {
 }  // namespace
 
 TBrowserSClient* TCollaboration::SessionOfHandle(uint32_t handle) {
-  std::lock_guard<std::recursive_mutex> guard(fLock);
-  for (const std::unique_ptr<IServerSession>& listed : fSessions)
-    if (listed->Handle() == handle) return dynamic_cast<TBrowserSClient*>(listed.get());
-  return nullptr;
+  return dynamic_cast<TBrowserSClient*>(FindSession(handle));
 }
 
 int TCollaboration::ProjectOpenCount(int32_t projectId) {
@@ -169,7 +166,7 @@ bool TCollaboration::DeliverUserCommand(TUserCommandBlob& command) {
   bool stored = false;
   if (command.Kind == kChatLine) {
     TUserChat line;
-    if (LoadRecordText(command.Payload, line) && line.ChatKind == kPrivateChat) command.ProjectId = 0;
+    if (LoadRecordText(command.Payload, line) && line.ChatKind == ckNotStored) command.ProjectId = 0;
     if (command.ProjectId != 0) {
       TUserCommandChat chat;
       chat.Kind = command.Kind;

@@ -9,9 +9,9 @@
 
 #include "server/ServerCore.h"
 
-// User command kinds, and the chat line kind of a private line.
+// User command kinds. A chat line whose kind is ckNotStored (the All Users
+// room's, core/records/UserCommand.h) is delivered and never kept.
 constexpr uint32_t kChatLine = 1, kDisconnectRequest = 5;
-constexpr uint8_t kPrivateChat = 2;
 
 class TCollaboration : public virtual TServerCore {
  public:

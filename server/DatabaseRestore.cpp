@@ -174,8 +174,7 @@ bool TBackupStore::RestoreDatabase(int32_t backupId) {
   // From here the server stops serving the old database: every session ends
   // (clients reconnect) and every table and cached record goes.
   auto closeDatabase = [&] {
-    std::vector<std::unique_ptr<IServerSession>> sessions = std::move(fSessions);
-    fSessions.clear();
+    std::vector<std::unique_ptr<IServerSession>> sessions = TakeAllSessions();
     while (!sessions.empty()) sessions.pop_back();
     if (Tables) Tables->CloseAll();
     fUsers.Clear();

@@ -115,8 +115,7 @@ TBrowserServer::~TBrowserServer() {
     Stop();
     if (TraceOn) DS("Server Shutdown 1");
     StatusLines.Clear();
-    std::vector<std::unique_ptr<IServerSession>> sessions = std::move(fSessions);
-    fSessions.clear();
+    std::vector<std::unique_ptr<IServerSession>> sessions = TakeAllSessions();
     sessions.clear();
     if (TraceOn) DS("Server Shutdown 2");
     Connections.Clear();

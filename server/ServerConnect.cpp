@@ -43,12 +43,8 @@ void TServerControl::InstallStubs() {
   auto sessionOf = [this](TRPC& connection, uint32_t context) -> TBrowserSClient* {
     if (!connection.IsValidClient(context)) return nullptr;
     std::lock_guard<std::recursive_mutex> guard(fLock);
-    for (const std::unique_ptr<IServerSession>& listed : fSessions) {
-      if (listed->Handle() != context) continue;
-      auto* session = dynamic_cast<TBrowserSClient*>(listed.get());
-      return session && session->RPC() == &connection ? session : nullptr;
-    }
-    return nullptr;
+    auto* session = dynamic_cast<TBrowserSClient*>(FindSession(context));
+    return session && session->RPC() == &connection ? session : nullptr;
   };
   services.Session = [sessionOf](TRPC& connection, uint32_t context) -> IBrowserClient* {
     return sessionOf(connection, context);
@@ -102,6 +98,10 @@ void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
     listener->AddClient(raw->Handle());
   else
     connection.AddOwner(raw->Handle());
+  {
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    fConnectionSessions.emplace(connection.Handle(), raw->Handle());
+  }
   AddSession(std::move(session));
   raw->SendServerInfo();
   // Queued after the server information, which therefore travels in clear.
@@ -116,8 +116,12 @@ void TServerControl::SendRawMessage(TRPC& connection, int32_t code, const std::s
 
 void TServerControl::ConnectionLost(uint32_t connection) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  for (const std::unique_ptr<IServerSession>& listed : fSessions) {
-    auto* session = dynamic_cast<TBrowserSClient*>(listed.get());
+  auto [first, last] = fConnectionSessions.equal_range(connection);
+  std::vector<uint32_t> handles;
+  for (auto it = first; it != last; ++it) handles.push_back(it->second);
+  fConnectionSessions.erase(first, last);
+  for (uint32_t handle : handles) {
+    auto* session = dynamic_cast<TBrowserSClient*>(FindSession(handle));
     if (!session || !session->RPC() || session->RPC()->Handle() != connection) continue;
     TRPC& gone = *session->RPC();
     const std::string address = gone.Address();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/ServerCore.h"
@@ -91,6 +92,10 @@ class TServerControl : public virtual TServerCore {
   std::string ClientConfigText();
 
  private:
+  // The sessions each accepted connection made (connection handle to session
+  // handles), so that a lost connection finds its own without a walk of
+  // every session; entries whose session went another way are skipped.
+  std::unordered_multimap<uint32_t, uint32_t> fConnectionSessions;
   uint32_t fSessionReportTick = 0;  // of the last report after a session (0: none yet)
   bool fSessionReportDue = false;   // one is scheduled
 };

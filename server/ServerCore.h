@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,15 @@ class TServerCore {
   void RemoveSession(IServerSession* session);
   // Frees a session that is still listed (hub code 0x8003).
   void FreeSession(uint32_t handle);
+  // The listed session with this handle, or null: every request looks its
+  // session up, so the lookup must not grow with the number of sessions.
+  IServerSession* FindSession(uint32_t handle);
+  // Empties the list; the caller frees what it got (sessions leaving then
+  // find themselves unlisted already).
+  std::vector<std::unique_ptr<IServerSession>> TakeAllSessions();
+  // A session's status-log stream opens (true) or ends (false): a status
+  // line goes to the sessions that asked for the log, not to every one.
+  void ListenToStatus(IServerSession* session, bool listening);
   size_t SessionCount();
   void Broadcast(int32_t key, int32_t context, const std::string& data, int32_t code);
   void SendToAllSessions(int32_t code, int32_t value, const std::string& text);
@@ -416,6 +426,8 @@ class TServerCore {
   std::atomic<uint32_t> fWindowHandle{0};
   std::atomic<void*> fServerQThread{nullptr};
   std::vector<std::unique_ptr<IServerSession>> fSessions;
+  std::unordered_map<uint32_t, IServerSession*> fSessionIndex;  // fSessions by handle
+  std::unordered_map<uint32_t, int> fStatusListeners;  // open status-log streams by session handle
   bool fHadUsers = false;     // DatabaseHadUsers, once found
   std::vector<TDoErrorRec> fStartupWarnings;
   std::vector<uint32_t> fChangers;  // connections whose requests changed something since the last write

@@ -6,6 +6,8 @@
 // the next begins.
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 #include "core/TextUtils.h"
 #include "core/records/RecordTags.h"
 #include "server/ServerCore.h"
@@ -17,30 +19,58 @@ constexpr int32_t kNewBillingCode = 0x810F;
 
 void TServerCore::AddSession(std::unique_ptr<IServerSession> session) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
+  fSessionIndex[session->Handle()] = session.get();
   fSessions.push_back(std::move(session));
 }
 
 void TServerCore::RemoveSession(IServerSession* session) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
-    if (it->get() != session) continue;
-    it->release();  // the caller is the session's own destruction
-    fSessions.erase(it);
-    return;
-  }
+  auto indexed = fSessionIndex.find(session->Handle());
+  if (indexed == fSessionIndex.end() || indexed->second != session) return;
+  fSessionIndex.erase(indexed);
+  auto it = std::find_if(fSessions.begin(), fSessions.end(), [session](const auto& s) { return s.get() == session; });
+  if (it == fSessions.end()) return;
+  it->release();  // the caller is the session's own destruction
+  fSessions.erase(it);
 }
 
 void TServerCore::FreeSession(uint32_t handle) {
   std::unique_ptr<IServerSession> gone;
   {
     std::lock_guard<std::recursive_mutex> guard(fLock);
-    for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
-      if ((*it)->Handle() != handle) continue;
-      gone = std::move(*it);
-      fSessions.erase(it);
-      break;
-    }
+    auto indexed = fSessionIndex.find(handle);
+    if (indexed == fSessionIndex.end()) return;
+    IServerSession* session = indexed->second;
+    fSessionIndex.erase(indexed);
+    auto it = std::find_if(fSessions.begin(), fSessions.end(), [session](const auto& s) { return s.get() == session; });
+    if (it == fSessions.end()) return;
+    gone = std::move(*it);
+    fSessions.erase(it);
   }
+}
+
+IServerSession* TServerCore::FindSession(uint32_t handle) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  auto indexed = fSessionIndex.find(handle);
+  return indexed == fSessionIndex.end() ? nullptr : indexed->second;
+}
+
+std::vector<std::unique_ptr<IServerSession>> TServerCore::TakeAllSessions() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  fSessionIndex.clear();
+  std::vector<std::unique_ptr<IServerSession>> sessions = std::move(fSessions);
+  fSessions.clear();
+  return sessions;
+}
+
+void TServerCore::ListenToStatus(IServerSession* session, bool listening) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  if (listening) {
+    ++fStatusListeners[session->Handle()];
+    return;
+  }
+  auto it = fStatusListeners.find(session->Handle());
+  if (it != fStatusListeners.end() && --it->second <= 0) fStatusListeners.erase(it);
 }
 
 size_t TServerCore::SessionCount() {

@@ -204,8 +204,7 @@ bool TServerCore::ThreadStop() {
   {
     // Taken out of the list first: a session leaving takes itself out of it.
     std::lock_guard<std::recursive_mutex> guard(fLock);
-    std::vector<std::unique_ptr<IServerSession>> sessions = std::move(fSessions);
-    fSessions.clear();
+    std::vector<std::unique_ptr<IServerSession>> sessions = TakeAllSessions();
     while (!sessions.empty()) sessions.pop_back();
   }
   step(6);  // projects lose their cached mark as their cache frees them (step 10)
@@ -349,7 +348,13 @@ void TServerCore::StatusLog(uint32_t kind, const std::string& text) {
     item.Text = line;
     item.Time = Clock.Utc();
     StatusLines.Log(item);
-    Broadcast(bkStatus, 0, RecordText(item), ccAdd);
+    // Only the listed sessions that asked for the log hear of it (a session
+    // that is going is no longer listed, though its stream is not yet gone).
+    const std::string record = RecordText(item);
+    std::vector<IServerSession*> listeners;
+    for (const auto& [handle, streams] : fStatusListeners)
+      if (IServerSession* session = FindSession(handle)) listeners.push_back(session);
+    for (IServerSession* session : listeners) session->NotifyAsync(bkStatus, 0, record, ccAdd);
     first = false;
     if (end == std::string::npos) break;
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);

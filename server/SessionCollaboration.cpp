@@ -100,8 +100,8 @@ void TBrowserSClient::UserCommandSend(const std::string& text) {
   }
   if (command.Kind == kChatLine && command.ProjectId != 0) {
     TUserChat line;
-    const bool isPrivate = LoadRecordText(command.Payload, line) && line.ChatKind == kPrivateChat;
-    if (!isPrivate && !RequireView(*this, static_cast<int32_t>(command.ProjectId), srverr::kChatStoreRefused,
+    const bool kept = !(LoadRecordText(command.Payload, line) && line.ChatKind == ckNotStored);
+    if (kept && !RequireView(*this, static_cast<int32_t>(command.ProjectId), srverr::kChatStoreRefused,
                                    srverr::kChatStoreRefusedText))
       return;
   }

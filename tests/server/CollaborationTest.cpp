@@ -188,7 +188,7 @@ TEST_F(Collaboration, ChatLineIsStoredAndDeliveredOnlyToOldClients) {
   EXPECT_EQ(stored[0].SenderId, Owner);
   EXPECT_GE(stored[0].FindRecipient(Other), 0);
 
-  // A private line is delivered to every client but never stored.
+  // An All Users line is delivered to its recipients but never stored, whatever project it names.
   OnServer([&] {
     a->UserCommandSend(ChatCommand(a->Handle(), {static_cast<int32_t>(newClient->Handle())},
                                    static_cast<uint32_t>(Source), "psst", 2));

@@ -102,9 +102,14 @@ TEST_F(ServerThread, ErrorsReportedOnTheServerThreadBecomeStatusLines) {
   EXPECT_FALSE(HasLine(*Server, 4, "ignored"));
 }
 
-TEST_F(ServerThread, StatusTextIsSplitIntoLinesAndBroadcast) {
+TEST_F(ServerThread, StatusTextIsSplitIntoLinesAndSentToTheSessionsThatAskedForTheLog) {
   StartServer();
-  AddRecorder();
+  // The recorder has the log open; another session has not.
+  auto otherLog = std::make_shared<TRecordingSession::TLog>();
+  OnServer([&] {
+    Server->ListenToStatus(AddRecorder(), true);
+    Server->AddSession(std::make_unique<TRecordingSession>(otherLog, 2));
+  });
   struct Case {
     std::string Text;
     std::vector<std::string> Lines;
@@ -141,6 +146,7 @@ TEST_F(ServerThread, StatusTextIsSplitIntoLinesAndBroadcast) {
       EXPECT_EQ(sent.Text, c.Lines[0]);
     }
   }
+  EXPECT_TRUE(NoticesOf(*otherLog, bkStatus).empty()) << "a session without the log hears of no line";
 }
 
 }  // namespace

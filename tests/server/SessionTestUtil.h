@@ -92,6 +92,28 @@ class SessionTest : public ServerTest {
     });
     return id;
   }
+  // The loopback port the server listens on.
+  int ListenPort() {
+    std::string ports;
+    OnServer([&] { ports = Server->Listener->Ports(); });
+    return std::stoi(ports.substr(ports.rfind(':') + 1));
+  }
+  // A new work project of the owner, who holds the owner's rights in it; its id.
+  int32_t NewProjectOf(int32_t ownerId, const std::string& name) {
+    int32_t id = 0;
+    OnServer([&] {
+      id = Server->CreateFolder(0, ownerId, 0, name, fkProject);
+      ASSERT_GT(id, 0) << LastErr().Text;
+      TEnumProject project;
+      project.Id = id;
+      project.Kind = fkProject;
+      project.Name = name;
+      project.OwnerId = ownerId;
+      ASSERT_TRUE(Server->SaveProject(project, false)) << LastErr().Text;
+      Server->GrantOwnerRights(ownerId, id);
+    });
+    return id;
+  }
   // Puts a user on the session as a logon would, without messages.
   void SetSessionUser(TRecordedSession* session, int32_t userId) {
     OnServer([&] {

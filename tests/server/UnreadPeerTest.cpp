@@ -4,15 +4,20 @@
 // connection; a logged-on client that sends echoes and reads no answer stops
 // being read while little waits for it; a client whose project chat stream
 // nobody reads is dropped once too much waits for it, while the poster and
-// everyone else are served on.
+// everyone else are served on; what the dropped sleepers held leaves the
+// process, as its resident size shows.
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "RawFlood.h"
 #include "SessionTestUtil.h"
 #include "core/records/UserCommand.h"
 #include "rpc/orpc.h"
 #include "server/Collaboration.h"
+#include "server/ServerControl.h"
 
 using namespace servertest;
 
@@ -78,13 +83,11 @@ class UnreadPeer : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    std::string ports;
     OnServer([&] {
-      ports = Server->Listener->Ports();
       Server->Settings.PostsPerSecond = 1000;  // the pace is another test's matter
       Server->Settings.PostBurst = 100000;
     });
-    Port = std::stoi(ports.substr(ports.rfind(':') + 1));
+    Port = ListenPort();
     AnnId = NewUser("ann", "pw");
   }
   // Runs `look` on the connection of the session, on the server thread;
@@ -98,21 +101,6 @@ class UnreadPeer : public SessionTest {
       look(*session->RPC());
     });
     return found;
-  }
-  int32_t NewProjectOf(int32_t ownerId) {
-    int32_t id = 0;
-    OnServer([&] {
-      id = Server->CreateFolder(0, ownerId, 0, "Chatty", fkProject);
-      ASSERT_GT(id, 0) << LastErr().Text;
-      TEnumProject project;
-      project.Id = id;
-      project.Kind = fkProject;
-      project.Name = "Chatty";
-      project.OwnerId = ownerId;
-      ASSERT_TRUE(Server->SaveProject(project, false)) << LastErr().Text;
-      Server->GrantOwnerRights(ownerId, id);
-    });
-    return id;
   }
   int Port = 0;
   int32_t AnnId = 0;
@@ -180,7 +168,7 @@ TEST_F(UnreadPeer, EchoesWhoseAnswersAreNotTakenStopBeingReadWhileLittleWaits) {
 }
 
 TEST_F(UnreadPeer, AChatStreamNobodyReadsDropsItsConnectionPastTheBound) {
-  const int32_t project = NewProjectOf(AnnId);
+  const int32_t project = NewProjectOf(AnnId, "Chatty");
   // The sleeper opens the project's chat stream, then reads nothing.
   TRawClient sleeper(Port);
   const uint32_t sleeperHandle = SayHello(sleeper);
@@ -213,4 +201,56 @@ TEST_F(UnreadPeer, AChatStreamNobodyReadsDropsItsConnectionPastTheBound) {
   EXPECT_LE(waiting, kMostWaitingBytes);
   poster.Stop();
   EXPECT_TRUE(poster.Answered()) << "the poster is served throughout";
+}
+
+TEST_F(UnreadPeer, WhatDroppedChatSleepersHeldGoesBackToTheSystem) {
+  // Four sleepers on one chatting project, each dropped at the bound: tens
+  // of megabytes of small packets, freed between the server's lasting
+  // allocations, whose pages the heap keeps unless it hands them back.
+  const int32_t project = NewProjectOf(AnnId, "Chatty");
+  constexpr int kSleepers = 4;
+  std::vector<std::unique_ptr<TRawClient>> sleepers;
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < kSleepers; ++i) {
+    sleepers.push_back(std::make_unique<TRawClient>(Port));
+    handles.push_back(SayHello(*sleepers.back()));
+    ASSERT_TRUE(RawLogOn(*sleepers.back(), handles.back(), "ann", "pw"));
+    ASSERT_TRUE(sleepers.back()->Send(opChatEnum, handles.back(), [&](TRPCData& p) {
+      wire::PutFields(p, TOperation<opChatEnum>::Fields{}, 77u, project, 0.0);
+    }));
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    int streaming = 0;
+    OnServer([&] {
+      for (uint32_t h : handles) {
+        TBrowserSClient* session = Server->Collaboration().SessionOfHandle(h);
+        if (session && session->FindAsync(77) != nullptr) ++streaming;
+      }
+    });
+    return streaming == kSleepers;
+  }));
+  const int64_t before = TServerControl::TakeMemorySnapshot(0).Committed;
+  int64_t peak = before;
+  const std::string padding(2000, 'c');
+  TRawPoster poster(Port, "ann", "pw", [&](TRawClient& client, uint32_t handle, int n) {
+    return SendProjectChatLine(client, handle, project, std::to_string(n) + padding);
+  }, 40000);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        peak = std::max(peak, TServerControl::TakeMemorySnapshot(0).Committed);
+        return std::none_of(handles.begin(), handles.end(), [&](uint32_t h) { return WithConnection(h, [](TRPC&) {}); });
+      },
+      kFloodPatienceMs));
+  poster.Stop();
+  ASSERT_GE(peak - before, int64_t{16} << 20) << "the sleepers' backlog was resident";
+  // The freed queues' pages leave the process, not merely the heap's lists.
+  int64_t after = peak;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        after = TServerControl::TakeMemorySnapshot(0).Committed;
+        return after - before <= (peak - before) / 4;
+      },
+      30000))
+      << "resident before " << before / 1024 << " KB, with the backlog " << peak / 1024 << " KB, after the drop "
+      << after / 1024 << " KB";
 }
