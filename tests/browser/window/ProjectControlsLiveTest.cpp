@@ -29,6 +29,7 @@
 #include "snippets/SnippetBox.h"
 #include "ui/controls/CPanelBar.h"
 #include "ui/controls/EzRgnBtn.h"
+#include "web/tab/OBrowserTab.h"
 #include "workspace/FProjectProps.h"
 #include "workspace/FProjects.h"
 
