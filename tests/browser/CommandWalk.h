@@ -18,6 +18,12 @@
 // Outcomes are kept and printed with a prefix; the items that are neither
 // (silent, greyed without a rule or table entry, or out of reach) are the
 // problems the caller expects to be none.
+//
+// The hostile pass walks the same surfaces with the world moving under the
+// boxes (see THostile): only the items that open a box are pressed, and
+// what must hold is what is left when nothing can be relied on: no crash,
+// no sanitizer report, and after the move no box but the one that tells
+// what went.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,6 +62,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +71,7 @@
 #include "platform/Paths.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/GreyedForGood.h"
+#include "ui/forms/ModalAnswerHook.h"
 #include "ui/forms/SeamRecorder.h"
 
 // What the desktop was asked to open (files, folders, web and mail addresses).
@@ -378,12 +386,43 @@ inline std::vector<QAbstractButton*> ButtonsOf(QWidget* window) {
   return buttons;
 }
 
+// The world moving under the walk's boxes: before the first box an item
+// opens is answered, Move makes the world move (the connection drops,
+// another session deletes) and waits until the window has heard of it;
+// the box is then answered Yes, else OK (a form is accepted) as a user
+// would, and once the item has ended, Mend brings the world back for the
+// next item. Boxed holds the paths of the items that open a box (the plain
+// walk checks that list), the only ones pressed.
+struct THostile {
+  std::string Mode;
+  std::function<bool()> Move;
+  std::function<void()> Mend;
+  // Whether a form shown after the move only tells what went.
+  std::function<bool(QDialog& form)> Tells;
+  std::set<std::string> Boxed;
+};
+
 class TCommandWalk {
  public:
   explicit TCommandWalk(TWalkDesktop& desktop) : fDesktop(desktop) {
     seam::SetSeamRecorder([this](const std::string& name) { fSeams.push_back(name); });
   }
-  ~TCommandWalk() { seam::SetSeamRecorder({}); }
+  ~TCommandWalk() {
+    seam::SetSeamRecorder({});
+    if (fHostile) SetModalAnswerHook({});
+  }
+
+  // Makes this a hostile walk (see THostile).
+  void MakeHostile(THostile hostile) {
+    fHostile = std::make_unique<THostile>(std::move(hostile));
+    SetModalAnswerHook([this](QDialog& form) { OnHostileBox(form); });
+  }
+  bool Hostile() const { return fHostile != nullptr; }
+  std::string HostileModeName() const { return fHostile ? fHostile->Mode : std::string(); }
+  // The boxes the world moved under, and the boxes shown after a move
+  // (the telling ones); what went wrong in the hostile pass.
+  int MovedBoxes = 0, ToldBoxes = 0;
+  std::vector<std::string> HostileFaults;
 
   // Facts the caller adds (the main window's page, its section ...).
   std::function<TFacts()> ExtraFacts;
@@ -433,10 +472,21 @@ class TCommandWalk {
     }
   }
 
+  // A hostile walk passes over the items that open no box, and over the
+  // surfaces that hold none.
+  bool PassesOver(const std::string& path) const { return fHostile && !fHostile->Boxed.count(path); }
+  bool PassesOverAllOf(const std::string& prefix) const {
+    if (!fHostile) return false;
+    for (const std::string& path : fHostile->Boxed)
+      if (path.rfind(prefix, 0) == 0) return false;
+    return true;
+  }
+
   // ---- menus
 
   // Walks the menu the surface's action pops up and its submenus.
   void WalkMenu(const TSurface& surface) {
+    if (PassesOverAllOf(surface.Name + " > ")) return;
     Restore(surface);
     LearnNoise();
     WalkMenuAt(surface, {}, {});
@@ -446,6 +496,7 @@ class TCommandWalk {
 
   // Walks the buttons the function finds (after the surface's Restore) by clicks.
   void WalkButtons(const TSurface& surface, const std::function<std::vector<QAbstractButton*>()>& buttons) {
+    if (PassesOverAllOf(surface.Name + " > ")) return;
     Restore(surface);
     LearnNoise();
     std::vector<std::pair<std::string, std::string>> keys;  // object name or caption, caption
@@ -456,7 +507,7 @@ class TCommandWalk {
     }
     for (const auto& [key, caption] : keys) {
       const std::string path = surface.Name + " > " + caption;
-      if (surface.Elsewhere.count(key)) continue;
+      if (surface.Elsewhere.count(key) || PassesOver(path)) continue;
       Restore(surface);
       QAbstractButton* button = FindButton(buttons(), key);
       if (!button) {
@@ -488,6 +539,7 @@ class TCommandWalk {
 
   // Walks a window the user opens and keeps open while he works in it.
   void WalkWindow(const TWindowSurface& window) {
+    if (PassesOverAllOf(window.Name)) return;
     QPointer<QWidget> shown;
     Guarded([&] { shown = window.Open ? window.Open() : nullptr; });
     if (!shown) {
@@ -557,6 +609,7 @@ class TCommandWalk {
   // (the dialog opened again for each, every item answered inside its
   // loop), then the menus its views pop up.
   void WalkDialog(const TWindowSurface& dialog, const std::function<void()>& trigger) {
+    if (PassesOverAllOf(dialog.Name)) return;
     struct TButton {
       int Page;
       std::string PageName, Key, Caption;
@@ -600,7 +653,7 @@ class TCommandWalk {
     for (const TButton& button : buttons) {
       const std::string path = dialog.Name + (button.PageName.empty() ? "" : " > " + button.PageName + " page") +
                                " > " + button.Caption;
-      if (dialog.Elsewhere.count(button.Key)) continue;
+      if (dialog.Elsewhere.count(button.Key) || PassesOver(path)) continue;
       if (!button.Enabled) {
         Outcomes.push_back(Greyed(rules, path, button.Key, button.Hint, button.Caption));
         continue;
@@ -650,6 +703,7 @@ class TCommandWalk {
   // An item walked by the caller's own action (a status-bar panel, a page
   // link): what it did once done.
   void WalkAction(const std::string& path, const std::function<void()>& restore, const std::function<void()>& act) {
+    if (PassesOver(path)) return;
     Guarded(restore);
     Outcomes.push_back(Try(path, act));
   }
@@ -689,6 +743,10 @@ class TCommandWalk {
   // answer that changes least (Cancel, No, else OK), other forms rejected.
   void QueueDialogAnswers() {
     fDialogs.clear();
+    if (fHostile) {
+      QueueHostileAnswers();
+      return;
+    }
     for (int i = 0; i < 6; ++i)
       AnswerNextModal([this](QDialog& form) {
         std::string text = Shown(&form);
@@ -737,6 +795,7 @@ class TCommandWalk {
   // placeholders it reached.
   TOutcome Try(const std::string& path, const std::function<void()>& act) {
     if (std::getenv("CV_WALK_TRACE")) std::fprintf(stderr, "walking %s\n", path.c_str());
+    if (fHostile) return TryHostile(path, act);
     // Whatever is copied shows, also what the clipboard held already.
     QApplication::clipboard()->setText(kClipboardMark);
     const TFacts before = SettledFacts();
@@ -823,6 +882,7 @@ class TCommandWalk {
         Outcomes.push_back(Greyed(surface, itemPath, key, shown.Hint, shown.Caption.toStdString()));
         continue;
       }
+      if (shown.Submenu ? PassesOverAllOf(itemPath + " > ") : PassesOver(itemPath)) continue;
       if (shown.Submenu) {
         TMenuPath deeper = path;
         deeper.push_back(shown.Key);
@@ -985,9 +1045,73 @@ class TCommandWalk {
     return nullptr;
   }
 
+  // ---- the hostile pass
+
+  // Every form is answered as a user who goes on would: Yes, else OK, a
+  // form accepted; the logon a lost connection asks for is left to Mend.
+  void QueueHostileAnswers() {
+    for (int i = 0; i < 6; ++i)
+      AnswerNextModal([this](QDialog& form) {
+        fDialogs.push_back(Shown(&form));
+        if (auto* box = qobject_cast<QMessageBox*>(&form)) {
+          for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::Ok})
+            if (box->standardButtons() & button) return int(button);
+          return int(QDialog::Rejected);
+        }
+        if (form.inherits("TLogonForm")) return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+      });
+  }
+  // The hook before each scripted answer: the first box of an item has the
+  // world moved under it; each box after the move must tell what went.
+  void OnHostileBox(QDialog& form) {
+    if (!fArmed || fMoving) return;
+    if (!fMoved) {
+      fMoving = true;
+      const bool arrived = fHostile->Move();
+      fMoving = false;
+      fMoved = true;
+      ++MovedBoxes;
+      if (!arrived) HostileFaults.push_back(fItem + ": the change did not reach the window while " + Shown(&form) + " was open");
+      return;
+    }
+    ++ToldBoxes;
+    if (!fHostile->Tells(form)) {
+      auto* box = qobject_cast<QMessageBox*>(&form);
+      HostileFaults.push_back(fItem + ": after the move " + Shown(&form) +
+                              (box ? " \"" + box->text().left(120).toStdString() + "\"" : std::string()));
+    }
+  }
+  // The item with the world moving under its first box; once it has ended
+  // (what it started as well), the world is brought back.
+  TOutcome TryHostile(const std::string& path, const std::function<void()>& act) {
+    const std::set<QWidget*> windows = ShownWindows();
+    fItem = path;
+    fMoved = false;
+    fArmed = true;
+    QueueHostileAnswers();
+    act();
+    SettledFacts();
+    fArmed = false;
+    CloseMenus();
+    HideNewWindows(windows);
+    ClearModalAnswers();
+    TOutcome outcome{path, fMoved ? TKind::Works : TKind::Silent, fMoved ? "(the world moved)" : "", {}};
+    if (fMoved) {
+      std::printf("HOSTILE %s: %s\n", fHostile->Mode.c_str(), path.c_str());
+      std::fflush(stdout);
+      fHostile->Mend();
+      ClearModalAnswers();
+    }
+    return outcome;
+  }
+
   TWalkDesktop& fDesktop;
   std::vector<std::string> fSeams, fDialogs;
   std::set<std::string> fNoise;
+  std::unique_ptr<THostile> fHostile;
+  std::string fItem;
+  bool fArmed = false, fMoving = false, fMoved = false;
 };
 
 // The walk's problems are none but those another change mends (the
@@ -1024,6 +1148,21 @@ inline void ExpectOnlyAwaitedProblems(const TCommandWalk& walk, const char* pref
     for (const TOutcome& outcome : walk.Outcomes)
       if (outcome.Path.rfind(path, 0) == 0) walked.insert({path, by});
   ExpectOnlyAwaitedProblems(walk.Report(prefix), walked);
+}
+
+// The plain walk keeps the hostile pass's list of the items that open a
+// box (THostile::Boxed) true: each item of this walk that opened a box is
+// on it, and each item on it that this walk pressed opened one.
+inline void ExpectBoxedItemsListed(const TCommandWalk& walk, const std::set<std::string>& boxed) {
+  std::string missing, stale;
+  for (const TOutcome& outcome : walk.Outcomes) {
+    bool opened = false;
+    for (const std::string& change : outcome.Changes) opened = opened || change.rfind("dialog ", 0) == 0;
+    if (opened && !boxed.count(outcome.Path)) missing += "\n    \"" + outcome.Path + "\",";
+    if (!opened && boxed.count(outcome.Path)) stale += "\n  " + outcome.Path;
+  }
+  EXPECT_TRUE(missing.empty()) << "items that open a box, not on the hostile pass's list:" << missing;
+  EXPECT_TRUE(stale.empty()) << "items on the hostile pass's list that opened no box:" << stale;
 }
 
 }  // namespace walk

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@
 #include "core/records/ToDoListItem.h"
 #include "documents/TxwFile.h"
 #include "documents/exchange/EditResourceLiveFixture.h"
+#include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
 #include "workspace/HistoryLiveServer.h"
 
@@ -80,6 +82,21 @@ using walk::TMenuPath;
 
 constexpr const char* kWalkPageA = "http://fake.test/walk-a";
 constexpr const char* kWalkPageB = "http://fake.test/walk-b";
+
+// How the hostile pass moves the world under the walk's boxes: the window's
+// connection drops; another session of the user deletes for good every
+// bookmark, snippet, resource, tour, task and forum topic of the open
+// project; or it deletes the project itself.
+enum class THostileMode { ConnectionDrops, ItemsDeleted, ProjectDeleted };
+inline const char* HostileModeName(THostileMode mode) {
+  switch (mode) {
+    case THostileMode::ConnectionDrops: return "ConnectionDrops";
+    case THostileMode::ItemsDeleted: return "ItemsDeleted";
+    case THostileMode::ProjectDeleted: return "ProjectDeleted";
+  }
+  return "";
+}
+constexpr uint8_t kDeleteForGood = 2;  // the delete mode of every kind of item
 
 inline std::string WalkPointer(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 inline QString WalkCaption(const QAction* action) { return walk::Caption(action); }
@@ -138,18 +155,70 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   // topic "Walk topic", two bookmarks in the Scrapbook; and bob's bookmark
   // and visit (his bookmark in "Wider walks"), and his change of "Walk mark".
   void MakeContent() {
-    TBrowserClient& client = *Window->Client();
-    // A bookmark in the category named beside it when sent.
-    auto bookmarkOf = [](const char* url, const char* description) {
-      TEnumBookmark bookmark;
-      bookmark.Url = url;
-      bookmark.Description = description;
-      bookmark.Status = kBookmarked;
-      bookmark.CategoryId = -1;
-      return bookmark;
-    };
+    ASSERT_NO_FATAL_FAILURE(MakeItems());
+    // The Scrapbook holds a bookmark of its own.
+    const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
+    Other.Api.OpenProject(scrapbook, 0x02);
+    Other.Api.BookmarkProps(scrapbook, RecordText(BookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
+    Other.Api.BookmarkProps(scrapbook, RecordText(BookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
+    ASSERT_TRUE(Other.Sync());
     Other.Api.OpenProject(Project, 0x02);
-    TEnumBookmark bookmark = bookmarkOf(kWalkPageA, "Walk mark");
+    // Bob's change of the administrator's bookmark (sent below): its first
+    // and its last user differ.
+    TEnumBookmark changed;
+    {
+      const TEnumBookmarks2* bookmarks = Session().Projects()->Switch.Lists().Bookmarks;
+      const TEnumBookmark* mark = bookmarks ? bookmarks->FindById(MarkId) : nullptr;
+      ASSERT_NE(mark, nullptr);
+      changed.Id = mark->Id;
+      changed.Url = mark->Url;
+      changed.Description = mark->Description;
+      changed.Status = mark->Status;
+      changed.CategoryId = mark->CategoryId;
+      changed.Measures = mark->Measures;
+      changed.Keywords = "walking";
+    }
+    TBrowserClient& client = *Window->Client();
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    // A second user's bookmark and visit: the views' user filters have someone to tell apart.
+    ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
+    ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+    for (uint8_t category = 0; category < pcCategoryCount; ++category)
+      ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
+    Bob.Api.OpenProject(Project, 0x02);
+    Bob.Api.BookmarkProps(Project, RecordText(BookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
+    TEnumURLs visited;
+    TEnumUrl* visit = visited.AddNew();
+    visit->Url = "http://fake.test/bobs-visit";
+    visit->Title = "Bob's visit";
+    visit->Time = NowUTC();
+    visit->Seconds = 5;
+    visit->Measures = {50, 40, 30, 20, 10};
+    Bob.Api.AddUrls(Project, testsupport::ListText(visited));
+    Bob.Api.BookmarkProps(Project, RecordText(changed), "", {});
+    ASSERT_TRUE(Bob.Sync());
+    ASSERT_TRUE(RunUntil([&] {
+      return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2 && lists.Bookmarks->Count() >= 2;
+    }));
+  }
+
+  // A bookmark in the category named beside it when sent.
+  static TEnumBookmark BookmarkOf(const char* url, const char* description) {
+    TEnumBookmark bookmark;
+    bookmark.Url = url;
+    bookmark.Description = description;
+    bookmark.Status = kBookmarked;
+    bookmark.CategoryId = -1;
+    return bookmark;
+  }
+
+  // The administrator's items of the walked project (MakeContent), made
+  // again when the hostile pass has deleted them: once the window's lists
+  // hold them, MarkId is "Walk mark"'s id and ResourceId "Walk notes"'s.
+  void MakeItems() {
+    TBrowserClient& client = *Window->Client();
+    Other.Api.OpenProject(Project, 0x02);
+    TEnumBookmark bookmark = BookmarkOf(kWalkPageA, "Walk mark");
     // Ratings that differ by rating mode.
     bookmark.Measures = {10, 20, 30, 40, 50};
     Other.Api.BookmarkProps(Project, RecordText(bookmark), "Walking", {});
@@ -172,15 +241,9 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     // Each category keeps an item when the walk moves the first one away.
     snippet.Caption = "Third walk quote";
     Other.Api.SnippetUpdate(Project, RecordText(snippet), "Walking");
-    const TEnumBookmark more = bookmarkOf("http://fake.test/walk-more", "More walking");
+    const TEnumBookmark more = BookmarkOf("http://fake.test/walk-more", "More walking");
     Other.Api.BookmarkProps(Project, RecordText(more), "Walking", {});
-    // The Scrapbook holds a bookmark of its own.
-    const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
-    Other.Api.OpenProject(scrapbook, 0x02);
-    Other.Api.BookmarkProps(scrapbook, RecordText(bookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
-    Other.Api.BookmarkProps(scrapbook, RecordText(bookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
     ASSERT_TRUE(Other.Sync());
-    Other.Api.OpenProject(Project, 0x02);
     const TProjectLists& lists = Session().Projects()->Switch.Lists();
     const TEnumBookmark* mark = nullptr;
     ASSERT_TRUE(RunUntil([&] {
@@ -189,19 +252,10 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
       return mark && lists.Snippets && lists.Snippets->Count() >= 2 && lists.Resources &&
              lists.Resources->Count() >= 2;
     }));
-    // Bob's change of the administrator's bookmark (sent below): its first
-    // and its last user differ.
-    TEnumBookmark changed;
-    changed.Id = mark->Id;
-    changed.Url = mark->Url;
-    changed.Description = mark->Description;
-    changed.Status = mark->Status;
-    changed.CategoryId = mark->CategoryId;
-    changed.Measures = mark->Measures;
-    changed.Keywords = "walking";
+    MarkId = mark->Id;
     TEnumTour tour;
     tour.Name = "Walk tour";
-    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText({changed.Id}));
+    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText({MarkId}));
     TToDoListItem task;
     task.Assignor = Other.UserId;
     task.Assignee = client.GetUserId();
@@ -222,26 +276,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     topic.Title = "Walk topic";
     Other.Api.ForumPostUpdate(Project, RecordText(topic), "");
     ASSERT_TRUE(Other.Sync());
-    // A second user's bookmark and visit: the views' user filters have someone to tell apart.
-    ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
-    ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "bobpw"));
-    for (uint8_t category = 0; category < pcCategoryCount; ++category)
-      ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
-    Bob.Api.OpenProject(Project, 0x02);
-    Bob.Api.BookmarkProps(Project, RecordText(bookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
-    TEnumURLs visited;
-    TEnumUrl* visit = visited.AddNew();
-    visit->Url = "http://fake.test/bobs-visit";
-    visit->Title = "Bob's visit";
-    visit->Time = NowUTC();
-    visit->Seconds = 5;
-    visit->Measures = {50, 40, 30, 20, 10};
-    Bob.Api.AddUrls(Project, testsupport::ListText(visited));
-    Bob.Api.BookmarkProps(Project, RecordText(changed), "", {});
-    ASSERT_TRUE(Bob.Sync());
-    ASSERT_TRUE(RunUntil([&] {
-      return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2 && lists.Bookmarks->Count() >= 2;
-    }));
+    ASSERT_TRUE(RunUntil([&] { return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2; }));
   }
 
   // What the main window shows beside its widgets: the page of the current
@@ -450,21 +485,154 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     return chosen;
   }
 
+  // ---- the world moving under the walk's boxes (walk::THostile)
+
+  walk::THostile HostileWorld(THostileMode mode, std::set<std::string> boxed) {
+    walk::THostile hostile;
+    hostile.Mode = HostileModeName(mode);
+    hostile.Boxed = std::move(boxed);
+    hostile.Tells = [](QDialog& form) { return TellsWhatWent(form); };
+    switch (mode) {
+      case THostileMode::ConnectionDrops:
+        hostile.Move = [this] { return DropConnection(); };
+        hostile.Mend = [this] { LogOnAgain(); };
+        break;
+      case THostileMode::ItemsDeleted:
+        hostile.Move = [this] { return DeleteItemsElsewhere(); };
+        hostile.Mend = [this] { MakeItems(); };
+        break;
+      case THostileMode::ProjectDeleted:
+        hostile.Move = [this] { return DeleteProjectElsewhere(); };
+        hostile.Mend = [this] { NewWalkedProject(); };
+        break;
+    }
+    return hostile;
+  }
+  // The boxed items the hostile pass presses: not those that end the
+  // session, the program or the server (their own tests move the world
+  // under them).
+  static std::set<std::string> HostileItems(const std::set<std::string>& boxed) {
+    static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Server console"};
+    std::set<std::string> items;
+    for (const std::string& path : boxed) {
+      bool spared = false;
+      for (const char* start : kSpared) spared = spared || path.rfind(start, 0) == 0;
+      if (!spared) items.insert(path);
+    }
+    return items;
+  }
+  // The hostile pass's outcome: the world moved under boxes, and nothing
+  // but the telling boxes came after; how many, for the record.
+  void ExpectHostileWalk(const walk::TCommandWalk& walk, const char* prefix) {
+    std::printf("HOSTILE %s %s boxes=%d told=%d\n", prefix, walk.HostileModeName().c_str(), walk.MovedBoxes,
+                walk.ToldBoxes);
+    std::fflush(stdout);
+    EXPECT_GT(walk.MovedBoxes, 0) << "the world moved under no box";
+    std::string faults;
+    for (const std::string& fault : walk.HostileFaults) faults += "\n  " + fault;
+    EXPECT_TRUE(walk.HostileFaults.empty()) << faults;
+  }
+  // What a command may show once the world moved: the message that says
+  // what went, or the logon a lost connection asks for.
+  static bool TellsWhatWent(QDialog& form) {
+    if (form.inherits("TLogonForm")) return true;
+    auto* box = qobject_cast<QMessageBox*>(&form);
+    if (!box) return false;
+    const QString text = box->text();
+    return text.contains("was deleted by another user") || text.contains("connection was lost", Qt::CaseInsensitive);
+  }
+  // The window's connection closes; true once its session has ended (the
+  // client let its lists go).
+  bool DropConnection() {
+    if (TRPC* connection = Window->Connection()) connection->Disconnect();
+    return RunUntil([&] { return !Window->Client()->SessionOpen() && State() != csLoggedOn; });
+  }
+  // The user logs on again; the walked project opens again.
+  void LogOnAgain() {
+    ClearModalAnswers();
+    AnswerNextModal([](QDialog& dialog) {
+      auto* form = qobject_cast<TLogonForm*>(&dialog);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      form->SetLocal(true);
+      form->SetUserName("admin");
+      form->editPassword->setText("secret");
+      return static_cast<int>(QDialog::Accepted);
+    });
+    // The after-logon wizard, when it comes, is turned down.
+    AnswerNextModal(QDialog::Rejected);
+    Window->ConnectionStep(crChangeLogon, 0, {});
+    EXPECT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->CurrentProjectId() != 0; }))
+        << "logged on again";
+    ClearModalAnswers();
+    if (Window->CurrentProjectId() != Project) EXPECT_TRUE(OpenProject(Project));
+    EXPECT_TRUE(ShowsProject(Project));
+  }
+  // The ids of a list's records.
+  template <class TList>
+  static std::vector<int32_t> IdsOf(const TList* list) {
+    std::vector<int32_t> ids;
+    for (int i = 0; list && i < list->Count(); ++i) ids.push_back(list->GetItem(i)->Id);
+    return ids;
+  }
+  // The user's other session deletes the open project's items for good;
+  // true once the window's lists have let them go.
+  bool DeleteItemsElsewhere() {
+    const TProjectLists* lists = Window->OpenProjectLists();
+    if (!lists) return false;
+    TBrowserClient& client = *Window->Client();
+    Other.Api.OpenProject(Project, 0x02);
+    if (auto ids = IdsOf(lists->Bookmarks); !ids.empty())
+      Other.Api.BookmarkDeletePend(Project, PackIds(ids), kDeleteForGood);
+    if (auto ids = IdsOf(lists->Snippets); !ids.empty()) Other.Api.SnippetDelete(Project, PackIds(ids), kDeleteForGood);
+    if (auto ids = IdsOf(lists->Resources); !ids.empty())
+      Other.Api.ResourceDeletePend(Project, PackIds(ids), kDeleteForGood);
+    if (auto ids = IdsOf(lists->ForumPosts); !ids.empty())
+      Other.Api.ForumPostDelete(Project, PackIds(ids), kDeleteForGood);
+    if (auto ids = IdsOf(&client.Tours); !ids.empty()) Other.Api.ToursDelete(Project, PackIds(ids), kDeleteForGood);
+    if (auto ids = IdsOf(&client.Tasks); !ids.empty()) Other.Api.TodoDelete(PackIds(ids), kDeleteForGood);
+    return Other.Sync() && RunUntil([&] {
+             const TProjectLists* now = Window->OpenProjectLists();
+             auto empty = [](const auto* list) { return !list || list->Count() == 0; };
+             return !now || (empty(now->Bookmarks) && empty(now->Snippets) && empty(now->Resources) &&
+                              empty(now->ForumPosts) && client.Tours.Count() == 0 && client.Tasks.Count() == 0);
+           });
+  }
+  // The user's other session deletes the open project for good; true once
+  // the window has let it go.
+  bool DeleteProjectElsewhere() {
+    const int32_t gone = Project;
+    Other.Api.FolderDelete(gone, kDeleteForGood);
+    return Other.Sync() && RunUntil([&] { return Window->CurrentProjectId() != gone; });
+  }
+  // A walked project in place of the deleted one, with the same items, open in the window.
+  void NewWalkedProject() {
+    Project = Other.NewProject("Walked again " + std::to_string(++fProjectsMade));
+    ASSERT_GT(Project, 0);
+    ASSERT_TRUE(OpenProject(Project));
+    MakeItems();
+  }
+
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   TWalkDesktop Desktop;
   testsupport::TLiveClient Other;  // the same user elsewhere: makes the walked project and its items
   testsupport::TLiveClient Bob;    // another user of the walked project
-  int32_t Project = 0, ResourceId = 0;
+  int32_t Project = 0, ResourceId = 0, MarkId = 0;
   int Loads = 0;
   std::vector<std::string> Seams, Dialogs;
+
+ private:
+  int fProjectsMade = 0;
 };
 
 // The walked project with its items in the shown window, and the walk that
-// goes over it; `awaited` names the items another change mends.
+// goes over it; `awaited` names the items another change mends, `boxed`
+// the items that open a box (the hostile pass presses those). With a
+// hostile mode set the same walk is the hostile pass (walk::THostile).
 class TWalkedProjectTest : public TMenuInputLiveTest {
  protected:
-  TWalkedProjectTest(const char* folder, const std::map<std::string, std::string>& awaited)
-      : TMenuInputLiveTest(folder), fAwaited(awaited) {}
+  TWalkedProjectTest(const char* folder, const std::map<std::string, std::string>& awaited,
+                     const std::set<std::string>& boxed)
+      : TMenuInputLiveTest(folder), fAwaited(awaited), fBoxed(boxed) {}
 
   void OpenWalkedProject() {
     OpenLoggedOnWindow();
@@ -473,18 +641,44 @@ class TWalkedProjectTest : public TMenuInputLiveTest {
     MailThroughOwnComposer(*Window);
     Walk = std::make_unique<walk::TCommandWalk>(Desktop);
     Walk->ExtraFacts = [this] { return MainWindowFacts(); };
+    if (HostileMode) Walk->MakeHostile(HostileWorld(*HostileMode, HostileItems(fBoxed)));
   }
   void TearDown() override {
     Walk.reset();
     if (Window) FreeComposers(*Window);
     TMenuInputLiveTest::TearDown();
   }
-  void ExpectWalked(const char* prefix) { walk::ExpectOnlyAwaitedProblems(*Walk, prefix, fAwaited); }
+  void ExpectWalked(const char* prefix) {
+    if (HostileMode) {
+      ExpectHostileWalk(*Walk, prefix);
+      return;
+    }
+    walk::ExpectOnlyAwaitedProblems(*Walk, prefix, fAwaited);
+    walk::ExpectBoxedItemsListed(*Walk, fBoxed);
+  }
 
   std::unique_ptr<walk::TCommandWalk> Walk;
+  std::optional<THostileMode> HostileMode;
 
  private:
   const std::map<std::string, std::string>& fAwaited;
+  const std::set<std::string>& fBoxed;
 };
+
+// The hostile pass of a walked project's walk, once per way the world moves.
+template <class TWalkTest>
+class THostileWalkTest : public TWalkTest, public testing::WithParamInterface<THostileMode> {
+ protected:
+  void SetUp() override {
+    this->HostileMode = this->GetParam();
+    TWalkTest::SetUp();
+  }
+};
+
+inline std::string HostileTestName(const testing::TestParamInfo<THostileMode>& info) {
+  return HostileModeName(info.param);
+}
+inline constexpr THostileMode kHostileModes[] = {THostileMode::ConnectionDrops, THostileMode::ItemsDeleted,
+                                                 THostileMode::ProjectDeleted};
 
 }  // namespace mainwalk
