@@ -63,6 +63,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -399,6 +400,9 @@ struct THostile {
   std::function<void()> Mend;
   // Whether a form shown after the move only tells what went.
   std::function<bool(QDialog& form)> Tells;
+  // The answer to a form the move itself brings (the logon a lost
+  // connection asks for); none: answered as the others.
+  std::function<std::optional<int>(QDialog& form)> Answer;
   std::set<std::string> Boxed;
 };
 
@@ -1048,24 +1052,31 @@ class TCommandWalk {
   // ---- the hostile pass
 
   // Every form is answered as a user who goes on would: Yes, else OK, a
-  // form accepted; the logon a lost connection asks for is left to Mend.
+  // form accepted (what the move brings as THostile::Answer says). A form
+  // that refuses its OK as it stands (a name to fill in) is cancelled; the
+  // boxes it shows to say why are its own, not the command's.
   void QueueHostileAnswers() {
     for (int i = 0; i < 6; ++i)
       AnswerNextModal([this](QDialog& form) {
         fDialogs.push_back(Shown(&form));
+        if (fHostile->Answer)
+          if (const std::optional<int> answer = fHostile->Answer(form)) return *answer;
         if (auto* box = qobject_cast<QMessageBox*>(&form)) {
           for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::Ok})
             if (box->standardButtons() & button) return int(button);
           return int(QDialog::Rejected);
         }
-        if (form.inherits("TLogonForm")) return int(QDialog::Rejected);
-        return int(QDialog::Accepted);
+        QPointer<QDialog> held(&form);
+        fInFormAnswer = true;
+        form.done(QDialog::Accepted);
+        fInFormAnswer = false;
+        return int(held && held->isVisible() ? QDialog::Rejected : QDialog::Accepted);
       });
   }
   // The hook before each scripted answer: the first box of an item has the
   // world moved under it; each box after the move must tell what went.
   void OnHostileBox(QDialog& form) {
-    if (!fArmed || fMoving) return;
+    if (!fArmed || fMoving || fInFormAnswer) return;
     if (!fMoved) {
       fMoving = true;
       const bool arrived = fHostile->Move();
@@ -1111,7 +1122,7 @@ class TCommandWalk {
   std::set<std::string> fNoise;
   std::unique_ptr<THostile> fHostile;
   std::string fItem;
-  bool fArmed = false, fMoving = false, fMoved = false;
+  bool fArmed = false, fMoving = false, fMoved = false, fInFormAnswer = false;
 };
 
 // The walk's problems are none but those another change mends (the

@@ -86,7 +86,8 @@ constexpr const char* kWalkPageB = "http://fake.test/walk-b";
 // How the hostile pass moves the world under the walk's boxes: the window's
 // connection drops; another session of the user deletes for good every
 // bookmark, snippet, resource, tour, task and forum topic of the open
-// project; or it deletes the project itself.
+// project; or it does so and marks the project itself deleted (the server
+// deletes no project for good while a session holds it open).
 enum class THostileMode { ConnectionDrops, ItemsDeleted, ProjectDeleted };
 inline const char* HostileModeName(THostileMode mode) {
   switch (mode) {
@@ -96,7 +97,11 @@ inline const char* HostileModeName(THostileMode mode) {
   }
   return "";
 }
-constexpr uint8_t kDeleteForGood = 2;  // the delete mode of every kind of item
+// The delete modes of every kind of item (a folder's too).
+constexpr uint8_t kUnmarkDeleted = 0, kMarkDeleted = 1, kDeleteForGood = 2;
+// How long a move may take to reach the window (less than the modal
+// watchdog's patience).
+constexpr int kMoveWaitMs = 30000;
 
 inline std::string WalkPointer(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 inline QString WalkCaption(const QAction* action) { return walk::Caption(action); }
@@ -492,6 +497,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     hostile.Mode = HostileModeName(mode);
     hostile.Boxed = std::move(boxed);
     hostile.Tells = [](QDialog& form) { return TellsWhatWent(form); };
+    hostile.Answer = [](QDialog& form) { return AnswerLogon(form); };
     switch (mode) {
       case THostileMode::ConnectionDrops:
         hostile.Move = [this] { return DropConnection(); };
@@ -503,7 +509,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
         break;
       case THostileMode::ProjectDeleted:
         hostile.Move = [this] { return DeleteProjectElsewhere(); };
-        hostile.Mend = [this] { NewWalkedProject(); };
+        hostile.Mend = [this] { MendWalkedProject(); };
         break;
     }
     return hostile;
@@ -535,32 +541,43 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   // What a command may show once the world moved: the message that says
   // what went, or the logon a lost connection asks for.
   static bool TellsWhatWent(QDialog& form) {
-    if (form.inherits("TLogonForm")) return true;
+    // (The logon comes with the offer of a new project.)
+    if (form.inherits("TLogonForm") || form.inherits("TNewProjectWizForm")) return true;
     auto* box = qobject_cast<QMessageBox*>(&form);
     if (!box) return false;
     const QString text = box->text();
-    return text.contains("was deleted by another user") || text.contains("connection was lost", Qt::CaseInsensitive);
+    return text.contains("was deleted by another user") || text.contains("connection was lost", Qt::CaseInsensitive) ||
+           // The time check asks no record of the session (and finds no time server here).
+           text.startsWith("Time difference could not be calculated");
   }
   // The window's connection closes; true once its session has ended (the
   // client let its lists go).
   bool DropConnection() {
+    const TBrowserClient& client = *Window->Client();
+    const uint32_t serial = client.SessionSerial();
     if (TRPC* connection = Window->Connection()) connection->Disconnect();
-    return RunUntil([&] { return !Window->Client()->SessionOpen() && State() != csLoggedOn; });
+    // (The logon it asks for may be answered meanwhile: a new session.)
+    return ProcessMessagesUntil([&] { return !client.SessionOpen() || client.SessionSerial() != serial; },
+                                kMoveWaitMs);
   }
-  // The user logs on again; the walked project opens again.
-  void LogOnAgain() {
-    ClearModalAnswers();
-    AnswerNextModal([](QDialog& dialog) {
-      auto* form = qobject_cast<TLogonForm*>(&dialog);
-      if (!form) return static_cast<int>(QDialog::Rejected);
+  // The logon a lost connection asks for (turned down, it would end the
+  // program) is filled in as the user does; the offer after it turned down.
+  static std::optional<int> AnswerLogon(QDialog& dialog) {
+    if (auto* form = qobject_cast<TLogonForm*>(&dialog)) {
       form->SetLocal(true);
       form->SetUserName("admin");
       form->editPassword->setText("secret");
       return static_cast<int>(QDialog::Accepted);
-    });
-    // The after-logon wizard, when it comes, is turned down.
-    AnswerNextModal(QDialog::Rejected);
-    Window->ConnectionStep(crChangeLogon, 0, {});
+    }
+    if (qobject_cast<TNewProjectWizForm*>(&dialog)) return static_cast<int>(QDialog::Rejected);
+    return std::nullopt;
+  }
+  // The user logs on again (when the logon was not asked for yet, it is
+  // now); the walked project opens again.
+  void LogOnAgain() {
+    ClearModalAnswers();
+    for (int i = 0; i < 3; ++i)
+      AnswerNextModal([](QDialog& dialog) { return AnswerLogon(dialog).value_or(QDialog::Rejected); });
     EXPECT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->CurrentProjectId() != 0; }))
         << "logged on again";
     ClearModalAnswers();
@@ -574,41 +591,75 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     for (int i = 0; list && i < list->Count(); ++i) ids.push_back(list->GetItem(i)->Id);
     return ids;
   }
+  // The rows of a bookmark list that are bookmarks (a bookmark deleted for
+  // good stays a row of the project's visits).
+  static int Bookmarked(const TEnumBookmarks2* list) {
+    int bookmarked = 0;
+    for (int i = 0; list && i < list->Count(); ++i) bookmarked += (list->GetItem(i)->Status & kBookmarked) != 0;
+    return bookmarked;
+  }
   // The user's other session deletes the open project's items for good;
-  // true once the window's lists have let them go.
+  // true once the window's lists have let them go. (Records that reach the
+  // window meanwhile are deleted as they come.)
   bool DeleteItemsElsewhere() {
-    const TProjectLists* lists = Window->OpenProjectLists();
-    if (!lists) return false;
+    if (!Window->OpenProjectLists()) return false;
     TBrowserClient& client = *Window->Client();
     Other.Api.OpenProject(Project, 0x02);
-    if (auto ids = IdsOf(lists->Bookmarks); !ids.empty())
-      Other.Api.BookmarkDeletePend(Project, PackIds(ids), kDeleteForGood);
-    if (auto ids = IdsOf(lists->Snippets); !ids.empty()) Other.Api.SnippetDelete(Project, PackIds(ids), kDeleteForGood);
-    if (auto ids = IdsOf(lists->Resources); !ids.empty())
-      Other.Api.ResourceDeletePend(Project, PackIds(ids), kDeleteForGood);
-    if (auto ids = IdsOf(lists->ForumPosts); !ids.empty())
-      Other.Api.ForumPostDelete(Project, PackIds(ids), kDeleteForGood);
-    if (auto ids = IdsOf(&client.Tours); !ids.empty()) Other.Api.ToursDelete(Project, PackIds(ids), kDeleteForGood);
-    if (auto ids = IdsOf(&client.Tasks); !ids.empty()) Other.Api.TodoDelete(PackIds(ids), kDeleteForGood);
-    return Other.Sync() && RunUntil([&] {
-             const TProjectLists* now = Window->OpenProjectLists();
-             auto empty = [](const auto* list) { return !list || list->Count() == 0; };
-             return !now || (empty(now->Bookmarks) && empty(now->Snippets) && empty(now->Resources) &&
-                              empty(now->ForumPosts) && client.Tours.Count() == 0 && client.Tasks.Count() == 0);
-           });
+    // The ids sent, by kind (each kind counts its own ids).
+    std::map<int, std::set<int32_t>> sent;
+    bool sending = false;
+    auto fresh = [&sent, &sending](int kind, std::vector<int32_t> ids) {
+      std::erase_if(ids, [&](int32_t id) { return !sent[kind].insert(id).second; });
+      sending = sending || !ids.empty();
+      return ids;
+    };
+    auto count = [](const auto* list) { return list ? list->Count() : 0; };
+    // What is left, sending the deletes of what was not sent yet.
+    auto left = [&] {
+      const TProjectLists* now = Window->OpenProjectLists();
+      if (!now) return std::string();
+      if (auto ids = fresh(0, IdsOf(now->Bookmarks)); !ids.empty())
+        Other.Api.BookmarkDeletePend(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(1, IdsOf(now->Snippets)); !ids.empty())
+        Other.Api.SnippetDelete(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(2, IdsOf(now->Resources)); !ids.empty())
+        Other.Api.ResourceDeletePend(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(3, IdsOf(now->ForumPosts)); !ids.empty())
+        Other.Api.ForumPostDelete(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(4, IdsOf(&client.Tours)); !ids.empty())
+        Other.Api.ToursDelete(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(5, IdsOf(&client.Tasks)); !ids.empty()) Other.Api.TodoDelete(PackIds(ids), kDeleteForGood);
+      if (sending) {
+        sending = false;
+        Other.Sync();
+      }
+      const int counts[] = {Bookmarked(now->Bookmarks), count(now->Snippets), count(now->Resources),
+                            count(now->ForumPosts), client.Tours.Count(), client.Tasks.Count()};
+      std::string text;
+      for (int n : counts) text += std::to_string(n) + " ";
+      return text == "0 0 0 0 0 0 " ? std::string() : text;
+    };
+    const bool gone = ProcessMessagesUntil([&] { return left().empty(); }, kMoveWaitMs);
+    EXPECT_TRUE(gone) << "left (bookmarks, snippets, resources, forum posts, tours, tasks): " << left();
+    return gone;
   }
-  // The user's other session deletes the open project for good; true once
-  // the window has let it go.
+  // The user's other session deletes the open project's items and marks
+  // the project deleted; true once the window has heard of both.
   bool DeleteProjectElsewhere() {
-    const int32_t gone = Project;
-    Other.Api.FolderDelete(gone, kDeleteForGood);
-    return Other.Sync() && RunUntil([&] { return Window->CurrentProjectId() != gone; });
+    if (!DeleteItemsElsewhere()) return false;
+    Other.Api.FolderDelete(Project, kMarkDeleted);
+    const TEnumFolders2& folders = Window->Client()->Folders;
+    const bool marked = Other.Sync() && ProcessMessagesUntil([&] {
+      const TEnumFolder* folder = folders.FindById(Project);
+      return !folder || folder->IsDeleted();
+    }, kMoveWaitMs);
+    EXPECT_TRUE(marked) << "the project's mark reached the window";
+    return marked;
   }
-  // A walked project in place of the deleted one, with the same items, open in the window.
-  void NewWalkedProject() {
-    Project = Other.NewProject("Walked again " + std::to_string(++fProjectsMade));
-    ASSERT_GT(Project, 0);
-    ASSERT_TRUE(OpenProject(Project));
+  // The walked project unmarked, its items made again.
+  void MendWalkedProject() {
+    Other.Api.FolderDelete(Project, kUnmarkDeleted);
+    EXPECT_TRUE(Other.Sync());
     MakeItems();
   }
 
@@ -619,9 +670,6 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   int32_t Project = 0, ResourceId = 0, MarkId = 0;
   int Loads = 0;
   std::vector<std::string> Seams, Dialogs;
-
- private:
-  int fProjectsMade = 0;
 };
 
 // The walked project with its items in the shown window, and the walk that
