@@ -516,22 +516,27 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   }
   // The boxed items the hostile pass presses: not those that end the
   // session, the program or the server (their own tests move the world
-  // under them).
+  // under them), nor the blocking of an address, which answered Yes
+  // blocks the walk's own pages.
   static std::set<std::string> HostileItems(const std::set<std::string>& boxed) {
-    static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Server console"};
+    static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Server console",
+                                          "Block this URL..."};
     std::set<std::string> items;
     for (const std::string& path : boxed) {
       bool spared = false;
-      for (const char* start : kSpared) spared = spared || path.rfind(start, 0) == 0;
+      for (const char* part : kSpared) spared = spared || path.find(part) != std::string::npos;
       if (!spared) items.insert(path);
     }
     return items;
   }
-  // The hostile pass's outcome: the world moved under boxes, and nothing
-  // but the telling boxes came after; how many, for the record.
+  // The hostile pass's outcome: the world moved under boxes and reached the
+  // window each time (the rest of the check is that the program lives and
+  // the sanitizers say nothing); how many, and the boxes other than the
+  // telling ones that came after a move, for the record.
   void ExpectHostileWalk(const walk::TCommandWalk& walk, const char* prefix) {
-    std::printf("HOSTILE %s %s boxes=%d told=%d\n", prefix, walk.HostileModeName().c_str(), walk.MovedBoxes,
-                walk.ToldBoxes);
+    for (const std::string& box : walk.AfterMove) std::printf("HOSTILE after the move: %s\n", box.c_str());
+    std::printf("HOSTILE %s %s boxes=%d told=%d other=%zu\n", prefix, walk.HostileModeName().c_str(),
+                walk.MovedBoxes, walk.ToldBoxes, walk.AfterMove.size());
     std::fflush(stdout);
     EXPECT_GT(walk.MovedBoxes, 0) << "the world moved under no box";
     std::string faults;
