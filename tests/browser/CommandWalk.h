@@ -404,6 +404,9 @@ struct THostile {
   // connection asks for); none: answered as the others.
   std::function<std::optional<int>(QDialog& form)> Answer;
   std::set<std::string> Boxed;
+  // Boxed items whose fault under the moving world another change mends
+  // (the start of the path -> what mends it): passed over for now.
+  std::map<std::string, std::string> Awaited;
 };
 
 class TCommandWalk {
@@ -480,7 +483,17 @@ class TCommandWalk {
 
   // A hostile walk passes over the items that open no box, and over the
   // surfaces that hold none.
-  bool PassesOver(const std::string& path) const { return fHostile && !fHostile->Boxed.count(path); }
+  bool PassesOver(const std::string& path) const {
+    if (!fHostile) return false;
+    if (!fHostile->Boxed.count(path)) return true;
+    for (const auto& [start, by] : fHostile->Awaited)
+      if (path.rfind(start, 0) == 0) {
+        std::printf("HOSTILE %s awaited: %s (%s)\n", fHostile->Mode.c_str(), path.c_str(), by.c_str());
+        std::fflush(stdout);
+        return true;
+      }
+    return false;
+  }
   bool PassesOverAllOf(const std::string& prefix) const {
     if (!fHostile) return false;
     for (const std::string& path : fHostile->Boxed)
@@ -1113,10 +1126,9 @@ class TCommandWalk {
     HideNewWindows(windows);
     ClearModalAnswers();
     TOutcome outcome{path, fMoved ? TKind::Works : TKind::Silent, fMoved ? "(the world moved)" : "", {}};
-    if (fMoved) {
-      fHostile->Mend();
-      ClearModalAnswers();
-    }
+    // (A box the item's late work shows meanwhile, an export's end, is
+    // answered as in the walk's own steps.)
+    if (fMoved) Guarded(fHostile->Mend);
     return outcome;
   }
 

@@ -243,9 +243,14 @@ void OpenMessageBox(QMessageBox* box) {
 
 int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
                THelpContext helpContext) {
-  TMessageForm box(text, type, buttons);
-  box.SetHelpContext(helpContext);
-  return RunModal(&box);
+  // The box's owner is the top-most window, which a lost connection may
+  // free while the box is open, and its children with it: the box lives on
+  // the heap and is freed here only when it outlived its loop.
+  QPointer<TMessageForm> box = new TMessageForm(text, type, buttons);
+  box->SetHelpContext(helpContext);
+  const int result = RunModal(box.data());
+  delete box.data();
+  return result;
 }
 
 std::string ExceptionMessageText(const std::string& message) {

@@ -89,6 +89,16 @@ constexpr const char* kWalkPageB = "http://fake.test/walk-b";
 // project; or it does so and marks the project itself deleted (the server
 // deletes no project for good while a session holds it open).
 enum class THostileMode { ConnectionDrops, ItemsDeleted, ProjectDeleted };
+// The items whose fault under the moving world another change mends, by
+// the start of their walk path: the hostile pass leaves them out until then.
+struct THostileAwaited {
+  THostileMode Mode;
+  const char* Start;
+  const char* By;
+};
+inline const std::vector<THostileAwaited> kHostileAwaited = {
+};
+
 inline const char* HostileModeName(THostileMode mode) {
   switch (mode) {
     case THostileMode::ConnectionDrops: return "ConnectionDrops";
@@ -496,6 +506,8 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     walk::THostile hostile;
     hostile.Mode = HostileModeName(mode);
     hostile.Boxed = std::move(boxed);
+    for (const THostileAwaited& awaited : kHostileAwaited)
+      if (awaited.Mode == mode) hostile.Awaited[awaited.Start] = awaited.By;
     hostile.Tells = [](QDialog& form) { return TellsWhatWent(form); };
     hostile.Answer = [](QDialog& form) { return AnswerLogon(form); };
     switch (mode) {
