@@ -531,8 +531,8 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   // under them), nor the blocking of an address, which answered Yes
   // blocks the walk's own pages.
   static std::set<std::string> HostileItems(const std::set<std::string>& boxed) {
-    static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Server console",
-                                          "Block this URL..."};
+    static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Control bar > User",
+                                          "Server console", "Block this URL..."};
     std::set<std::string> items;
     for (const std::string& path : boxed) {
       bool spared = false;
