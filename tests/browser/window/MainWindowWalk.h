@@ -529,10 +529,12 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   // The boxed items the hostile pass presses: not those that end the
   // session, the program or the server (their own tests move the world
   // under them), nor the blocking of an address, which answered Yes
-  // blocks the walk's own pages.
+  // blocks the walk's own pages, nor the export dialog's OK, whose export
+  // ends later with a box of its own that takes the answer the dialog walk
+  // queued for the dialog's next opening.
   static std::set<std::string> HostileItems(const std::set<std::string>& boxed) {
     static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Control bar > User",
-                                          "Server console", "Block this URL..."};
+                                          "Server console", "Block this URL...", "Export Project > OK"};
     std::set<std::string> items;
     for (const std::string& path : boxed) {
       bool spared = false;
