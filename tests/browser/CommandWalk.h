@@ -1100,7 +1100,8 @@ class TCommandWalk {
       ++MovedBoxes;
       std::printf("HOSTILE %s: %s\n", fHostile->Mode.c_str(), fItem.c_str());
       std::fflush(stdout);
-      if (!arrived) HostileFaults.push_back(fItem + ": the change did not reach the window while " + Shown(&form) + " was open");
+      if (!arrived)
+        HostileFaults.push_back(fItem + ": the change did not reach the window while " + Shown(&form) + " was open");
       return;
     }
     if (fHostile->Tells(form)) {

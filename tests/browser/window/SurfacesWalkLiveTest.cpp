@@ -496,13 +496,19 @@ using SurfacesWalkHostileLive = THostileWalkTest<SurfacesWalkLive>;
 
 }  // namespace
 
-TEST_F(SurfacesWalkLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) { ThePageMenuOnALinkAPictureASelectionAndAFrame(); }
+TEST_F(SurfacesWalkLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
+  ThePageMenuOnALinkAPictureASelectionAndAFrame();
+}
 TEST_F(SurfacesWalkLive, TheProjectOrganizersPanesAndTheirButtons) { TheProjectOrganizersPanesAndTheirButtons(); }
 TEST_F(SurfacesWalkLive, TheExplorerBarsTrees) { TheExplorerBarsTrees(); }
 TEST_F(SurfacesWalkLive, TheToolbarTheControlBarAndTheStatusBar) { TheToolbarTheControlBarAndTheStatusBar(); }
 
-TEST_P(SurfacesWalkHostileLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) { ThePageMenuOnALinkAPictureASelectionAndAFrame(); }
-TEST_P(SurfacesWalkHostileLive, TheProjectOrganizersPanesAndTheirButtons) { TheProjectOrganizersPanesAndTheirButtons(); }
+TEST_P(SurfacesWalkHostileLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
+  ThePageMenuOnALinkAPictureASelectionAndAFrame();
+}
+TEST_P(SurfacesWalkHostileLive, TheProjectOrganizersPanesAndTheirButtons) {
+  TheProjectOrganizersPanesAndTheirButtons();
+}
 TEST_P(SurfacesWalkHostileLive, TheExplorerBarsTrees) { TheExplorerBarsTrees(); }
 TEST_P(SurfacesWalkHostileLive, TheToolbarTheControlBarAndTheStatusBar) { TheToolbarTheControlBarAndTheStatusBar(); }
 

@@ -681,6 +681,8 @@ TEST_F(TabsAndNotesWalkLive, TheServerConsoleAndTheNewDocumentDialog) { TheServe
 TEST_P(TabsAndNotesWalkHostileLive, TheDocumentViewerAndEditorTabs) { TheDocumentViewerAndEditorTabs(); }
 TEST_P(TabsAndNotesWalkHostileLive, TheSnippetBoxAndItsMenus) { TheSnippetBoxAndItsMenus(); }
 TEST_P(TabsAndNotesWalkHostileLive, TheStickyNoteOfATaskGivenToTheUser) { TheStickyNoteOfATaskGivenToTheUser(); }
-TEST_P(TabsAndNotesWalkHostileLive, TheServerConsoleAndTheNewDocumentDialog) { TheServerConsoleAndTheNewDocumentDialog(); }
+TEST_P(TabsAndNotesWalkHostileLive, TheServerConsoleAndTheNewDocumentDialog) {
+  TheServerConsoleAndTheNewDocumentDialog();
+}
 
 INSTANTIATE_TEST_SUITE_P(Hostile, TabsAndNotesWalkHostileLive, testing::ValuesIn(kHostileModes), HostileTestName);

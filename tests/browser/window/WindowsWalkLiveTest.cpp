@@ -442,12 +442,16 @@ using WindowsWalkHostileLive = THostileWalkTest<WindowsWalkLive>;
 
 TEST_F(WindowsWalkLive, TheRoamrecorderAndDomainsift) { TheRoamrecorderAndDomainsift(); }
 TEST_F(WindowsWalkLive, TheProjectManager) { TheProjectManager(); }
-TEST_F(WindowsWalkLive, TheToDoListCollaborationFindPathferretAndBriefcase) { TheToDoListCollaborationFindPathferretAndBriefcase(); }
+TEST_F(WindowsWalkLive, TheToDoListCollaborationFindPathferretAndBriefcase) {
+  TheToDoListCollaborationFindPathferretAndBriefcase();
+}
 TEST_F(WindowsWalkLive, TheDialogsOfTheMainMenu) { TheDialogsOfTheMainMenu(); }
 
 TEST_P(WindowsWalkHostileLive, TheRoamrecorderAndDomainsift) { TheRoamrecorderAndDomainsift(); }
 TEST_P(WindowsWalkHostileLive, TheProjectManager) { TheProjectManager(); }
-TEST_P(WindowsWalkHostileLive, TheToDoListCollaborationFindPathferretAndBriefcase) { TheToDoListCollaborationFindPathferretAndBriefcase(); }
+TEST_P(WindowsWalkHostileLive, TheToDoListCollaborationFindPathferretAndBriefcase) {
+  TheToDoListCollaborationFindPathferretAndBriefcase();
+}
 TEST_P(WindowsWalkHostileLive, TheDialogsOfTheMainMenu) { TheDialogsOfTheMainMenu(); }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, WindowsWalkHostileLive, testing::ValuesIn(kHostileModes), HostileTestName);
