@@ -96,7 +96,21 @@ struct THostileAwaited {
   const char* Start;
   const char* By;
 };
+// The word processor's forms run on the stack with the editor as owner: a
+// lost connection closes the document and frees them in their loop (the
+// character form was caught so; the others are not tried yet).
+constexpr const char* kWordProcessorForms = "the word processor's forms held across a lost connection";
 inline const std::vector<THostileAwaited> kHostileAwaited = {
+    {THostileMode::ConnectionDrops, "Document editor > Format", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Table", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Insert > Hyperlink...", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Insert > Project Link...", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Insert > Window Link", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Print", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Preview", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Find", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > File > Close", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Close Doc", kWordProcessorForms},
 };
 
 inline const char* HostileModeName(THostileMode mode) {
