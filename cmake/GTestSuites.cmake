@@ -8,9 +8,12 @@
 # gtest_discover_tests lists tests, so a new suite needs no configure run.
 set(CV_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListGTestSuites.cmake)
 
-# Suites whose tests take minutes each (whole walks of the windows) run a
-# process per test instead, side by side.
-set(CV_GTEST_SUITES_BY_TEST SurfacesWalkLive WindowsWalkLive TabsAndNotesWalkLive WindowDropsLive)
+# Suites whose tests take minutes each (whole walks of the windows, and
+# their hostile passes, a test per way the world moves) run a process per
+# test instead, side by side.
+set(CV_GTEST_SUITES_BY_TEST SurfacesWalkLive WindowsWalkLive TabsAndNotesWalkLive WindowDropsLive
+  Hostile/MenuWalkHostileLive Hostile/SurfacesWalkHostileLive Hostile/WindowsWalkHostileLive
+  Hostile/TabsAndNotesWalkHostileLive)
 
 # Window tests (whole windows against a real server) run a suite to a test:
 # each takes a minute or more, and the sanitizer phase of the test command

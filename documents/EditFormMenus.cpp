@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolButton>
 #include <functional>
 
@@ -196,8 +197,10 @@ void TEditForm::BuildMainMenu() {
   mainMenu->addMenu(insert);
   connect(insert, &QMenu::aboutToShow, this, &TEditForm::PrepareInsertMenu);
   AddItem(insert, "&Image...", "Insert an image from file (e.g. BMP, TIF, WMF, JPG)", [this] {
+    // A lost connection may close the document while the file is chosen.
+    const QPointer<TEditForm> alive(this);
     InsertImage();
-    TX->Refresh();
+    if (alive) TX->Refresh();
   });
   // Embedded objects do not exist in these documents.
   QAction* oleObject =

@@ -28,6 +28,10 @@ PROGRAMS="browser_tests collab_tests documents_tests"
 # The window tests' names; cmake/GTestSuites.cmake keeps the suites of these
 # names a test each (it batches the others), so that they can be picked here.
 TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
+# The hostile pass of the command walks (Hostile/...WalkHostileLive: only
+# the items that open a box, with the connection dropped or the project's
+# items deleted under each box) runs here, where a freed record read after
+# the box is reported.
 # Window tests left to the optimised build's CTest phase: the command walks,
 # which try every command of a window one after another, and the tests that
 # push thousands of records or keys through a window. Without optimisation

@@ -18,6 +18,12 @@
 // Outcomes are kept and printed with a prefix; the items that are neither
 // (silent, greyed without a rule or table entry, or out of reach) are the
 // problems the caller expects to be none.
+//
+// The hostile pass walks the same surfaces with the world moving under the
+// boxes (see THostile): only the items that open a box are pressed, and
+// what must hold is what is left when nothing can be relied on: no crash,
+// no sanitizer report, and after the move no box but the one that tells
+// what went.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,6 +62,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +72,7 @@
 #include "platform/Paths.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/GreyedForGood.h"
+#include "ui/forms/ModalAnswerHook.h"
 #include "ui/forms/SeamRecorder.h"
 
 // What the desktop was asked to open (files, folders, web and mail addresses).
@@ -378,12 +387,51 @@ inline std::vector<QAbstractButton*> ButtonsOf(QWidget* window) {
   return buttons;
 }
 
+// The world moving under the walk's boxes: before the first box an item
+// opens is answered, Move makes the world move (the connection drops,
+// another session deletes) and waits until the window has heard of it;
+// the box is then answered Yes, else OK (a form is accepted) as a user
+// would, and once the item has ended, Mend brings the world back for the
+// next item. Boxed holds the paths of the items that open a box (the plain
+// walk checks that list), the only ones pressed.
+struct THostile {
+  std::string Mode;
+  std::function<bool()> Move;
+  std::function<void()> Mend;
+  // Whether a form shown after the move only tells what went.
+  std::function<bool(QDialog& form)> Tells;
+  // The answer to a form the move itself brings (the logon a lost
+  // connection asks for); none: answered as the others.
+  std::function<std::optional<int>(QDialog& form)> Answer;
+  std::set<std::string> Boxed;
+  // Boxed items whose fault under the moving world another change mends
+  // (the start of the path -> what mends it): passed over for now.
+  std::map<std::string, std::string> Awaited;
+};
+
 class TCommandWalk {
  public:
   explicit TCommandWalk(TWalkDesktop& desktop) : fDesktop(desktop) {
     seam::SetSeamRecorder([this](const std::string& name) { fSeams.push_back(name); });
   }
-  ~TCommandWalk() { seam::SetSeamRecorder({}); }
+  ~TCommandWalk() {
+    seam::SetSeamRecorder({});
+    if (fHostile) SetModalAnswerHook({});
+  }
+
+  // Makes this a hostile walk (see THostile).
+  void MakeHostile(THostile hostile) {
+    fHostile = std::make_unique<THostile>(std::move(hostile));
+    SetModalAnswerHook([this](QDialog& form) { OnHostileBox(form); });
+  }
+  bool Hostile() const { return fHostile != nullptr; }
+  std::string HostileModeName() const { return fHostile ? fHostile->Mode : std::string(); }
+  // The boxes the world moved under, and the boxes shown after a move
+  // that tell what went; what went wrong in the hostile pass, and the
+  // other boxes shown after a move (a command that needs nothing of what
+  // went goes on; the walk prints them).
+  int MovedBoxes = 0, ToldBoxes = 0;
+  std::vector<std::string> HostileFaults, AfterMove;
 
   // Facts the caller adds (the main window's page, its section ...).
   std::function<TFacts()> ExtraFacts;
@@ -433,10 +481,31 @@ class TCommandWalk {
     }
   }
 
+  // A hostile walk passes over the items that open no box, and over the
+  // surfaces that hold none.
+  bool PassesOver(const std::string& path) const {
+    if (!fHostile) return false;
+    if (!fHostile->Boxed.count(path)) return true;
+    for (const auto& [start, by] : fHostile->Awaited)
+      if (path.rfind(start, 0) == 0) {
+        std::printf("HOSTILE %s awaited: %s (%s)\n", fHostile->Mode.c_str(), path.c_str(), by.c_str());
+        std::fflush(stdout);
+        return true;
+      }
+    return false;
+  }
+  bool PassesOverAllOf(const std::string& prefix) const {
+    if (!fHostile) return false;
+    for (const std::string& path : fHostile->Boxed)
+      if (path.rfind(prefix, 0) == 0) return false;
+    return true;
+  }
+
   // ---- menus
 
   // Walks the menu the surface's action pops up and its submenus.
   void WalkMenu(const TSurface& surface) {
+    if (PassesOverAllOf(surface.Name + " > ")) return;
     Restore(surface);
     LearnNoise();
     WalkMenuAt(surface, {}, {});
@@ -446,6 +515,7 @@ class TCommandWalk {
 
   // Walks the buttons the function finds (after the surface's Restore) by clicks.
   void WalkButtons(const TSurface& surface, const std::function<std::vector<QAbstractButton*>()>& buttons) {
+    if (PassesOverAllOf(surface.Name + " > ")) return;
     Restore(surface);
     LearnNoise();
     std::vector<std::pair<std::string, std::string>> keys;  // object name or caption, caption
@@ -456,7 +526,7 @@ class TCommandWalk {
     }
     for (const auto& [key, caption] : keys) {
       const std::string path = surface.Name + " > " + caption;
-      if (surface.Elsewhere.count(key)) continue;
+      if (surface.Elsewhere.count(key) || PassesOver(path)) continue;
       Restore(surface);
       QAbstractButton* button = FindButton(buttons(), key);
       if (!button) {
@@ -488,6 +558,7 @@ class TCommandWalk {
 
   // Walks a window the user opens and keeps open while he works in it.
   void WalkWindow(const TWindowSurface& window) {
+    if (PassesOverAllOf(window.Name)) return;
     QPointer<QWidget> shown;
     Guarded([&] { shown = window.Open ? window.Open() : nullptr; });
     if (!shown) {
@@ -557,6 +628,7 @@ class TCommandWalk {
   // (the dialog opened again for each, every item answered inside its
   // loop), then the menus its views pop up.
   void WalkDialog(const TWindowSurface& dialog, const std::function<void()>& trigger) {
+    if (PassesOverAllOf(dialog.Name)) return;
     struct TButton {
       int Page;
       std::string PageName, Key, Caption;
@@ -600,7 +672,7 @@ class TCommandWalk {
     for (const TButton& button : buttons) {
       const std::string path = dialog.Name + (button.PageName.empty() ? "" : " > " + button.PageName + " page") +
                                " > " + button.Caption;
-      if (dialog.Elsewhere.count(button.Key)) continue;
+      if (dialog.Elsewhere.count(button.Key) || PassesOver(path)) continue;
       if (!button.Enabled) {
         Outcomes.push_back(Greyed(rules, path, button.Key, button.Hint, button.Caption));
         continue;
@@ -650,6 +722,7 @@ class TCommandWalk {
   // An item walked by the caller's own action (a status-bar panel, a page
   // link): what it did once done.
   void WalkAction(const std::string& path, const std::function<void()>& restore, const std::function<void()>& act) {
+    if (PassesOver(path)) return;
     Guarded(restore);
     Outcomes.push_back(Try(path, act));
   }
@@ -689,6 +762,10 @@ class TCommandWalk {
   // answer that changes least (Cancel, No, else OK), other forms rejected.
   void QueueDialogAnswers() {
     fDialogs.clear();
+    if (fHostile) {
+      QueueHostileAnswers();
+      return;
+    }
     for (int i = 0; i < 6; ++i)
       AnswerNextModal([this](QDialog& form) {
         std::string text = Shown(&form);
@@ -737,6 +814,7 @@ class TCommandWalk {
   // placeholders it reached.
   TOutcome Try(const std::string& path, const std::function<void()>& act) {
     if (std::getenv("CV_WALK_TRACE")) std::fprintf(stderr, "walking %s\n", path.c_str());
+    if (fHostile) return TryHostile(path, act);
     // Whatever is copied shows, also what the clipboard held already.
     QApplication::clipboard()->setText(kClipboardMark);
     const TFacts before = SettledFacts();
@@ -823,6 +901,7 @@ class TCommandWalk {
         Outcomes.push_back(Greyed(surface, itemPath, key, shown.Hint, shown.Caption.toStdString()));
         continue;
       }
+      if (shown.Submenu ? PassesOverAllOf(itemPath + " > ") : PassesOver(itemPath)) continue;
       if (shown.Submenu) {
         TMenuPath deeper = path;
         deeper.push_back(shown.Key);
@@ -985,9 +1064,81 @@ class TCommandWalk {
     return nullptr;
   }
 
+  // ---- the hostile pass
+
+  // Every form is answered as a user who goes on would: Yes, else OK, a
+  // form accepted (what the move brings as THostile::Answer says). A form
+  // that refuses its OK as it stands (a name to fill in) is cancelled; the
+  // boxes it shows to say why are its own, not the command's.
+  void QueueHostileAnswers() {
+    for (int i = 0; i < 6; ++i)
+      AnswerNextModal([this](QDialog& form) {
+        fDialogs.push_back(Shown(&form));
+        if (fHostile->Answer)
+          if (const std::optional<int> answer = fHostile->Answer(form)) return *answer;
+        if (auto* box = qobject_cast<QMessageBox*>(&form)) {
+          for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::Ok})
+            if (box->standardButtons() & button) return int(button);
+          return int(QDialog::Rejected);
+        }
+        QPointer<QDialog> held(&form);
+        fInFormAnswer = true;
+        form.done(QDialog::Accepted);
+        fInFormAnswer = false;
+        return int(held && held->isVisible() ? QDialog::Rejected : QDialog::Accepted);
+      });
+  }
+  // The hook before each scripted answer: the first box of an item has the
+  // world moved under it; each box after the move must tell what went.
+  void OnHostileBox(QDialog& form) {
+    if (!fArmed || fMoving || fInFormAnswer) return;
+    if (!fMoved) {
+      fMoving = true;
+      const bool arrived = fHostile->Move();
+      fMoving = false;
+      fMoved = true;
+      ++MovedBoxes;
+      std::printf("HOSTILE %s: %s\n", fHostile->Mode.c_str(), fItem.c_str());
+      std::fflush(stdout);
+      if (!arrived)
+        HostileFaults.push_back(fItem + ": the change did not reach the window while " + Shown(&form) + " was open");
+      return;
+    }
+    if (fHostile->Tells(form)) {
+      ++ToldBoxes;
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(&form);
+    AfterMove.push_back(fItem + ": " + Shown(&form) +
+                        (box ? " \"" + box->text().left(120).toStdString() + "\"" : std::string()));
+  }
+  // The item with the world moving under its first box; once it has ended
+  // (what it started as well), the world is brought back.
+  TOutcome TryHostile(const std::string& path, const std::function<void()>& act) {
+    const std::set<QWidget*> windows = ShownWindows();
+    fItem = path;
+    fMoved = false;
+    fArmed = true;
+    QueueHostileAnswers();
+    act();
+    SettledFacts();
+    fArmed = false;
+    CloseMenus();
+    HideNewWindows(windows);
+    ClearModalAnswers();
+    TOutcome outcome{path, fMoved ? TKind::Works : TKind::Silent, fMoved ? "(the world moved)" : "", {}};
+    // (A box the item's late work shows meanwhile, an export's end, is
+    // answered as in the walk's own steps.)
+    if (fMoved) Guarded(fHostile->Mend);
+    return outcome;
+  }
+
   TWalkDesktop& fDesktop;
   std::vector<std::string> fSeams, fDialogs;
   std::set<std::string> fNoise;
+  std::unique_ptr<THostile> fHostile;
+  std::string fItem;
+  bool fArmed = false, fMoving = false, fMoved = false, fInFormAnswer = false;
 };
 
 // The walk's problems are none but those another change mends (the
@@ -1024,6 +1175,20 @@ inline void ExpectOnlyAwaitedProblems(const TCommandWalk& walk, const char* pref
     for (const TOutcome& outcome : walk.Outcomes)
       if (outcome.Path.rfind(path, 0) == 0) walked.insert({path, by});
   ExpectOnlyAwaitedProblems(walk.Report(prefix), walked);
+}
+
+// The plain walk keeps the hostile pass's list of the items that open a
+// box (THostile::Boxed) whole: each item of this walk that opened a box is
+// on it. (An item on it that opens no box this time, as a late answer of
+// the server can make it, costs the hostile pass nothing.)
+inline void ExpectBoxedItemsListed(const TCommandWalk& walk, const std::set<std::string>& boxed) {
+  std::string missing;
+  for (const TOutcome& outcome : walk.Outcomes) {
+    bool opened = false;
+    for (const std::string& change : outcome.Changes) opened = opened || change.rfind("dialog ", 0) == 0;
+    if (opened && !boxed.count(outcome.Path)) missing += "\n    \"" + outcome.Path + "\",";
+  }
+  EXPECT_TRUE(missing.empty()) << "items that open a box, not on the hostile pass's list:" << missing;
 }
 
 }  // namespace walk

@@ -16,6 +16,7 @@
 #include "core/records/RecordCollection.h"
 #include "ui/forms/FormTextFit.h"
 #include "ui/forms/HtmlHelp.h"
+#include "ui/forms/ModalAnswerHook.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -23,6 +24,11 @@ namespace {
 std::deque<TModalAnswer>& Answers() {
   static std::deque<TModalAnswer> answers;
   return answers;
+}
+
+TModalAnswerHook& AnswerHook() {
+  static TModalAnswerHook hook;
+  return hook;
 }
 
 // The boxes OpenMessageBox showed that are not answered yet.
@@ -110,6 +116,12 @@ void ScheduleAnswer(QDialog* form) {
       form,
       [target, answer = std::move(answer)] {
         if (!target) return;
+        // A copy: the hook may be replaced while it runs the event loop.
+        if (TModalAnswerHook hook = AnswerHook()) {
+          hook(*target);
+          // The session's end may have closed the form meanwhile.
+          if (!target || !target->isVisible()) return;
+        }
         const int result = answer(*target);
         // An answer that clicked a button has closed the form itself.
         if (target && target->isVisible()) target->done(result);
@@ -199,6 +211,8 @@ void AnswerNextModal(int result) {
 
 void AnswerNextModal(TModalAnswer answer) { Answers().push_back(std::move(answer)); }
 
+void SetModalAnswerHook(TModalAnswerHook hook) { AnswerHook() = std::move(hook); }
+
 size_t ClearModalAnswers() {
   const size_t count = Answers().size();
   Answers().clear();
@@ -229,9 +243,14 @@ void OpenMessageBox(QMessageBox* box) {
 
 int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
                THelpContext helpContext) {
-  TMessageForm box(text, type, buttons);
-  box.SetHelpContext(helpContext);
-  return RunModal(&box);
+  // The box's owner is the top-most window, which a lost connection may
+  // free while the box is open, and its children with it: the box lives on
+  // the heap and is freed here only when it outlived its loop.
+  QPointer<TMessageForm> box = new TMessageForm(text, type, buttons);
+  box->SetHelpContext(helpContext);
+  const int result = RunModal(box.data());
+  delete box.data();
+  return result;
 }
 
 std::string ExceptionMessageText(const std::string& message) {

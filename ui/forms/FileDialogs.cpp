@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
+#include <memory>
 #include <fmt/format.h>
 
 #include "core/FileUtils.h"
@@ -111,12 +112,19 @@ namespace {
 
 bool ChooseFile(const TFileDialogOptions& options, bool save, std::string& path, QWidget* owner,
                 int* filterIndex = nullptr) {
-  TFileDialog dialog(options, save, owner ? owner : DialogOwner());
-  if (RunModal(&dialog) != QDialog::Accepted) return false;
-  const QString file = TypedFile(dialog);
+  // The owner may be freed while the dialog is open (a lost connection
+  // closes the document the file was asked for), and frees its children:
+  // the dialog lives on the heap, and gone with its owner it chose nothing.
+  QPointer<TFileDialog> shown = new TFileDialog(options, save, owner ? owner : DialogOwner());
+  const int result = RunModal(shown.data());
+  if (!shown) return false;
+  const std::unique_ptr<TFileDialog> dialog(shown.data());
+  if (result != QDialog::Accepted) return false;
+  const QString file = TypedFile(*dialog);
   if (file.isEmpty()) return false;
   path = file.toStdString();
-  if (filterIndex) *filterIndex = std::max(0, static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
+  if (filterIndex)
+    *filterIndex = std::max(0, static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())));
   return true;
 }
 

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@
 #include "core/records/ToDoListItem.h"
 #include "documents/TxwFile.h"
 #include "documents/exchange/EditResourceLiveFixture.h"
+#include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
 #include "workspace/HistoryLiveServer.h"
 
@@ -80,6 +82,50 @@ using walk::TMenuPath;
 
 constexpr const char* kWalkPageA = "http://fake.test/walk-a";
 constexpr const char* kWalkPageB = "http://fake.test/walk-b";
+
+// How the hostile pass moves the world under the walk's boxes: the window's
+// connection drops; another session of the user deletes for good every
+// bookmark, snippet, resource, tour, task and forum topic of the open
+// project; or it does so and marks the project itself deleted (the server
+// deletes no project for good while a session holds it open).
+enum class THostileMode { ConnectionDrops, ItemsDeleted, ProjectDeleted };
+// The items whose fault under the moving world another change mends, by
+// the start of their walk path: the hostile pass leaves them out until then.
+struct THostileAwaited {
+  THostileMode Mode;
+  const char* Start;
+  const char* By;
+};
+// The word processor's forms run on the stack with the editor as owner: a
+// lost connection closes the document and frees them in their loop (the
+// character form was caught so; the others are not tried yet).
+constexpr const char* kWordProcessorForms = "the word processor's forms held across a lost connection";
+inline const std::vector<THostileAwaited> kHostileAwaited = {
+    {THostileMode::ConnectionDrops, "Document editor > Format", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Table", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Insert > Hyperlink...", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Insert > Project Link...", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Insert > Window Link", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Print", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Preview", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Find", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > File > Close", kWordProcessorForms},
+    {THostileMode::ConnectionDrops, "Document editor > Close Doc", kWordProcessorForms},
+};
+
+inline const char* HostileModeName(THostileMode mode) {
+  switch (mode) {
+    case THostileMode::ConnectionDrops: return "ConnectionDrops";
+    case THostileMode::ItemsDeleted: return "ItemsDeleted";
+    case THostileMode::ProjectDeleted: return "ProjectDeleted";
+  }
+  return "";
+}
+// The delete modes of every kind of item (a folder's too).
+constexpr uint8_t kUnmarkDeleted = 0, kMarkDeleted = 1, kDeleteForGood = 2;
+// How long a move may take to reach the window (less than the modal
+// watchdog's patience).
+constexpr int kMoveWaitMs = 30000;
 
 inline std::string WalkPointer(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 inline QString WalkCaption(const QAction* action) { return walk::Caption(action); }
@@ -138,18 +184,70 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   // topic "Walk topic", two bookmarks in the Scrapbook; and bob's bookmark
   // and visit (his bookmark in "Wider walks"), and his change of "Walk mark".
   void MakeContent() {
-    TBrowserClient& client = *Window->Client();
-    // A bookmark in the category named beside it when sent.
-    auto bookmarkOf = [](const char* url, const char* description) {
-      TEnumBookmark bookmark;
-      bookmark.Url = url;
-      bookmark.Description = description;
-      bookmark.Status = kBookmarked;
-      bookmark.CategoryId = -1;
-      return bookmark;
-    };
+    ASSERT_NO_FATAL_FAILURE(MakeItems());
+    // The Scrapbook holds a bookmark of its own.
+    const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
+    Other.Api.OpenProject(scrapbook, 0x02);
+    Other.Api.BookmarkProps(scrapbook, RecordText(BookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
+    Other.Api.BookmarkProps(scrapbook, RecordText(BookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
+    ASSERT_TRUE(Other.Sync());
     Other.Api.OpenProject(Project, 0x02);
-    TEnumBookmark bookmark = bookmarkOf(kWalkPageA, "Walk mark");
+    // Bob's change of the administrator's bookmark (sent below): its first
+    // and its last user differ.
+    TEnumBookmark changed;
+    {
+      const TEnumBookmarks2* bookmarks = Session().Projects()->Switch.Lists().Bookmarks;
+      const TEnumBookmark* mark = bookmarks ? bookmarks->FindById(MarkId) : nullptr;
+      ASSERT_NE(mark, nullptr);
+      changed.Id = mark->Id;
+      changed.Url = mark->Url;
+      changed.Description = mark->Description;
+      changed.Status = mark->Status;
+      changed.CategoryId = mark->CategoryId;
+      changed.Measures = mark->Measures;
+      changed.Keywords = "walking";
+    }
+    TBrowserClient& client = *Window->Client();
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    // A second user's bookmark and visit: the views' user filters have someone to tell apart.
+    ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
+    ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+    for (uint8_t category = 0; category < pcCategoryCount; ++category)
+      ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
+    Bob.Api.OpenProject(Project, 0x02);
+    Bob.Api.BookmarkProps(Project, RecordText(BookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
+    TEnumURLs visited;
+    TEnumUrl* visit = visited.AddNew();
+    visit->Url = "http://fake.test/bobs-visit";
+    visit->Title = "Bob's visit";
+    visit->Time = NowUTC();
+    visit->Seconds = 5;
+    visit->Measures = {50, 40, 30, 20, 10};
+    Bob.Api.AddUrls(Project, testsupport::ListText(visited));
+    Bob.Api.BookmarkProps(Project, RecordText(changed), "", {});
+    ASSERT_TRUE(Bob.Sync());
+    ASSERT_TRUE(RunUntil([&] {
+      return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2 && lists.Bookmarks->Count() >= 2;
+    }));
+  }
+
+  // A bookmark in the category named beside it when sent.
+  static TEnumBookmark BookmarkOf(const char* url, const char* description) {
+    TEnumBookmark bookmark;
+    bookmark.Url = url;
+    bookmark.Description = description;
+    bookmark.Status = kBookmarked;
+    bookmark.CategoryId = -1;
+    return bookmark;
+  }
+
+  // The administrator's items of the walked project (MakeContent), made
+  // again when the hostile pass has deleted them: once the window's lists
+  // hold them, MarkId is "Walk mark"'s id and ResourceId "Walk notes"'s.
+  void MakeItems() {
+    TBrowserClient& client = *Window->Client();
+    Other.Api.OpenProject(Project, 0x02);
+    TEnumBookmark bookmark = BookmarkOf(kWalkPageA, "Walk mark");
     // Ratings that differ by rating mode.
     bookmark.Measures = {10, 20, 30, 40, 50};
     Other.Api.BookmarkProps(Project, RecordText(bookmark), "Walking", {});
@@ -172,15 +270,9 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     // Each category keeps an item when the walk moves the first one away.
     snippet.Caption = "Third walk quote";
     Other.Api.SnippetUpdate(Project, RecordText(snippet), "Walking");
-    const TEnumBookmark more = bookmarkOf("http://fake.test/walk-more", "More walking");
+    const TEnumBookmark more = BookmarkOf("http://fake.test/walk-more", "More walking");
     Other.Api.BookmarkProps(Project, RecordText(more), "Walking", {});
-    // The Scrapbook holds a bookmark of its own.
-    const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
-    Other.Api.OpenProject(scrapbook, 0x02);
-    Other.Api.BookmarkProps(scrapbook, RecordText(bookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
-    Other.Api.BookmarkProps(scrapbook, RecordText(bookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
     ASSERT_TRUE(Other.Sync());
-    Other.Api.OpenProject(Project, 0x02);
     const TProjectLists& lists = Session().Projects()->Switch.Lists();
     const TEnumBookmark* mark = nullptr;
     ASSERT_TRUE(RunUntil([&] {
@@ -189,19 +281,10 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
       return mark && lists.Snippets && lists.Snippets->Count() >= 2 && lists.Resources &&
              lists.Resources->Count() >= 2;
     }));
-    // Bob's change of the administrator's bookmark (sent below): its first
-    // and its last user differ.
-    TEnumBookmark changed;
-    changed.Id = mark->Id;
-    changed.Url = mark->Url;
-    changed.Description = mark->Description;
-    changed.Status = mark->Status;
-    changed.CategoryId = mark->CategoryId;
-    changed.Measures = mark->Measures;
-    changed.Keywords = "walking";
+    MarkId = mark->Id;
     TEnumTour tour;
     tour.Name = "Walk tour";
-    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText({changed.Id}));
+    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText({MarkId}));
     TToDoListItem task;
     task.Assignor = Other.UserId;
     task.Assignee = client.GetUserId();
@@ -222,26 +305,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     topic.Title = "Walk topic";
     Other.Api.ForumPostUpdate(Project, RecordText(topic), "");
     ASSERT_TRUE(Other.Sync());
-    // A second user's bookmark and visit: the views' user filters have someone to tell apart.
-    ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
-    ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "bobpw"));
-    for (uint8_t category = 0; category < pcCategoryCount; ++category)
-      ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
-    Bob.Api.OpenProject(Project, 0x02);
-    Bob.Api.BookmarkProps(Project, RecordText(bookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
-    TEnumURLs visited;
-    TEnumUrl* visit = visited.AddNew();
-    visit->Url = "http://fake.test/bobs-visit";
-    visit->Title = "Bob's visit";
-    visit->Time = NowUTC();
-    visit->Seconds = 5;
-    visit->Measures = {50, 40, 30, 20, 10};
-    Bob.Api.AddUrls(Project, testsupport::ListText(visited));
-    Bob.Api.BookmarkProps(Project, RecordText(changed), "", {});
-    ASSERT_TRUE(Bob.Sync());
-    ASSERT_TRUE(RunUntil([&] {
-      return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2 && lists.Bookmarks->Count() >= 2;
-    }));
+    ASSERT_TRUE(RunUntil([&] { return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2; }));
   }
 
   // What the main window shows beside its widgets: the page of the current
@@ -450,21 +514,206 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     return chosen;
   }
 
+  // ---- the world moving under the walk's boxes (walk::THostile)
+
+  walk::THostile HostileWorld(THostileMode mode, std::set<std::string> boxed) {
+    walk::THostile hostile;
+    hostile.Mode = HostileModeName(mode);
+    hostile.Boxed = std::move(boxed);
+    for (const THostileAwaited& awaited : kHostileAwaited)
+      if (awaited.Mode == mode) hostile.Awaited[awaited.Start] = awaited.By;
+    hostile.Tells = [](QDialog& form) { return TellsWhatWent(form); };
+    hostile.Answer = [](QDialog& form) { return AnswerLogon(form); };
+    switch (mode) {
+      case THostileMode::ConnectionDrops:
+        hostile.Move = [this] { return DropConnection(); };
+        hostile.Mend = [this] { LogOnAgain(); };
+        break;
+      case THostileMode::ItemsDeleted:
+        hostile.Move = [this] { return DeleteItemsElsewhere(); };
+        hostile.Mend = [this] { MakeItems(); };
+        break;
+      case THostileMode::ProjectDeleted:
+        hostile.Move = [this] { return DeleteProjectElsewhere(); };
+        hostile.Mend = [this] { MendWalkedProject(); };
+        break;
+    }
+    return hostile;
+  }
+  // The boxed items the hostile pass presses: not those that end the
+  // session, the program or the server (their own tests move the world
+  // under them), nor the blocking of an address, which answered Yes
+  // blocks the walk's own pages, nor the export dialog's OK, whose export
+  // ends later with a box of its own that takes the answer the dialog walk
+  // queued for the dialog's next opening.
+  static std::set<std::string> HostileItems(const std::set<std::string>& boxed) {
+    static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Control bar > User",
+                                          "Server console", "Block this URL...", "Export Project > OK"};
+    std::set<std::string> items;
+    for (const std::string& path : boxed) {
+      bool spared = false;
+      for (const char* part : kSpared) spared = spared || path.find(part) != std::string::npos;
+      if (!spared) items.insert(path);
+    }
+    return items;
+  }
+  // The hostile pass's outcome: the world moved under boxes and reached the
+  // window each time (the rest of the check is that the program lives and
+  // the sanitizers say nothing); how many, and the boxes other than the
+  // telling ones that came after a move, for the record.
+  void ExpectHostileWalk(const walk::TCommandWalk& walk, const char* prefix) {
+    for (const std::string& box : walk.AfterMove) std::printf("HOSTILE after the move: %s\n", box.c_str());
+    std::printf("HOSTILE %s %s boxes=%d told=%d other=%zu\n", prefix, walk.HostileModeName().c_str(),
+                walk.MovedBoxes, walk.ToldBoxes, walk.AfterMove.size());
+    std::fflush(stdout);
+    EXPECT_GT(walk.MovedBoxes, 0) << "the world moved under no box";
+    std::string faults;
+    for (const std::string& fault : walk.HostileFaults) faults += "\n  " + fault;
+    EXPECT_TRUE(walk.HostileFaults.empty()) << faults;
+  }
+  // What a command may show once the world moved: the message that says
+  // what went, or the logon a lost connection asks for.
+  static bool TellsWhatWent(QDialog& form) {
+    // (The logon comes with the offer of a new project.)
+    if (form.inherits("TLogonForm") || form.inherits("TNewProjectWizForm")) return true;
+    auto* box = qobject_cast<QMessageBox*>(&form);
+    if (!box) return false;
+    const QString text = box->text();
+    return text.contains("was deleted by another user") || text.contains("connection was lost", Qt::CaseInsensitive) ||
+           // The time check asks no record of the session (and finds no time server here).
+           text.startsWith("Time difference could not be calculated");
+  }
+  // The window's connection closes; true once its session has ended (the
+  // client let its lists go).
+  bool DropConnection() {
+    const TBrowserClient& client = *Window->Client();
+    const uint32_t serial = client.SessionSerial();
+    if (TRPC* connection = Window->Connection()) connection->Disconnect();
+    // (The logon it asks for may be answered meanwhile: a new session.)
+    return ProcessMessagesUntil([&] { return !client.SessionOpen() || client.SessionSerial() != serial; },
+                                kMoveWaitMs);
+  }
+  // The logon a lost connection asks for (turned down, it would end the
+  // program) is filled in as the user does; the offer after it turned down.
+  static std::optional<int> AnswerLogon(QDialog& dialog) {
+    if (auto* form = qobject_cast<TLogonForm*>(&dialog)) {
+      form->SetLocal(true);
+      form->SetUserName("admin");
+      form->editPassword->setText("secret");
+      return static_cast<int>(QDialog::Accepted);
+    }
+    if (qobject_cast<TNewProjectWizForm*>(&dialog)) return static_cast<int>(QDialog::Rejected);
+    return std::nullopt;
+  }
+  // The user logs on again (when the logon was not asked for yet, it is
+  // now); the walked project opens again.
+  void LogOnAgain() {
+    ClearModalAnswers();
+    for (int i = 0; i < 3; ++i)
+      AnswerNextModal([](QDialog& dialog) { return AnswerLogon(dialog).value_or(QDialog::Rejected); });
+    EXPECT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->CurrentProjectId() != 0; }))
+        << "logged on again";
+    ClearModalAnswers();
+    if (Window->CurrentProjectId() != Project) EXPECT_TRUE(OpenProject(Project));
+    EXPECT_TRUE(ShowsProject(Project));
+  }
+  // The ids of a list's records.
+  template <class TList>
+  static std::vector<int32_t> IdsOf(const TList* list) {
+    std::vector<int32_t> ids;
+    for (int i = 0; list && i < list->Count(); ++i) ids.push_back(list->GetItem(i)->Id);
+    return ids;
+  }
+  // The rows of a bookmark list that are bookmarks (a bookmark deleted for
+  // good stays a row of the project's visits).
+  static int Bookmarked(const TEnumBookmarks2* list) {
+    int bookmarked = 0;
+    for (int i = 0; list && i < list->Count(); ++i) bookmarked += (list->GetItem(i)->Status & kBookmarked) != 0;
+    return bookmarked;
+  }
+  // The user's other session deletes the open project's items for good;
+  // true once the window's lists have let them go. (Records that reach the
+  // window meanwhile are deleted as they come.)
+  bool DeleteItemsElsewhere() {
+    if (!Window->OpenProjectLists()) return false;
+    TBrowserClient& client = *Window->Client();
+    Other.Api.OpenProject(Project, 0x02);
+    // The ids sent, by kind (each kind counts its own ids).
+    std::map<int, std::set<int32_t>> sent;
+    bool sending = false;
+    auto fresh = [&sent, &sending](int kind, std::vector<int32_t> ids) {
+      std::erase_if(ids, [&](int32_t id) { return !sent[kind].insert(id).second; });
+      sending = sending || !ids.empty();
+      return ids;
+    };
+    auto count = [](const auto* list) { return list ? list->Count() : 0; };
+    // What is left, sending the deletes of what was not sent yet.
+    auto left = [&] {
+      const TProjectLists* now = Window->OpenProjectLists();
+      if (!now) return std::string();
+      if (auto ids = fresh(0, IdsOf(now->Bookmarks)); !ids.empty())
+        Other.Api.BookmarkDeletePend(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(1, IdsOf(now->Snippets)); !ids.empty())
+        Other.Api.SnippetDelete(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(2, IdsOf(now->Resources)); !ids.empty())
+        Other.Api.ResourceDeletePend(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(3, IdsOf(now->ForumPosts)); !ids.empty())
+        Other.Api.ForumPostDelete(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(4, IdsOf(&client.Tours)); !ids.empty())
+        Other.Api.ToursDelete(Project, PackIds(ids), kDeleteForGood);
+      if (auto ids = fresh(5, IdsOf(&client.Tasks)); !ids.empty()) Other.Api.TodoDelete(PackIds(ids), kDeleteForGood);
+      if (sending) {
+        sending = false;
+        Other.Sync();
+      }
+      const int counts[] = {Bookmarked(now->Bookmarks), count(now->Snippets), count(now->Resources),
+                            count(now->ForumPosts), client.Tours.Count(), client.Tasks.Count()};
+      std::string text;
+      for (int n : counts) text += std::to_string(n) + " ";
+      return text == "0 0 0 0 0 0 " ? std::string() : text;
+    };
+    const bool gone = ProcessMessagesUntil([&] { return left().empty(); }, kMoveWaitMs);
+    EXPECT_TRUE(gone) << "left (bookmarks, snippets, resources, forum posts, tours, tasks): " << left();
+    return gone;
+  }
+  // The user's other session deletes the open project's items and marks
+  // the project deleted; true once the window has heard of both.
+  bool DeleteProjectElsewhere() {
+    if (!DeleteItemsElsewhere()) return false;
+    Other.Api.FolderDelete(Project, kMarkDeleted);
+    const TEnumFolders2& folders = Window->Client()->Folders;
+    const bool marked = Other.Sync() && ProcessMessagesUntil([&] {
+      const TEnumFolder* folder = folders.FindById(Project);
+      return !folder || folder->IsDeleted();
+    }, kMoveWaitMs);
+    EXPECT_TRUE(marked) << "the project's mark reached the window";
+    return marked;
+  }
+  // The walked project unmarked, its items made again.
+  void MendWalkedProject() {
+    Other.Api.FolderDelete(Project, kUnmarkDeleted);
+    EXPECT_TRUE(Other.Sync());
+    MakeItems();
+  }
+
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   TWalkDesktop Desktop;
   testsupport::TLiveClient Other;  // the same user elsewhere: makes the walked project and its items
   testsupport::TLiveClient Bob;    // another user of the walked project
-  int32_t Project = 0, ResourceId = 0;
+  int32_t Project = 0, ResourceId = 0, MarkId = 0;
   int Loads = 0;
   std::vector<std::string> Seams, Dialogs;
 };
 
 // The walked project with its items in the shown window, and the walk that
-// goes over it; `awaited` names the items another change mends.
+// goes over it; `awaited` names the items another change mends, `boxed`
+// the items that open a box (the hostile pass presses those). With a
+// hostile mode set the same walk is the hostile pass (walk::THostile).
 class TWalkedProjectTest : public TMenuInputLiveTest {
  protected:
-  TWalkedProjectTest(const char* folder, const std::map<std::string, std::string>& awaited)
-      : TMenuInputLiveTest(folder), fAwaited(awaited) {}
+  TWalkedProjectTest(const char* folder, const std::map<std::string, std::string>& awaited,
+                     const std::set<std::string>& boxed)
+      : TMenuInputLiveTest(folder), fAwaited(awaited), fBoxed(boxed) {}
 
   void OpenWalkedProject() {
     OpenLoggedOnWindow();
@@ -473,18 +722,44 @@ class TWalkedProjectTest : public TMenuInputLiveTest {
     MailThroughOwnComposer(*Window);
     Walk = std::make_unique<walk::TCommandWalk>(Desktop);
     Walk->ExtraFacts = [this] { return MainWindowFacts(); };
+    if (HostileMode) Walk->MakeHostile(HostileWorld(*HostileMode, HostileItems(fBoxed)));
   }
   void TearDown() override {
     Walk.reset();
     if (Window) FreeComposers(*Window);
     TMenuInputLiveTest::TearDown();
   }
-  void ExpectWalked(const char* prefix) { walk::ExpectOnlyAwaitedProblems(*Walk, prefix, fAwaited); }
+  void ExpectWalked(const char* prefix) {
+    if (HostileMode) {
+      ExpectHostileWalk(*Walk, prefix);
+      return;
+    }
+    walk::ExpectOnlyAwaitedProblems(*Walk, prefix, fAwaited);
+    walk::ExpectBoxedItemsListed(*Walk, fBoxed);
+  }
 
   std::unique_ptr<walk::TCommandWalk> Walk;
+  std::optional<THostileMode> HostileMode;
 
  private:
   const std::map<std::string, std::string>& fAwaited;
+  const std::set<std::string>& fBoxed;
 };
+
+// The hostile pass of a walked project's walk, once per way the world moves.
+template <class TWalkTest>
+class THostileWalkTest : public TWalkTest, public testing::WithParamInterface<THostileMode> {
+ protected:
+  void SetUp() override {
+    this->HostileMode = this->GetParam();
+    TWalkTest::SetUp();
+  }
+};
+
+inline std::string HostileTestName(const testing::TestParamInfo<THostileMode>& info) {
+  return HostileModeName(info.param);
+}
+inline constexpr THostileMode kHostileModes[] = {THostileMode::ConnectionDrops, THostileMode::ItemsDeleted,
+                                                 THostileMode::ProjectDeleted};
 
 }  // namespace mainwalk

@@ -17,9 +17,68 @@ namespace {
 const std::map<std::string, std::string> kAwaitedMenuItems = {
 };
 
+// The items that open a box (the plain walk checks the list; the hostile
+// pass presses them).
+const std::set<std::string> kMenuBoxes = {
+    "(snapshot icon) > Restore  Spotkeeper Snapshot > Project AutoResume",
+    "(snapshot icon) > Save Spotkeeper Snapshot > 1 - <Unused>",
+    "(snapshot icon) > Save Spotkeeper Snapshot > 2 - <Unused>",
+    "(snapshot icon) > Save Spotkeeper Snapshot > 3 - <Unused>",
+    "(snapshot icon) > Save Spotkeeper Snapshot > 4 - <Unused>",
+    "(snapshot icon) > Save Spotkeeper Snapshot > 5 - <Unused>",
+    "Edit > Document Editor",
+    "Edit > Find...",
+    "Favorites > Add to Favorites...",
+    "Go > Mail",
+    "Go > News",
+    "Help > Latest Updates and FAQ",
+    "Help > Tip of the day...",
+    "Office > Mail",
+    "Office > News",
+    "Project > Add To-Do Task > Any User/Workgroup...",
+    "Project > Add To-Do Task > Current Project...",
+    "Project > Add bookmark to Project...",
+    "Project > Add bookmark to Scrapbook / Other Project...",
+    "Project > Add to Tour > New Tour...",
+    "Project > Block this URL...",
+    "Project > Exit",
+    "Project > Export Project...",
+    "Project > Import Project...",
+    "Project > Login...",
+    "Project > New...",
+    "Project > Page Setup...",
+    "Project > Print Preview...",
+    "Project > Print...",
+    "Project > Project Properties...",
+    "Project > Project Wizard...",
+    "Project > Save As...",
+    "Project > Save Page as Project Resource...",
+    "Tools > Administration...",
+    "Tools > Alarm Settings...",
+    "Tools > Configuration...",
+    "Tools > Encrypt Files...",
+    "Tools > Internet Time Sync...",
+    "Tools > Security Settings...",
+    "Tools > Snippets Options...",
+    "Tools > To-Do Tasks...",
+    "View > Properties...",
+    "View > Select Skin...",
+    "View > Show Project Document",
+    "Windows > Spotkeeper Snapshots > Restore  Spotkeeper Snapshot > Project AutoResume",
+    "Windows > Spotkeeper Snapshots > Save Spotkeeper Snapshot > 1 - <Unused>",
+    "Windows > Spotkeeper Snapshots > Save Spotkeeper Snapshot > 2 - <Unused>",
+    "Windows > Spotkeeper Snapshots > Save Spotkeeper Snapshot > 3 - <Unused>",
+    "Windows > Spotkeeper Snapshots > Save Spotkeeper Snapshot > 4 - <Unused>",
+    "Windows > Spotkeeper Snapshots > Save Spotkeeper Snapshot > 5 - <Unused>",
+};
+
 class MenuWalkLive : public TMenuInputLiveTest {
  protected:
   MenuWalkLive() : TMenuInputLiveTest("menu-walk") {}
+
+  // The walk, plain or (a mode set) the hostile pass.
+  void WalkTheMenus();
+  std::optional<THostileMode> HostileMode;
 
   // The user's click on the bar's title or on the corner button.
   std::function<void()> OpenerOf(QAction* root) {
@@ -64,11 +123,11 @@ class MenuWalkLive : public TMenuInputLiveTest {
   }
 };
 
-}  // namespace
-
-TEST_F(MenuWalkLive, EveryItemIsGreyedByARuleOrForGoodOrDoesSomethingOneCanSee) {
+void MenuWalkLive::WalkTheMenus() {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
+  // Items for the hostile pass to delete.
+  if (HostileMode) ASSERT_NO_FATAL_FAILURE(MakeItems());
   // Mail opens the program's own composer (the user's mail program would
   // show nothing here).
   MailThroughOwnComposer(*Window);
@@ -91,6 +150,7 @@ TEST_F(MenuWalkLive, EveryItemIsGreyedByARuleOrForGoodOrDoesSomethingOneCanSee) 
 
   walk::TCommandWalk walk(Desktop);
   walk.ExtraFacts = [this] { return MainWindowFacts(); };
+  if (HostileMode) walk.MakeHostile(HostileWorld(*HostileMode, HostileItems(kMenuBoxes)));
   for (QAction* root : Window->menuBar()->actions())
     if (root->isVisible() && root->menu()) walk.WalkMenu(MenuSurface(root));
   // The corner bar: folder and snapshot menus, and buttons of their own.
@@ -111,7 +171,7 @@ TEST_F(MenuWalkLive, EveryItemIsGreyedByARuleOrForGoodOrDoesSomethingOneCanSee) 
   corner.Restore = [this] { Baseline(); };
   corner.Elsewhere["miCloseButton"] = "walked last";
   walk.WalkButtons(corner, [&] { return own; });
-  EXPECT_GE(walk.Outcomes.size(), 80u) << "the walk reached the whole menu bar";
+  if (!HostileMode) EXPECT_GE(walk.Outcomes.size(), 80u) << "the walk reached the whole menu bar";
 
   // Last the items that end the session or close things for good.
   walk.WalkAction("(corner bar) > Close", [this] { Baseline(); }, [this] {
@@ -129,9 +189,24 @@ TEST_F(MenuWalkLive, EveryItemIsGreyedByARuleOrForGoodOrDoesSomethingOneCanSee) 
       });
     });
   }
-  walk::ExpectOnlyAwaitedProblems(walk, "MENU WALK", kAwaitedMenuItems);
+  if (HostileMode) {
+    ExpectHostileWalk(walk, "MENU WALK");
+  } else {
+    walk::ExpectOnlyAwaitedProblems(walk, "MENU WALK", kAwaitedMenuItems);
+    walk::ExpectBoxedItemsListed(walk, kMenuBoxes);
+  }
   if (Window) FreeComposers(*Window);
 }
+
+using MenuWalkHostileLive = THostileWalkTest<MenuWalkLive>;
+
+}  // namespace
+
+TEST_F(MenuWalkLive, EveryItemIsGreyedByARuleOrForGoodOrDoesSomethingOneCanSee) { WalkTheMenus(); }
+
+TEST_P(MenuWalkHostileLive, EveryItemThatOpensABox) { WalkTheMenus(); }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, MenuWalkHostileLive, testing::ValuesIn(kHostileModes), HostileTestName);
 
 // ---- the folder menus, the favourites and the security settings by real input ----------------
 

@@ -32,13 +32,175 @@ namespace {
 // Items another change mends, by the start of their walk path.
 const std::map<std::string, std::string> kAwaitedSurfaceItems = {};
 
+// The items that open a box (the plain walk checks the list; the hostile
+// pass presses them).
+const std::set<std::string> kSurfaceBoxes = {
+    "Control bar > To-Do: 2",
+    "Control bar > User",
+    "Explorer bar > a bookmark menu > Add To-Do Task > Any User/Workgroup...",
+    "Explorer bar > a bookmark menu > Add To-Do Task > Current Project...",
+    "Explorer bar > a bookmark menu > Add to Tour > New Tour...",
+    "Explorer bar > a bookmark menu > Delete old bookmarks...",
+    "Explorer bar > a bookmark menu > Delete...",
+    "Explorer bar > a bookmark menu > Properties...",
+    "Explorer bar > a bookmark menu > Transfer to Category > New category",
+    "Explorer bar > a bookmark menu > Transfer to Project...",
+    "Explorer bar > a resource menu > Add to Tour > New Tour...",
+    "Explorer bar > a resource menu > Delete...",
+    "Explorer bar > a resource menu > Open With...",
+    "Explorer bar > a resource menu > Properties...",
+    "Explorer bar > a resource menu > Save Target As...",
+    "Explorer bar > a resource menu > Transfer to Category > New category",
+    "Explorer bar > a resource menu > Transfer to Project...",
+    "Explorer bar > a snippet menu > Add Note...",
+    "Explorer bar > a snippet menu > Add To-Do Task > Any User/Workgroup...",
+    "Explorer bar > a snippet menu > Add To-Do Task > Current Project...",
+    "Explorer bar > a snippet menu > Add to Tour > New Tour...",
+    "Explorer bar > a snippet menu > Delete...",
+    "Explorer bar > a snippet menu > Properties...",
+    "Explorer bar > a snippet menu > Snippets Options...",
+    "Explorer bar > a snippet menu > Transfer to Category > New category",
+    "Explorer bar > a snippet menu > Transfer to Project...",
+    "Explorer bar > a tour menu > Add Tour...",
+    "Explorer bar > a tour menu > Delete...",
+    "Explorer bar > a tour menu > Properties...",
+    "Explorer bar > a visit menu > Add To-Do Task > Any User/Workgroup...",
+    "Explorer bar > a visit menu > Add To-Do Task > Current Project...",
+    "Explorer bar > a visit menu > Add bookmark to Project...",
+    "Explorer bar > a visit menu > Add bookmark to Scrapbook/Other Projects...",
+    "Explorer bar > a visit menu > Add to Tour > New Tour...",
+    "Explorer bar > a visit menu > Block this URL...",
+    "Explorer bar > a visit menu > Delete old URLs...",
+    "Explorer bar > a visit menu > Save Page as Project Resource...",
+    "Page menu in a frame > Add To-Do Task > Any User/Workgroup...",
+    "Page menu in a frame > Add To-Do Task > Current Project...",
+    "Page menu in a frame > Add bookmark to Project...",
+    "Page menu in a frame > Add bookmark to Scrapbook/Other Projects...",
+    "Page menu in a frame > Add to IE Favorites...",
+    "Page menu in a frame > Add to Tour > New Tour...",
+    "Page menu in a frame > Block this URL...",
+    "Page menu in a frame > Print...",
+    "Page menu in a frame > Properties...",
+    "Page menu on a link > Add To-Do Task > Any User/Workgroup...",
+    "Page menu on a link > Add To-Do Task > Current Project...",
+    "Page menu on a link > Add bookmark to Project...",
+    "Page menu on a link > Add bookmark to Scrapbook/Other Projects...",
+    "Page menu on a link > Add to IE Favorites...",
+    "Page menu on a link > Add to Tour > New Tour...",
+    "Page menu on a link > Block this URL...",
+    "Page menu on a link > Properties...",
+    "Page menu on a link > Save Snippets > New Category...",
+    "Page menu on a link > Save Snippets > Other Projects...",
+    "Page menu on a link > Save Snippets > Walking",
+    "Page menu on a link > Save Snippets > Wider walks",
+    "Page menu on a link > Save Target As...",
+    "Page menu on a link > Save Target as Project Resource...",
+    "Page menu on a picture > Add To-Do Task > Any User/Workgroup...",
+    "Page menu on a picture > Add To-Do Task > Current Project...",
+    "Page menu on a picture > Add bookmark to Project...",
+    "Page menu on a picture > Add bookmark to Scrapbook/Other Projects...",
+    "Page menu on a picture > Add to IE Favorites...",
+    "Page menu on a picture > Add to Tour > New Tour...",
+    "Page menu on a picture > Block this URL...",
+    "Page menu on a picture > Properties...",
+    "Page menu on a picture > Save Image as Project Resource...",
+    "Page menu on a picture > Save Picture As...",
+    "Page menu on a picture > Save Snippets > New Category...",
+    "Page menu on a picture > Save Snippets > Other Projects...",
+    "Page menu on a picture > Save Snippets > Walking",
+    "Page menu on a picture > Save Snippets > Wider walks",
+    "Page menu on a picture > Save Target As...",
+    "Page menu on a picture > Save Target as Project Resource...",
+    "Page menu on a selection > Add To-Do Task > Any User/Workgroup...",
+    "Page menu on a selection > Add To-Do Task > Current Project...",
+    "Page menu on a selection > Add bookmark to Project...",
+    "Page menu on a selection > Add bookmark to Scrapbook/Other Projects...",
+    "Page menu on a selection > Add to Tour > New Tour...",
+    "Page menu on a selection > Block this URL...",
+    "Page menu on a selection > Bookmark Properties...",
+    "Page menu on a selection > Save Snippets > New Category...",
+    "Page menu on a selection > Save Snippets > Other Projects...",
+    "Page menu on a selection > Save Snippets > Walking",
+    "Page menu on a selection > Save Snippets > Wider walks",
+    "Project Organizer > Link Summary > DataSearch",
+    "Project Organizer > Link Summary > Project Properties",
+    "Project Organizer > Link Summary menu > Add To-Do Task > Any User/Workgroup..",
+    "Project Organizer > Link Summary menu > Add To-Do Task > Current Project..",
+    "Project Organizer > Link Summary menu > Add bookmark to Scrapbook/Other Project...",
+    "Project Organizer > Link Summary menu > Add to Project Bookmarks...",
+    "Project Organizer > Link Summary menu > Add to Tour > New Tour...",
+    "Project Organizer > Link Summary menu > Block this URL...",
+    "Project Organizer > Link Summary menu > Delete old entries...",
+    "Project Organizer > Link Summary menu > Display Modes > Choose Columns...",
+    "Project Organizer > Link Summary menu > Send to New Window",
+    "Project Organizer > Navigation History > DataSearch",
+    "Project Organizer > Navigation History > Project Properties",
+    "Project Organizer > Navigation History menu > Add To-Do Task > Any User/Workgroup...",
+    "Project Organizer > Navigation History menu > Add To-Do Task > Current Project...",
+    "Project Organizer > Navigation History menu > Add bookmark to Project...",
+    "Project Organizer > Navigation History menu > Add bookmark to Scrapbook/Other Projects...",
+    "Project Organizer > Navigation History menu > Add to Tour > New Tour...",
+    "Project Organizer > Navigation History menu > Block this URL...",
+    "Project Organizer > Navigation History menu > Delete old URLs...",
+    "Project Organizer > Navigation History menu > Display Modes > Choose Columns...",
+    "Project Organizer > Navigation History menu > Save Page as Project Resource...",
+    "Project Organizer > New Since > DataSearch",
+    "Project Organizer > New Since > Project Properties",
+    "Project Organizer > New Since menu > Display Modes > Choose Columns...",
+    "Project Organizer > Project Bookmarks > DataSearch",
+    "Project Organizer > Project Bookmarks > Project Properties",
+    "Project Organizer > Project Bookmarks menu > Add To-Do Task > Any User/Workgroup...",
+    "Project Organizer > Project Bookmarks menu > Add To-Do Task > Current Project...",
+    "Project Organizer > Project Bookmarks menu > Add to Tour > New Tour...",
+    "Project Organizer > Project Bookmarks menu > Delete old bookmarks...",
+    "Project Organizer > Project Bookmarks menu > Delete...",
+    "Project Organizer > Project Bookmarks menu > Display Modes > Choose Columns...",
+    "Project Organizer > Project Bookmarks menu > Properties...",
+    "Project Organizer > Project Bookmarks menu > Transfer to Category > New category",
+    "Project Organizer > Project Bookmarks menu > Transfer to Project...",
+    "Project Organizer > Project Resources > DataSearch",
+    "Project Organizer > Project Resources > Import",
+    "Project Organizer > Project Resources > New",
+    "Project Organizer > Project Resources > Project Properties",
+    "Project Organizer > Project Resources menu > Add to Tour > New Tour...",
+    "Project Organizer > Project Resources menu > Delete...",
+    "Project Organizer > Project Resources menu > Display Modes > Choose Columns...",
+    "Project Organizer > Project Resources menu > Open With...",
+    "Project Organizer > Project Resources menu > Properties...",
+    "Project Organizer > Project Resources menu > Save Target As...",
+    "Project Organizer > Project Resources menu > Transfer to Category > New category",
+    "Project Organizer > Project Resources menu > Transfer to Project...",
+    "Project Organizer > Project Snippets > DataSearch",
+    "Project Organizer > Project Snippets > Project Properties",
+    "Project Organizer > Project Snippets menu > Add Note...",
+    "Project Organizer > Project Snippets menu > Add To-Do Task > Any User/Workgroup...",
+    "Project Organizer > Project Snippets menu > Add To-Do Task > Current Project...",
+    "Project Organizer > Project Snippets menu > Add to Tour > New Tour...",
+    "Project Organizer > Project Snippets menu > Delete...",
+    "Project Organizer > Project Snippets menu > Display Modes > Choose Columns...",
+    "Project Organizer > Project Snippets menu > Properties...",
+    "Project Organizer > Project Snippets menu > Transfer to Category > New category",
+    "Project Organizer > Project Snippets menu > Transfer to Project...",
+    "Project Organizer > Scrapbook Bookmarks > DataSearch",
+    "Project Organizer > Scrapbook Bookmarks > Properties",
+    "Project Organizer > Scrapbook Bookmarks menu > Add To-Do Task > Any User/Workgroup...",
+    "Project Organizer > Scrapbook Bookmarks menu > Add To-Do Task > Scrapbook Project...",
+    "Project Organizer > Scrapbook Bookmarks menu > Delete...",
+    "Project Organizer > Scrapbook Bookmarks menu > Display Modes > Choose Columns...",
+    "Project Organizer > Scrapbook Bookmarks menu > Properties...",
+    "Project Organizer > Scrapbook Bookmarks menu > Transfer to Category > New category",
+    "Project Organizer > Scrapbook Bookmarks menu > Transfer to Project...",
+    "Status bar > security panel",
+    "Toolbar > Project search",
+};
+
 constexpr const char* kLinkPage = "http://fake.test/walk-link";
 constexpr const char* kPicturePage = "http://fake.test/walk-picture";
 constexpr const char* kFramesPage = "http://fake.test/walk-frames";
 
 class SurfacesWalkLive : public TWalkedProjectTest {
  protected:
-  SurfacesWalkLive() : TWalkedProjectTest("surfaces-walk", kAwaitedSurfaceItems) {}
+  SurfacesWalkLive() : TWalkedProjectTest("surfaces-walk", kAwaitedSurfaceItems, kSurfaceBoxes) {}
 
   void SetUp() override {
     TMenuInputLiveTest::SetUp();
@@ -146,11 +308,15 @@ class SurfacesWalkLive : public TWalkedProjectTest {
     ProcessMessages();
   }
 
+ protected:
+  // The walks, run plain and in the hostile pass.
+  void ThePageMenuOnALinkAPictureASelectionAndAFrame();
+  void TheProjectOrganizersPanesAndTheirButtons();
+  void TheExplorerBarsTrees();
+  void TheToolbarTheControlBarAndTheStatusBar();
 };
 
-}  // namespace
-
-TEST_F(SurfacesWalkLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
+void SurfacesWalkLive::ThePageMenuOnALinkAPictureASelectionAndAFrame() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   // The desktop's folder, where shortcuts go, is one the walk looks at.
   Frame().DesktopFolder = DataDir() + "/Desktop";
@@ -185,7 +351,7 @@ TEST_F(SurfacesWalkLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
   ExpectWalked("PAGE MENU WALK");
 }
 
-TEST_F(SurfacesWalkLive, TheProjectOrganizersPanesAndTheirButtons) {
+void SurfacesWalkLive::TheProjectOrganizersPanesAndTheirButtons() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   struct TPane {
     const char* Name;
@@ -225,7 +391,7 @@ TEST_F(SurfacesWalkLive, TheProjectOrganizersPanesAndTheirButtons) {
   ExpectWalked("ORGANIZER WALK");
 }
 
-TEST_F(SurfacesWalkLive, TheExplorerBarsTrees) {
+void SurfacesWalkLive::TheExplorerBarsTrees() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   struct TNode {
     const char* Name;
@@ -260,7 +426,7 @@ TEST_F(SurfacesWalkLive, TheExplorerBarsTrees) {
   ExpectWalked("EXPLORER BAR WALK");
 }
 
-TEST_F(SurfacesWalkLive, TheToolbarTheControlBarAndTheStatusBar) {
+void SurfacesWalkLive::TheToolbarTheControlBarAndTheStatusBar() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   // The toolbar's picture buttons (the Go button pops its menu up).
   const std::pair<TViewerToolbar::TButton, const char*> buttons[] = {
@@ -326,3 +492,25 @@ TEST_F(SurfacesWalkLive, TheToolbarTheControlBarAndTheStatusBar) {
   }
   ExpectWalked("BARS WALK");
 }
+
+using SurfacesWalkHostileLive = THostileWalkTest<SurfacesWalkLive>;
+
+}  // namespace
+
+TEST_F(SurfacesWalkLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
+  ThePageMenuOnALinkAPictureASelectionAndAFrame();
+}
+TEST_F(SurfacesWalkLive, TheProjectOrganizersPanesAndTheirButtons) { TheProjectOrganizersPanesAndTheirButtons(); }
+TEST_F(SurfacesWalkLive, TheExplorerBarsTrees) { TheExplorerBarsTrees(); }
+TEST_F(SurfacesWalkLive, TheToolbarTheControlBarAndTheStatusBar) { TheToolbarTheControlBarAndTheStatusBar(); }
+
+TEST_P(SurfacesWalkHostileLive, ThePageMenuOnALinkAPictureASelectionAndAFrame) {
+  ThePageMenuOnALinkAPictureASelectionAndAFrame();
+}
+TEST_P(SurfacesWalkHostileLive, TheProjectOrganizersPanesAndTheirButtons) {
+  TheProjectOrganizersPanesAndTheirButtons();
+}
+TEST_P(SurfacesWalkHostileLive, TheExplorerBarsTrees) { TheExplorerBarsTrees(); }
+TEST_P(SurfacesWalkHostileLive, TheToolbarTheControlBarAndTheStatusBar) { TheToolbarTheControlBarAndTheStatusBar(); }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SurfacesWalkHostileLive, testing::ValuesIn(kHostileModes), HostileTestName);

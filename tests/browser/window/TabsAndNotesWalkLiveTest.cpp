@@ -51,6 +51,63 @@ namespace {
 // Items another change mends, by the start of their walk path.
 const std::map<std::string, std::string> kAwaitedTabsAndNotesItems = {};
 
+// The items that open a box (the plain walk checks the list; the hostile
+// pass presses them).
+const std::set<std::string> kTabsAndNotesBoxes = {
+    "Document editor > Close Doc",
+    "Document editor > Edit > Find...",
+    "Document editor > Edit > Replace...",
+    "Document editor > File > Close",
+    "Document editor > File > Import...",
+    "Document editor > File > Page Setup...",
+    "Document editor > File > Print Preview...",
+    "Document editor > File > Print...",
+    "Document editor > File > Save As... > Default Project Document",
+    "Document editor > File > Save As... > External File...",
+    "Document editor > File > Save As... > Project Document",
+    "Document editor > File > Save As... > Project Resource...",
+    "Document editor > File > Save As... > Project Template...",
+    "Document editor > Find",
+    "Document editor > Format > Bullets and Numbering > Attributes...",
+    "Document editor > Format > Character...",
+    "Document editor > Format > Frames...",
+    "Document editor > Format > Paragraph...",
+    "Document editor > Format > Styles...",
+    "Document editor > Format > Table... (the cursor in a table)",
+    "Document editor > Format > Tabs...",
+    "Document editor > Format > Text Background Color...",
+    "Document editor > Format > Text Color...",
+    "Document editor > Insert > Hyperlink...",
+    "Document editor > Insert > Image...",
+    "Document editor > Insert > Project Link...",
+    "Document editor > Insert > Window Link > Resources Tab...",
+    "Document editor > Insert > Window Link > Roamrecorder Contents...",
+    "Document editor > Insert > Window Link > Roamrecorder Tours...",
+    "Document editor > Insert > Window Link > Snippets Tab...",
+    "Document editor > Preview",
+    "Document editor > Print",
+    "Document editor > Table (the cursor in a table) > Insert > Table...",
+    "Document editor > Table (the cursor in a table) > Properties...",
+    "Document editor > Table > Insert > Table...",
+    "New Document > OK",
+    "Server console (being edited) > Backup page > Backup Now...",
+    "Server console (being edited) > Backup page > Restore...",
+    "Server console (being edited) > Configuration page > Apply",
+    "Server console (being edited) > Connections page > lvConnections menu > Disconnect User",
+    "Server console (being edited) > File > Close Server",
+    "Server console > Backup page > Backup Now...",
+    "Server console > Backup page > Restore...",
+    "Server console > Connections page > lvConnections menu > Disconnect User",
+    "Server console > File > Close Server",
+    "Snippet box > menu > Add Note...",
+    "Snippet box > menu > Snippets Options...",
+    "Snippet box > menu of a drop > New Category...",
+    "Snippet box > menu of a drop > Other Projects...",
+    "Snippet box > menu of a drop > Walking",
+    "Snippet box > menu of a drop > Wider walks",
+    "Sticky note > View Task",
+};
+
 constexpr const char* kWalkedDocument = "Walk notes";
 constexpr const char* kStickyTask = "Walk task";
 
@@ -67,7 +124,7 @@ void RightClickAt(QWidget* widget, QPoint at) {
 
 class TabsAndNotesWalkLive : public TWalkedProjectTest {
  protected:
-  TabsAndNotesWalkLive() : TWalkedProjectTest("tabs-notes-walk", kAwaitedTabsAndNotesItems) {}
+  TabsAndNotesWalkLive() : TWalkedProjectTest("tabs-notes-walk", kAwaitedTabsAndNotesItems, kTabsAndNotesBoxes) {}
 
   void TearDown() override {
     // An editor with changes asks about them and its lock as it goes: No.
@@ -344,11 +401,15 @@ class TabsAndNotesWalkLive : public TWalkedProjectTest {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&Box(), &drop);
   }
+ protected:
+  // The walks, run plain and in the hostile pass.
+  void TheDocumentViewerAndEditorTabs();
+  void TheSnippetBoxAndItsMenus();
+  void TheStickyNoteOfATaskGivenToTheUser();
+  void TheServerConsoleAndTheNewDocumentDialog();
 };
 
-}  // namespace
-
-TEST_F(TabsAndNotesWalkLive, TheDocumentViewerAndEditorTabs) {
+void TabsAndNotesWalkLive::TheDocumentViewerAndEditorTabs() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   Walk->ExtraFacts = [this] { return DocumentFacts(); };
   // The viewer's menu on its text.
@@ -491,7 +552,7 @@ TEST_F(TabsAndNotesWalkLive, TheDocumentViewerAndEditorTabs) {
   ExpectWalked("DOCUMENT TABS WALK");
 }
 
-TEST_F(TabsAndNotesWalkLive, TheSnippetBoxAndItsMenus) {
+void TabsAndNotesWalkLive::TheSnippetBoxAndItsMenus() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   // A sent drag has no source: it is said to come from the page.
   Box().DragFromProgram = [] { return true; };
@@ -511,7 +572,7 @@ TEST_F(TabsAndNotesWalkLive, TheSnippetBoxAndItsMenus) {
   ExpectWalked("SNIPPET BOX WALK");
 }
 
-TEST_F(TabsAndNotesWalkLive, TheStickyNoteOfATaskGivenToTheUser) {
+void TabsAndNotesWalkLive::TheStickyNoteOfATaskGivenToTheUser() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   Walk->ExtraFacts = [this] { return NoteFacts(); };
   ASSERT_NE(ShowNote(), nullptr) << "the task given to the user shows as a sticky note";
@@ -542,7 +603,7 @@ TEST_F(TabsAndNotesWalkLive, TheStickyNoteOfATaskGivenToTheUser) {
   ExpectWalked("STICKY NOTE WALK");
 }
 
-TEST_F(TabsAndNotesWalkLive, TheServerConsoleAndTheNewDocumentDialog) {
+void TabsAndNotesWalkLive::TheServerConsoleAndTheNewDocumentDialog() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   // The console: Tools > Configuration, its Setup page's Server Status.
   walk::TWindowSurface console;
@@ -607,3 +668,21 @@ TEST_F(TabsAndNotesWalkLive, TheServerConsoleAndTheNewDocumentDialog) {
   });
   ExpectWalked("CONSOLE AND NEW DOCUMENT WALK");
 }
+
+using TabsAndNotesWalkHostileLive = THostileWalkTest<TabsAndNotesWalkLive>;
+
+}  // namespace
+
+TEST_F(TabsAndNotesWalkLive, TheDocumentViewerAndEditorTabs) { TheDocumentViewerAndEditorTabs(); }
+TEST_F(TabsAndNotesWalkLive, TheSnippetBoxAndItsMenus) { TheSnippetBoxAndItsMenus(); }
+TEST_F(TabsAndNotesWalkLive, TheStickyNoteOfATaskGivenToTheUser) { TheStickyNoteOfATaskGivenToTheUser(); }
+TEST_F(TabsAndNotesWalkLive, TheServerConsoleAndTheNewDocumentDialog) { TheServerConsoleAndTheNewDocumentDialog(); }
+
+TEST_P(TabsAndNotesWalkHostileLive, TheDocumentViewerAndEditorTabs) { TheDocumentViewerAndEditorTabs(); }
+TEST_P(TabsAndNotesWalkHostileLive, TheSnippetBoxAndItsMenus) { TheSnippetBoxAndItsMenus(); }
+TEST_P(TabsAndNotesWalkHostileLive, TheStickyNoteOfATaskGivenToTheUser) { TheStickyNoteOfATaskGivenToTheUser(); }
+TEST_P(TabsAndNotesWalkHostileLive, TheServerConsoleAndTheNewDocumentDialog) {
+  TheServerConsoleAndTheNewDocumentDialog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, TabsAndNotesWalkHostileLive, testing::ValuesIn(kHostileModes), HostileTestName);

@@ -30,9 +30,98 @@ namespace {
 // Items another change mends, by the start of their walk path.
 const std::map<std::string, std::string> kAwaitedWindowItems = {};
 
+// The items that open a box (the plain walk checks the list; the hostile
+// pass presses them).
+const std::set<std::string> kWindowBoxes = {
+    "Administration > Access Rights page > Add...",
+    "Administration > Access Rights page > Delete",
+    "Administration > Access Times page > Reset...",
+    "Administration > lvGroups menu > Add...",
+    "Administration > lvGroups menu > Delete",
+    "Administration > lvGroups menu > Properties...",
+    "Administration > lvGroups menu > Users in workgroup...",
+    "Administration > lvUsers menu > Add...",
+    "Administration > lvUsers menu > Disable",
+    "Administration > lvUsers menu > Properties...",
+    "Briefcase > Export Project Changes...",
+    "Briefcase > rvBriefcases menu > Delete...",
+    "Briefcase > rvBriefcases menu > Open",
+    "Collaboration > Chat page > Send",
+    "Collaboration > Chat page > chklbProjectUsers menu > Assign To-Do Task...",
+    "Collaboration > Forum page > Add Sub-Topic",
+    "Collaboration > Forum page > tvProjectForumTopics menu > Delete...",
+    "Configuration > Preferences page > ...",
+    "Configuration > Preferences page > Reset...",
+    "Configuration > Setup page > Test...",
+    "Configuration > WebSearch page > Delete Tab...",
+    "Configuration > WebSearch page > Delete...",
+    "Domainsift > lvItems menu > Delete...",
+    "Domainsift > lvItems menu > Properties...",
+    "Encrypt Files > ...",
+    "Encrypt Files > Add files...",
+    "Encrypt Files > Encrypt",
+    "Encrypt Files > Remove...",
+    "Export Project > Browse...",
+    "Export Project > OK",
+    "Import Project > Browse...",
+    "Import Project > Next >",
+    "New Project > +",
+    "New Project > OK",
+    "New Project > Use Wizard",
+    "Pathferret > Pathferret page > ☰",
+    "Project Manager > Add...",
+    "Project Manager > Check URL(s)",
+    "Project Manager > Delete...",
+    "Project Manager > Export...",
+    "Project Manager > Search...",
+    "Project Manager > rvOpenProject menu (a bookmark) > Choose Columns...",
+    "Project Manager > rvOpenProject menu (a resource) > Choose Columns...",
+    "Project Manager > rvOpenProject menu (a resource) > Save As...",
+    "Project Manager > rvOpenProject menu (a snippet) > Choose Columns...",
+    "Project Manager > rvProjects menu (the project's first item) > Add to Open Project...",
+    "Project Manager > rvProjects menu (the project's first item) > Choose Columns...",
+    "Project Manager > tvProjects menu (its folder) > Delete...",
+    "Project Manager > tvProjects menu (its folder) > Move...",
+    "Project Manager > tvProjects menu (its folder) > New > Folder...",
+    "Project Manager > tvProjects menu (its folder) > Properties...",
+    "Project Manager > tvProjects menu (the project) > Delete...",
+    "Project Manager > tvProjects menu (the project) > Move...",
+    "Project Manager > tvProjects menu (the project) > Properties...",
+    "Project Properties > Categories...",
+    "Roamrecorder > tvBookmarks menu (a bookmark) > Add to Tour... > New Tour...",
+    "Roamrecorder > tvBookmarks menu (a bookmark) > Delete...",
+    "Roamrecorder > tvBookmarks menu (a bookmark) > Properties...",
+    "Roamrecorder > tvBookmarks menu (a bookmark) > Save URL as Project Resource...",
+    "Roamrecorder > tvBookmarks menu (a bookmark) > Transfer to Project...",
+    "Roamrecorder > tvBookmarks menu (a resource) > Add to Tour... > New Tour...",
+    "Roamrecorder > tvBookmarks menu (a resource) > Delete...",
+    "Roamrecorder > tvBookmarks menu (a resource) > Properties...",
+    "Roamrecorder > tvBookmarks menu (a resource) > Transfer to Project...",
+    "Roamrecorder > tvBookmarks menu (a snippet) > Add to Tour... > New Tour...",
+    "Roamrecorder > tvBookmarks menu (a snippet) > Delete...",
+    "Roamrecorder > tvBookmarks menu (a snippet) > Properties...",
+    "Roamrecorder > tvBookmarks menu (a snippet) > Save URL as Project Resource...",
+    "Roamrecorder > tvBookmarks menu (a snippet) > Transfer to Project...",
+    "Roamrecorder > tvTours menu (a tour) > Add Tour...",
+    "Roamrecorder > tvTours menu (a tour) > Delete...",
+    "Roamrecorder > tvTours menu (a tour) > Properties...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Add To-Do Item > Any User/Workgroup...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Add To-Do Item > Current Project...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Add bookmark to Scrapbook/Other Project...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Add to Project Bookmarks...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Add to Tour... > New Tour...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Block this URL...",
+    "Roamrecorder > vlbNavHistory menu (a visit) > Save Page as Project Resource...",
+    "To-Do Tasks > rvCurrentProjectTasks menu > Add To-Do Task > Any User/Workgroup...",
+    "To-Do Tasks > rvCurrentProjectTasks menu > Add To-Do Task > Current Project...",
+    "To-Do Tasks > rvCurrentProjectTasks menu > Choose Columns...",
+    "To-Do Tasks > rvCurrentProjectTasks menu > Delete...",
+    "To-Do Tasks > rvCurrentProjectTasks menu > Edit...",
+};
+
 class WindowsWalkLive : public TWalkedProjectTest {
  protected:
-  WindowsWalkLive() : TWalkedProjectTest("windows-walk", kAwaitedWindowItems) {}
+  WindowsWalkLive() : TWalkedProjectTest("windows-walk", kAwaitedWindowItems, kWindowBoxes) {}
 
   // The shown top-level window of the class (null: none).
   static QWidget* ShownWindowOf(const char* className) {
@@ -97,11 +186,15 @@ class WindowsWalkLive : public TWalkedProjectTest {
     ProcessMessages();
   }
 
+ protected:
+  // The walks, run plain and in the hostile pass.
+  void TheRoamrecorderAndDomainsift();
+  void TheProjectManager();
+  void TheToDoListCollaborationFindPathferretAndBriefcase();
+  void TheDialogsOfTheMainMenu();
 };
 
-}  // namespace
-
-TEST_F(WindowsWalkLive, TheRoamrecorderAndDomainsift) {
+void WindowsWalkLive::TheRoamrecorderAndDomainsift() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   // Whose items each tab shows.
   Walk->ExtraFacts = [this] {
@@ -164,7 +257,7 @@ TEST_F(WindowsWalkLive, TheRoamrecorderAndDomainsift) {
   ExpectWalked("ROAMRECORDER WALK");
 }
 
-TEST_F(WindowsWalkLive, TheProjectManager) {
+void WindowsWalkLive::TheProjectManager() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   walk::TWindowSurface manager;
   manager.Name = "Project Manager";
@@ -241,7 +334,7 @@ TEST_F(WindowsWalkLive, TheProjectManager) {
   ExpectWalked("MANAGER WALK");
 }
 
-TEST_F(WindowsWalkLive, TheToDoListCollaborationFindPathferretAndBriefcase) {
+void WindowsWalkLive::TheToDoListCollaborationFindPathferretAndBriefcase() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   const std::tuple<const char*, const char*, const char*, const char*> windows[] = {
       {"Collaboration", "miTools", "miProjectCollab", "TUserCollabForm"},
@@ -268,7 +361,7 @@ TEST_F(WindowsWalkLive, TheToDoListCollaborationFindPathferretAndBriefcase) {
   ExpectWalked("WINDOWS WALK");
 }
 
-TEST_F(WindowsWalkLive, TheDialogsOfTheMainMenu) {
+void WindowsWalkLive::TheDialogsOfTheMainMenu() {
   ASSERT_NO_FATAL_FAILURE(OpenWalkedProject());
   struct TDialog {
     const char* Name;
@@ -342,3 +435,23 @@ TEST_F(WindowsWalkLive, TheDialogsOfTheMainMenu) {
   }
   ExpectWalked("DIALOGS WALK");
 }
+
+using WindowsWalkHostileLive = THostileWalkTest<WindowsWalkLive>;
+
+}  // namespace
+
+TEST_F(WindowsWalkLive, TheRoamrecorderAndDomainsift) { TheRoamrecorderAndDomainsift(); }
+TEST_F(WindowsWalkLive, TheProjectManager) { TheProjectManager(); }
+TEST_F(WindowsWalkLive, TheToDoListCollaborationFindPathferretAndBriefcase) {
+  TheToDoListCollaborationFindPathferretAndBriefcase();
+}
+TEST_F(WindowsWalkLive, TheDialogsOfTheMainMenu) { TheDialogsOfTheMainMenu(); }
+
+TEST_P(WindowsWalkHostileLive, TheRoamrecorderAndDomainsift) { TheRoamrecorderAndDomainsift(); }
+TEST_P(WindowsWalkHostileLive, TheProjectManager) { TheProjectManager(); }
+TEST_P(WindowsWalkHostileLive, TheToDoListCollaborationFindPathferretAndBriefcase) {
+  TheToDoListCollaborationFindPathferretAndBriefcase();
+}
+TEST_P(WindowsWalkHostileLive, TheDialogsOfTheMainMenu) { TheDialogsOfTheMainMenu(); }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, WindowsWalkHostileLive, testing::ValuesIn(kHostileModes), HostileTestName);
