@@ -31,7 +31,12 @@ TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
 # The hostile pass of the command walks (Hostile/...WalkHostileLive: only
 # the items that open a box, with the connection dropped or the project's
 # items deleted under each box) runs here, where a freed record read after
-# the box is reported.
+# the box is reported: the connection dropped, which frees every list,
+# window and job of the session at once. The two delete modes and the
+# three slowest walks of that mode (together about four times the rest's
+# processor time, more than the test command's time on two cores allows)
+# are run by `scripts/sanitize.sh --hostile`, which runs the whole pass.
+HOSTILE_ELSEWHERE='^Hostile/.*/(ItemsDeleted|ProjectDeleted)$|^Hostile/TabsAndNotesWalkHostileLive[.](TheStickyNoteOfATaskGivenToTheUser|TheDocumentViewerAndEditorTabs)/|^Hostile/WindowsWalkHostileLive[.]TheRoamrecorderAndDomainsift/'
 # Window tests left to the optimised build's CTest phase: the command walks,
 # which try every command of a window one after another, and the tests that
 # push thousands of records or keys through a window. Without optimisation
@@ -67,7 +72,7 @@ print("^(" + "|".join(names) + ")$" if names else "^$")
 # the phase.
 run_sanitized() {
   ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 1800 -LE long -R "$TESTS" \
-    -E "$(not_built)|$OPTIMISED_ONLY" --repeat until-pass:2
+    -E "$(not_built)|$OPTIMISED_ONLY|$HOSTILE_ELSEWHERE" --repeat until-pass:2
 }
 
 # The tests run here (each a suite of a test program, or a program run on a
@@ -75,12 +80,23 @@ run_sanitized() {
 # test runs once per CI run, under the sanitizers, not a second time in the
 # optimised build.
 record_sanitized() {
-  ctest --test-dir build-fuzz --show-only=json-v1 -LE long -R "$TESTS" -E "$(not_built)|$OPTIMISED_ONLY" | python3 -c '
+  ctest --test-dir build-fuzz --show-only=json-v1 -LE long -R "$TESTS" -E "$(not_built)|$OPTIMISED_ONLY|$HOSTILE_ELSEWHERE" | python3 -c '
 import json, re, sys
 ran = [test["name"] for test in json.load(sys.stdin)["tests"]]
 print("^(" + "|".join(re.escape(name) for name in ran) + ")$" if ran else "^$")
 ' >build-fuzz/sanitized-tests.regex
 }
+
+# The whole hostile pass, by hand: every way the world moves, every walk.
+run_hostile() {
+  ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 1800 -R '^Hostile/'
+}
+
+if [ "${1:-}" = --hostile ]; then
+  phase sanitize-build build_sanitized || exit 1
+  phase hostile-run run_hostile
+  exit
+fi
 
 rm -f build-fuzz/sanitized-tests.regex
 phase sanitize-build build_sanitized || exit 1

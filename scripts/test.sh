@@ -39,10 +39,11 @@ phase user-walk wait_for_walk || status=1
 phase sanitize scripts/sanitize.sh || status=1
 # Most tests wait on processes, sockets and timers more than they compute, so
 # four run per core. The window tests the sanitizer phase ran
-# (build-fuzz/sanitized-tests.regex) are not run a second time.
+# (build-fuzz/sanitized-tests.regex) are not run a second time, nor the
+# hostile walks, which mean something only under the sanitizers.
 sanitized='^$'
 [ -s build-fuzz/sanitized-tests.regex ] && sanitized=$(cat build-fuzz/sanitized-tests.regex)
 phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long \
-  -E "$sanitized|^user_walk\$" || status=1
+  -E "$sanitized|^user_walk\$|^Hostile/" || status=1
 echo "phase total: $SECONDS s wall"
 exit $status
