@@ -215,7 +215,10 @@ TEST_F(PaneOperationsMenuLive, OpenWithAfterAViewWhoseTabWasClosedOffersTheChoos
   ASSERT_EQ(jobs->Jobs().size(), 1u);
 
   // Its close button (and Yes to the question): the view job ends with the tab.
+  // The question names the tab by its caption, the page's title once it loaded.
   THtmlTabStrip& strip = frame.Strip();
+  ASSERT_TRUE(RunUntil([&] { return strip.tabText(frame.IndexOfTab(page)) == "Ann's page"; }))
+      << strip.tabText(frame.IndexOfTab(page)).toStdString();
   const QRect close = strip.CloseRect(frame.IndexOfTab(page));
   ASSERT_FALSE(close.isNull());
   AnswerBox(QMessageBox::Yes);

@@ -548,6 +548,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   // queued for the dialog's next opening.
   static std::set<std::string> HostileItems(const std::set<std::string>& boxed) {
     static const char* const kSpared[] = {"Project > Login...", "Project > Exit", "Control bar > User",
+                                          "Control bar > Display the Login dialog",
                                           "Server console", "Block this URL...", "Export Project > OK"};
     std::set<std::string> items;
     for (const std::string& path : boxed) {

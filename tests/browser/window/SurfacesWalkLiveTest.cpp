@@ -35,8 +35,10 @@ const std::map<std::string, std::string> kAwaitedSurfaceItems = {};
 // The items that open a box (the plain walk checks the list; the hostile
 // pass presses them).
 const std::set<std::string> kSurfaceBoxes = {
+    "Control bar > Display the Login dialog",
     "Control bar > To-Do: 2",
     "Control bar > User",
+    "Control bar > Work Project",
     "Explorer bar > a bookmark menu > Add To-Do Task > Any User/Workgroup...",
     "Explorer bar > a bookmark menu > Add To-Do Task > Current Project...",
     "Explorer bar > a bookmark menu > Add to Tour > New Tour...",
