@@ -116,7 +116,13 @@ TBriefcaseForm* TExchangeWindowsPort::ShowBriefcase() {
 }
 
 void TExchangeWindowsPort::Release() {
-  delete fBriefcase.data();
+  // A session can end under a box the Briefcase opened: the window is then
+  // held until the loop ends, and its export jobs go with it.
+  QPointer<TBriefcaseForm> form = fBriefcase;
+  fBriefcase.clear();
+  FreeWindow(form.data());
+  if (form)
+    QObject::connect(form.data(), &QObject::destroyed, [jobs = fBriefcaseJobs.release()] { delete jobs; });
   fBriefcaseJobs.reset();
   fExportFolder.clear();
 }

@@ -76,7 +76,7 @@ void FreeHeldWindows() {
     if (!window) continue;
     // Kept in the list until it is gone: a main window that closes first
     // frees it at once.
-    if (!OwnsRunningModal(window)) window->deleteLater();
+    if (!AnyModalLoop()) window->deleteLater();
     waiting.push_back(window);
   }
   held = std::move(waiting);
@@ -167,7 +167,7 @@ void FreeHeldWindowsNow() {
 
 void FreeWindow(QWidget* window, bool now) {
   if (!window) return;
-  if (OwnsRunningModal(window)) {
+  if (AnyModalLoop()) {
     window->hide();
     HeldWindows().emplace_back(window);
   } else if (now) {

@@ -36,11 +36,12 @@ QWidget* DialogOwner();
 // dialogs are rejected (their loops end), other windows are closed. Closing
 // one may close or free others, so each is guarded and checked as it comes.
 void CloseWindowsExcept(const std::vector<QWidget*>& keep);
-// Frees a window (now, or with deleteLater). A window that owns a form
-// whose modal loop still runs (a session that ends while one of its
-// windows asks something) is hidden instead and freed once the last such
-// loop has ended and the code that ran it has returned: the form lives on
-// that code's stack and would be freed twice with its owner.
+// Frees a window (now, or with deleteLater). While any modal loop runs (a
+// session that ends while a box is open) the window is hidden instead and
+// freed once the last loop has ended and the code that ran it has
+// returned: a form of its own may live on that code's stack and would be
+// freed twice with its owner, and the loop may run under the window's own
+// event (a key in its menu), which must not have its widget freed under it.
 void FreeWindow(QWidget* window, bool now = true);
 // Frees a part of a window (a tab) now, or, while any modal loop runs,
 // hides it and frees it once the last loop has ended and the code that ran

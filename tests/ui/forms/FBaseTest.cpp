@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -263,4 +264,23 @@ TEST(ExceptionText, ShownExceptionsAreTracedOnlyWithTracingOn) {
   EXPECT_EQ(caption, kProductName);
   EXPECT_NE(log.find("Exception: Out of paper.\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Quiet failure"), std::string::npos) << log;
+}
+
+// A session that ends under a box frees its windows: one whose own menu
+// opened the box (the box belongs to another window) must outlive the loop,
+// or the menu's key handler below the loop runs on a freed menu.
+TEST_F(ModalForms, AWindowFreedWhileABoxIsOpenGoesOnceTheLoopHasEnded) {
+  QPointer<TBaseForm> window = new TBaseForm(main_.get());
+  window->show();
+  TBaseForm box(main_.get());
+  bool heldInLoop = false;
+  AnswerNextModal([&](QDialog&) {
+    FreeWindow(window.data());
+    heldInLoop = !window.isNull() && !window->isVisible();
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(RunModal(&box), QDialog::Accepted);
+  EXPECT_TRUE(heldInLoop) << "freed under the loop";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull()) << "kept after the loop";
 }
