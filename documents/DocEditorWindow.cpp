@@ -84,7 +84,8 @@ QToolButton* TXTCDocEditorForm::AddToolButton(QWidget* panel, const char* name, 
   button->setStatusTip(hint);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
-  connect(button, &QToolButton::clicked, this, [run = std::move(run)] { run(); });
+  // Run as the frame's commands: a form they open may outlive the document.
+  connect(button, &QToolButton::clicked, this, [this, run = std::move(run)] { TEditForm::RunCommand(fEdit, run); });
   panel->layout()->addWidget(button);
   return button;
 }

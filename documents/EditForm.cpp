@@ -6,14 +6,17 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "documents/EditorWindowPort.h"
 #include "documents/wp/TXButtonBar.h"
 #include "documents/wp/TXRuler.h"
 #include "documents/wp/TXStatusBar.h"
 #include "documents/wp/TXTextControl.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -32,6 +35,35 @@ bool IsMenuControlLetter(int key) {
 
 // The control characters that Ctrl+B, Ctrl+I and Ctrl+U type.
 bool IsFormatControlCharacter(int character) { return character == 2 || character == 9 || character == 21; }
+
+// The frame across a command's modal loops: taken before the command asks
+// anything, it tells afterwards whether the frame went meanwhile (a lost
+// connection closed the document) and says so to the user once, in the
+// program's words for what went, while the frame's window is still there.
+class TFrameWatch {
+ public:
+  TFrameWatch(TEditForm* frame, TBrowserClient* client, const QString& title)
+      : fFrame(frame), fWindow(frame->window()), fTitle(QFileInfo(title).fileName().toStdString()) {
+    if (client) fSession.emplace(*client);
+  }
+  // True when the frame went; the user has been told.
+  bool WentTold() const {
+    if (fFrame) return false;
+    if (fWindow) {
+      if (fSession)
+        TellGone(*fSession, fTitle);
+      else
+        MessageDlg("'" + fTitle + "' was closed", TMsgDlgType::Information, QMessageBox::Ok);
+    }
+    return true;
+  }
+
+ private:
+  QPointer<TEditForm> fFrame;
+  QPointer<QWidget> fWindow;
+  std::string fTitle;
+  std::optional<TSessionMark> fSession;
+};
 
 constexpr int kShiftBit = 1;
 constexpr int kCtrlBit = 2;
@@ -141,6 +173,18 @@ void TEditForm::ControlKeyPress(int& key) {
   if ((mods & Qt::ControlModifier) && !(mods & Qt::ShiftModifier) && IsFormatControlCharacter(key)) key = 0;
 }
 
+void TEditForm::RunCommand(TEditForm* frame, const std::function<void()>& command) {
+  if (!frame) {
+    command();
+    return;
+  }
+  const TFrameWatch watch(frame, frame->fClient, frame->DocumentTitle());
+  command();
+  watch.WentTold();
+}
+
+QString TEditForm::DocumentTitle() const { return fWindow ? fWindow->Title() : QString(); }
+
 void TEditForm::Save() {
   if (!fWindow) return;
   fModified = !fWindow->btnSaveClick();
@@ -148,12 +192,17 @@ void TEditForm::Save() {
 
 bool TEditForm::FormCloseQuery(bool allowCancel) {
   if (!fModified) return true;
-  const std::string name = QFileInfo(fWindow ? fWindow->Title() : QString()).fileName().toStdString();
+  const std::string name = QFileInfo(DocumentTitle()).fileName().toStdString();
   const std::string text = IsResource ? fmt::sprintf("Save \"%s\" back to project resources?", name)
                                       : fmt::sprintf("Save changes to project document '%s'?", name);
   QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
   if (allowCancel) buttons |= QMessageBox::Cancel;
-  switch (MessageDlg(text, TMsgDlgType::Confirmation, buttons)) {
+  // A lost connection may close the document, and free this frame, while
+  // the question is open: there is nothing left to save or close then.
+  const TFrameWatch watch(this, fClient, DocumentTitle());
+  const int answer = MessageDlg(text, TMsgDlgType::Confirmation, buttons);
+  if (watch.WentTold()) return false;
+  switch (answer) {
     case QMessageBox::Yes:
       Save();
       return true;

@@ -106,6 +106,14 @@ class TEditForm : public QWidget {
   // The printer of File > Print (by default one of the frame's own).
   void SetPrinter(QPrinter* printer) { fPrinter = printer; }
 
+  // Runs a command of the frame's menus or of its window's buttons. A
+  // command that asks in a form runs a modal loop, in which a lost
+  // connection may close the document and free the frame: the command then
+  // changes nothing, and once it has returned the user is told what went
+  // (nothing when the frame's window went too). Touches nothing of the
+  // frame after the command.
+  static void RunCommand(TEditForm* frame, const std::function<void()>& command);
+
   // The commands that the window's buttons share with the menu.
   void Save();
   void Print();
@@ -176,12 +184,16 @@ class TEditForm : public QWidget {
   void PageSetup();
   void InsertImage();
 
+  // The document's name as the window shows it; empty without a window.
+  QString DocumentTitle() const;
+
   TBrowserClient* fClient;
   QPointer<QMenuBar> fMenu;  // mainMenu, wherever the host put it
   IEditorWindow* fWindow = nullptr;
   QObject* fTabSheet = nullptr;
   QPrinter* fPrinter = nullptr;
-  std::unique_ptr<QPrinter> fOwnPrinter;
+  // Shared with a print under way: the frame may go while its dialog is open.
+  std::shared_ptr<QPrinter> fOwnPrinter;
   std::vector<TDocField> fFields;  // ascending by id
   TPageValues fPage;
   bool fModified = false;

@@ -2,10 +2,13 @@
 // links to a project or to one of its windows (field type 2, the link kind
 // as data, the project as target), their properties and their removal.
 #include <QString>
+#include <optional>
 
 #include "documents/EditForm.h"
 #include "documents/FInsertLink.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/TXTextControl.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -23,6 +26,22 @@ QString PropertiesCaption(int kind) {
     case lkResources: return "Project Resources Link Properties";
     default: return {};
   }
+}
+
+// A project link's target is chosen from the session's folder list: the
+// session the choice is made in (none for the other kinds, which need no
+// record of it).
+std::optional<TSessionMark> ChoiceSession(TBrowserClient* client, int kind) {
+  if (!client || kind != lkProject) return std::nullopt;
+  return TSessionMark(*client);
+}
+
+// True, once the user has been told, when the choice's session ended while
+// the dialog was open: its project means nothing to the session now.
+bool ChoiceSessionEnded(const std::optional<TSessionMark>& session) {
+  if (!session || session->Lasts()) return false;
+  TellConnectionLost();
+  return true;
 }
 
 // What the dialog gave for a new link, and what the selection was.
@@ -51,19 +70,20 @@ void TEditForm::MarkFieldAsLink() {
 
 namespace {
 
-// Runs the link dialog for a new link; the selected text is its linked text.
-TLinkChoice AskForNewLink(TBrowserClient* client, QWidget* owner, const QString& caption, int mode,
+// Runs the link dialog for a new link; the selected text is its linked
+// text. Nothing is chosen when the frame went while the dialog was open.
+TLinkChoice AskForNewLink(TEditForm* frame, TBrowserClient* client, QWidget* owner, const QString& caption, int mode,
                           const QString& selectedText) {
-  TInsertLinkForm dialog(client, owner);
-  dialog.setWindowTitle(caption);
-  dialog.SetLinkKind(mode);
-  dialog.SetLinkText(selectedText);
+  THeldForm<TInsertLinkForm> dialog(frame, client, owner);
+  dialog->setWindowTitle(caption);
+  dialog->SetLinkKind(mode);
+  dialog->SetLinkText(selectedText);
   TLinkChoice choice;
-  if (RunModal(&dialog) != QDialog::Accepted) return choice;
+  if (dialog.Run() != QDialog::Accepted) return choice;
   choice.Chosen = true;
-  choice.Text = dialog.LinkText();
-  choice.Url = dialog.Url();
-  choice.Target = dialog.TargetId();
+  choice.Text = dialog->LinkText();
+  choice.Url = dialog->Url();
+  choice.Target = dialog->TargetId();
   return choice;
 }
 
@@ -78,8 +98,9 @@ void TEditForm::InsertProjectLink(const QString& caption, int kind) {
     FieldsInRange(TX->SelStart(), TX->SelStart() + TX->SelLength(), touched);
     ExtendSelectionToFields(touched);
   }
-  const TLinkChoice choice = AskForNewLink(fClient, window(), caption, kind, TX->SelText());
-  if (!choice.Chosen) return;
+  const std::optional<TSessionMark> session = ChoiceSession(fClient, kind);
+  const TLinkChoice choice = AskForNewLink(this, fClient, window(), caption, kind, TX->SelText());
+  if (!choice.Chosen || ChoiceSessionEnded(session)) return;
   const bool hyperlink = kind == lkHyperlink;
   if (hyperlink && choice.Url.isEmpty()) return;
   // A selection becomes the field itself; otherwise the dialog's text is inserted.
@@ -111,29 +132,30 @@ void TEditForm::EditLinkProperties() {
   SelectCurrentField();
   const int type = TX->FieldType(id);
   if (type == kFieldHyperlink) {
-    TInsertLinkForm dialog(fClient, window());
-    dialog.setWindowTitle("Edit Hyperlink Properties");
-    dialog.SetLinkKind(lkHyperlink);
-    dialog.SetLinkText(TX->SelText());
-    dialog.SetLinkUrl(TX->FieldData(id));
-    if (RunModal(&dialog) != QDialog::Accepted || dialog.Url().isEmpty()) return;
+    THeldForm<TInsertLinkForm> dialog(this, fClient, window());
+    dialog->setWindowTitle("Edit Hyperlink Properties");
+    dialog->SetLinkKind(lkHyperlink);
+    dialog->SetLinkText(TX->SelText());
+    dialog->SetLinkUrl(TX->FieldData(id));
+    if (dialog.Run() != QDialog::Accepted || dialog->Url().isEmpty()) return;
     TX->SetFieldType(id, kFieldHyperlink);
-    TX->SetFieldData(id, dialog.Url());
+    TX->SetFieldData(id, dialog->Url());
     return;
   }
   if (type != kFieldProjectLink) return;
   const int kind = TX->FieldData(id).toInt();
   const QString caption = PropertiesCaption(kind);
   if (caption.isEmpty()) return;
-  TInsertLinkForm dialog(fClient, window());
-  dialog.setWindowTitle(caption);
-  dialog.SetLinkKind(kind);
-  dialog.SetLinkText(TX->SelText());
-  if (kind == lkProject) dialog.SetTargetId(TX->FieldTarget(id).toInt());
-  if (RunModal(&dialog) != QDialog::Accepted) return;
+  const std::optional<TSessionMark> session = ChoiceSession(fClient, kind);
+  THeldForm<TInsertLinkForm> dialog(this, fClient, window());
+  dialog->setWindowTitle(caption);
+  dialog->SetLinkKind(kind);
+  dialog->SetLinkText(TX->SelText());
+  if (kind == lkProject) dialog->SetTargetId(TX->FieldTarget(id).toInt());
+  if (dialog.Run() != QDialog::Accepted || ChoiceSessionEnded(session)) return;
   TX->SetFieldType(id, kFieldProjectLink);
   TX->SetFieldData(id, QString::number(kind));
-  if (kind == lkProject && dialog.TargetId() > 0) TX->SetFieldTarget(id, QString::number(dialog.TargetId()));
+  if (kind == lkProject && dialog->TargetId() > 0) TX->SetFieldTarget(id, QString::number(dialog->TargetId()));
 }
 
 void TEditForm::Unlink() {

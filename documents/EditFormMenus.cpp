@@ -22,7 +22,15 @@
 
 namespace {
 
-// An item of the editor's menus. Shortcuts are shown on the items; the
+// The frame whose menu this is.
+TEditForm* FrameOf(QObject* menu) {
+  for (QObject* part = menu; part; part = part->parent())
+    if (auto* frame = qobject_cast<TEditForm*>(part)) return frame;
+  return nullptr;
+}
+
+// An item of the editor's menus, run as the frame's command (a form it
+// opens may outlive the document). Shortcuts are shown on the items; the
 // frame runs them from the control's keys (the keys of the text go to the
 // text first), so they never act while another window has the focus.
 QAction* AddItem(QMenu* menu, const QString& caption, const QString& hint, std::function<void()> run,
@@ -33,7 +41,8 @@ QAction* AddItem(QMenu* menu, const QString& caption, const QString& hint, std::
     item->setShortcut(shortcut);
     item->setShortcutContext(Qt::WidgetShortcut);
   }
-  QObject::connect(item, &QAction::triggered, menu, [run = std::move(run)] { run(); });
+  QObject::connect(item, &QAction::triggered, menu,
+                   [frame = FrameOf(menu), run = std::move(run)] { TEditForm::RunCommand(frame, run); });
   return item;
 }
 

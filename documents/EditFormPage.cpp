@@ -10,6 +10,7 @@
 #include "documents/EditForm.h"
 #include "documents/EditorWindowPort.h"
 #include "documents/wp/FPrintPreview.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/PageSource.h"
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/TXTextControl.h"
@@ -75,12 +76,15 @@ void TEditForm::PageSetup() {
 }
 
 void TEditForm::Print() {
-  if (!fPrinter && !fOwnPrinter) fOwnPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  QPrinter& printer = fPrinter ? *fPrinter : *fOwnPrinter;
+  if (!fPrinter && !fOwnPrinter) fOwnPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  // The dialog holds the printer until it closes, also after this frame went.
+  const std::shared_ptr<QPrinter> ownPrinter = fOwnPrinter;
+  QPrinter& printer = fPrinter ? *fPrinter : *ownPrinter;
   TTurningPages pages(*TX, printer);
   TX->update();
   bool orientationChanged = false;
-  const TPrintOutcome outcome = PrintWithDialog(pages, printer, window(), &orientationChanged);
+  // Cancelled as well when the control went while the dialog was open.
+  const TPrintOutcome outcome = PrintWithDialog(pages, printer, window(), &orientationChanged, TX);
   if (outcome == TPrintOutcome::Cancelled) return;
   // A job that could not start drew no page: the turn still belongs to the document.
   if (orientationChanged) pages.FollowPrinter();
@@ -92,15 +96,16 @@ void TEditForm::Print() {
     fModified = true;
   }
   if (outcome == TPrintOutcome::Failed) {
-    const QString title = fWindow ? fWindow->Title() : QString();
-    DoError(kPrintDocumentFailed, 0, fmt::sprintf("Error printing document \"%s\"", title.toStdString()));
+    DoError(kPrintDocumentFailed, 0, fmt::sprintf("Error printing document \"%s\"", DocumentTitle().toStdString()));
   }
 }
 
 void TEditForm::PrintPreview() {
-  TPrintPreviewForm preview(window());
-  preview.SetPageSource(TX);
-  if (RunModal(&preview) == kPreviewPrintAll) Print();
+  // The preview draws the control's pages: it belongs to the control and
+  // goes with it.
+  THeldForm<TPrintPreviewForm> preview(TX, TX);
+  preview->SetPageSource(TX);
+  if (preview.Run() == kPreviewPrintAll) Print();
 }
 
 void TEditForm::InsertImage() {

@@ -10,6 +10,7 @@
 #include "documents/TxwFile.h"
 #include "documents/wp/ControlPage.h"
 #include "documents/wp/FPrintPreview.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpDialogs.h"
@@ -91,7 +92,8 @@ void TDocViewerFrame::MenuOpening() { miCopy->setEnabled(CanCopy()); }
 
 void TDocViewerFrame::Print() {
   bool turned = false;
-  const TPrintOutcome outcome = PrintWithDialog(*TX, *fPrinter, this, &turned);
+  // Cancelled as well when the control went while the dialog was open.
+  const TPrintOutcome outcome = PrintWithDialog(*TX, *fPrinter, this, &turned, TX);
   // A paper turned in the dialog turns the page shown too.
   if (turned) {
     const int width = TX->PageWidth();
@@ -104,9 +106,11 @@ void TDocViewerFrame::Print() {
 }
 
 void TDocViewerFrame::PrintPreview() {
-  TPrintPreviewForm preview(this);
-  preview.SetPageSource(TX);
-  if (RunModal(&preview) == kPreviewPrintAll) Print();
+  // A lost connection may close the document, and free this frame with the
+  // preview, while it is open (HeldForm.h).
+  THeldForm<TPrintPreviewForm> preview(TX, this);
+  preview->SetPageSource(TX);
+  if (preview.Run() == kPreviewPrintAll) Print();
 }
 
 void TDocViewerFrame::PageSetup() {

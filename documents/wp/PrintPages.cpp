@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/ErrorRec.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/Measurements.h"
 #include "documents/wp/PageSource.h"
 #include "ui/forms/FBase.h"
@@ -67,7 +68,8 @@ bool PrintPageRange(TPageSource& source, QPrinter& printer, int from, int to, in
   return true;
 }
 
-TPrintOutcome PrintWithDialog(TPageSource& source, QPrinter& printer, QWidget* owner, bool* orientationChanged) {
+TPrintOutcome PrintWithDialog(TPageSource& source, QPrinter& printer, QWidget* owner, bool* orientationChanged,
+                              QObject* document) {
   if (orientationChanged) *orientationChanged = false;
   const int last = std::max(source.PageCount(), 1);
   MatchPrinterPaper(source, printer);
@@ -76,10 +78,12 @@ TPrintOutcome PrintWithDialog(TPageSource& source, QPrinter& printer, QWidget* o
   printer.setFromTo(1, last);
   const QPageLayout::Orientation before = printer.pageLayout().orientation();
 
-  QPrintDialog dialog(&printer, owner ? owner : DialogOwner());
-  dialog.setMinMax(1, last);
-  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
-  if (RunModal(&dialog) != QDialog::Accepted) return TPrintOutcome::Cancelled;
+  {
+    THeldForm<QPrintDialog> dialog(document, &printer, owner ? owner : DialogOwner());
+    dialog->setMinMax(1, last);
+    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
+    if (dialog.Run() != QDialog::Accepted) return TPrintOutcome::Cancelled;
+  }
 
   if (orientationChanged) *orientationChanged = printer.pageLayout().orientation() != before;
   // No range chosen means every page.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class QObject;
 class QPrinter;
 class QWidget;
 class TPageSource;
@@ -30,6 +31,8 @@ bool PrintPageRange(TPageSource& source, QPrinter& printer, int from, int to, in
 // Shows the print dialog (through RunModal) with one copy, the pages
 // 1..PageCount, printing to a file and choosing pages allowed, and prints
 // what the user chose. `orientationChanged` (may be null) tells whether the
-// user turned the paper in the dialog.
+// user turned the paper in the dialog. `document` (may be null) is what the
+// pages are drawn from: when it goes while the dialog is open (a lost
+// connection closed it), nothing is printed and the outcome is Cancelled.
 TPrintOutcome PrintWithDialog(TPageSource& source, QPrinter& printer, QWidget* owner = nullptr,
-                              bool* orientationChanged = nullptr);
+                              bool* orientationChanged = nullptr, QObject* document = nullptr);

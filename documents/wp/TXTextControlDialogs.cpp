@@ -1,26 +1,21 @@
-// The control's own format dialogs, run modally on the selection.
+// The control's own format dialogs, run modally on the selection. Each form
+// belongs to the control: a lost connection that closes the document while
+// one is open frees it with the control (HeldForm.h).
 #include "documents/wp/FFont.h"
 #include "documents/wp/FListAttributes.h"
 #include "documents/wp/FParagraph.h"
 #include "documents/wp/FTabs.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/TXTextControl.h"
 
-bool TTXTextControl::FontDialog() {
-  TFontForm form(*this, this);
-  return RunModal(&form) == QDialog::Accepted;
-}
+bool TTXTextControl::FontDialog() { return THeldForm<TFontForm>(this, *this, this).Run() == QDialog::Accepted; }
 
 bool TTXTextControl::ParagraphDialog() {
-  TParagraphForm form(*this, this);
-  return RunModal(&form) == QDialog::Accepted;
+  return THeldForm<TParagraphForm>(this, *this, this).Run() == QDialog::Accepted;
 }
 
-bool TTXTextControl::TabDialog() {
-  TTabsForm form(*this, this);
-  return RunModal(&form) == QDialog::Accepted;
-}
+bool TTXTextControl::TabDialog() { return THeldForm<TTabsForm>(this, *this, this).Run() == QDialog::Accepted; }
 
 bool TTXTextControl::ListAttributesDialog() {
-  TListAttributesForm form(*this, this);
-  return RunModal(&form) == QDialog::Accepted;
+  return THeldForm<TListAttributesForm>(this, *this, this).Run() == QDialog::Accepted;
 }

@@ -1,8 +1,8 @@
 // Finding and replacing text in the part taking input.
-#include <QPointer>
 #include <QTextDocument>
 
 #include "documents/wp/FFindReplace.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/TXTextControl.h"
 
 namespace {
@@ -63,14 +63,11 @@ int TTXTextControl::ReplaceAll(const QString& text, const QString& with, bool ma
 
 bool TTXTextControl::FindDialog(int mode) {
   if (mode != 1 && mode != 2) return false;
-  // A lost connection may close the document, and this control with the
-  // form, while the form is open: the form lives on the heap and is freed
-  // here only when it outlived its loop.
-  QPointer<TFindReplaceForm> form = new TFindReplaceForm(*this, mode == 2, this);
+  // The form belongs to the control and goes with it (HeldForm.h).
+  THeldForm<TFindReplaceForm> form(this, *this, mode == 2, this);
   // The search starts from the selection's text, as a user usually wants.
   QString selected = SelText();
   if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n'))) form->SetFindText(selected);
-  RunModal(form.data());
-  delete form.data();
+  form.Run();
   return true;
 }

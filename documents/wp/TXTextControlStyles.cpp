@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "documents/wp/FStyles.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpFormats.h"
 
@@ -128,7 +129,5 @@ void TTXTextControl::ApplyStyleTo(const QTextBlock& block, const TRtfStyle& styl
   at.mergeCharFormat(style.Char);
 }
 
-bool TTXTextControl::StyleDialog() {
-  TStylesForm form(*this, this);
-  return RunModal(&form) == QDialog::Accepted;
-}
+// The form belongs to the control and goes with it (HeldForm.h).
+bool TTXTextControl::StyleDialog() { return THeldForm<TStylesForm>(this, *this, this).Run() == QDialog::Accepted; }

@@ -6,6 +6,7 @@
 #include <QTextTable>
 
 #include "documents/wp/FTableAttributes.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpUnits.h"
 
@@ -261,6 +262,6 @@ bool TTXTextControl::SetTableLook(const TTableLook& look) {
 
 bool TTXTextControl::TableAttributesDialog() {
   if (!TextCursor().currentTable()) return false;
-  TTableAttributesForm form(*this, this);
-  return RunModal(&form) == QDialog::Accepted;
+  // The form belongs to the control and goes with it (HeldForm.h).
+  return THeldForm<TTableAttributesForm>(this, *this, this).Run() == QDialog::Accepted;
 }

@@ -4,6 +4,7 @@
 #include "documents/wp/FFrames.h"
 #include "documents/wp/FInsertTable.h"
 #include "documents/wp/FPageSetup.h"
+#include "documents/wp/HeldForm.h"
 #include "documents/wp/TXTextControl.h"
 
 namespace {
@@ -14,21 +15,22 @@ constexpr int kNewTableId = 10;
 }  // namespace
 
 int ShowPageSetup(TTXTextControl& control, int& paperIndex, bool* changed, QWidget* owner) {
-  TPageSetupForm form(owner);
-  form.SetValues(PageOfControl(control, paperIndex));
-  const int result = RunModal(&form);
-  if (changed) *changed = form.Changed();
+  THeldForm<TPageSetupForm> form(&control, owner);
+  form->SetValues(PageOfControl(control, paperIndex));
+  const int result = form.Run();
+  if (!form.Lasts()) return result;
+  if (changed) *changed = form->Changed();
   if (result != QDialog::Accepted) return result;
-  ApplyPageToControl(control, form.Values());
-  paperIndex = form.Values().PaperIndex;
+  ApplyPageToControl(control, form->Values());
+  paperIndex = form->Values().PaperIndex;
   return result;
 }
 
 void ShowParagraphFrames(TTXTextControl& control, QWidget* owner) {
-  TFramesForm form(owner);
-  form.SetValues({control.FrameStyle(), control.FrameLineWidth(), control.FrameDistance()});
-  if (RunModal(&form) != QDialog::Accepted) return;
-  const TFrameValues& chosen = form.Values();
+  THeldForm<TFramesForm> form(&control, owner);
+  form->SetValues({control.FrameStyle(), control.FrameLineWidth(), control.FrameDistance()});
+  if (form.Run() != QDialog::Accepted) return;
+  const TFrameValues& chosen = form->Values();
   control.SetFrameStyle(chosen.Style);
   // -1: the paragraphs differed and the field was left empty.
   if (chosen.LineWidth != -1) control.SetFrameLineWidth(chosen.LineWidth);
@@ -36,8 +38,9 @@ void ShowParagraphFrames(TTXTextControl& control, QWidget* owner) {
 }
 
 void ShowInsertTable(TTXTextControl& control, QWidget* owner) {
-  TInsertTabForm form(owner);
-  RunModal(&form);
-  if (form.InsertWanted()) control.TableInsert(form.Values().Rows, form.Values().Columns, kAtCaret, kNewTableId);
+  THeldForm<TInsertTabForm> form(&control, owner);
+  form.Run();
+  if (!form.Lasts()) return;
+  if (form->InsertWanted()) control.TableInsert(form->Values().Rows, form->Values().Columns, kAtCaret, kNewTableId);
   control.Refresh();
 }

@@ -1,6 +1,8 @@
 // The page setup, paragraph frames and insert-table dialogs run on a text
 // control: each shows the control's values and, on OK, puts what the user
-// chose into it. Modal through RunModal.
+// chose into it. Modal through RunModal. When the control goes while the
+// dialog is open (a lost connection closed the document), nothing is put
+// into it and the dialog counts as cancelled.
 #pragma once
 
 class QWidget;

@@ -89,30 +89,6 @@ constexpr const char* kWalkPageB = "http://fake.test/walk-b";
 // project; or it does so and marks the project itself deleted (the server
 // deletes no project for good while a session holds it open).
 enum class THostileMode { ConnectionDrops, ItemsDeleted, ProjectDeleted };
-// The items whose fault under the moving world another change mends, by
-// the start of their walk path: the hostile pass leaves them out until then.
-struct THostileAwaited {
-  THostileMode Mode;
-  const char* Start;
-  const char* By;
-};
-// The word processor's forms run on the stack with the editor as owner: a
-// lost connection closes the document and frees them in their loop (the
-// character form was caught so; the others are not tried yet).
-constexpr const char* kWordProcessorForms = "the word processor's forms held across a lost connection";
-inline const std::vector<THostileAwaited> kHostileAwaited = {
-    {THostileMode::ConnectionDrops, "Document editor > Format", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Table", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Insert > Hyperlink...", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Insert > Project Link...", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Insert > Window Link", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Print", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Preview", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Find", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > File > Close", kWordProcessorForms},
-    {THostileMode::ConnectionDrops, "Document editor > Close Doc", kWordProcessorForms},
-};
-
 inline const char* HostileModeName(THostileMode mode) {
   switch (mode) {
     case THostileMode::ConnectionDrops: return "ConnectionDrops";
@@ -520,8 +496,6 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     walk::THostile hostile;
     hostile.Mode = HostileModeName(mode);
     hostile.Boxed = std::move(boxed);
-    for (const THostileAwaited& awaited : kHostileAwaited)
-      if (awaited.Mode == mode) hostile.Awaited[awaited.Start] = awaited.By;
     hostile.Tells = [](QDialog& form) { return TellsWhatWent(form); };
     hostile.Answer = [](QDialog& form) { return AnswerLogon(form); };
     switch (mode) {

@@ -353,7 +353,15 @@ class TabsAndNotesWalkLive : public TWalkedProjectTest {
     CloseMenus();
     RestoreStickyTask();
     if (TStickyManager* notes = Notes(); notes && !notes->Enabled()) ChooseFromMenuBar("miView", "miViewStickyNotes");
-    ProcessMessagesUntil([&] { return Note() && Note()->isVisible(); }, kLoggedOnWaitMs);
+    // A new session's logon (the hostile pass logs on again under an item's
+    // box) makes the notes anew, and the walk hides them with the other
+    // windows the item left: such a note is shown again as the notes are
+    // when the main window shows again, or it would never show.
+    ProcessMessagesUntil([&] {
+      TStickyForm* note = Note();
+      if (note && !note->isVisible() && !Notes()->MakingNotes()) Notes()->ShowNotes(true);
+      return note && note->isVisible();
+    }, kLoggedOnWaitMs);
     TStickyForm* note = Note();
     if (!note || !note->isVisible()) return nullptr;
     if (!note->Expanded()) {

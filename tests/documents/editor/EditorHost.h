@@ -58,7 +58,10 @@ class TEditorHost : public QWidget, public IEditorWindow {
     (void)QTest::qWaitForWindowActive(this);
     FocusText();
   }
-  ~TEditorHost() override { Frame->SetEditorWindow(nullptr); }
+  // (A test may free the frame first, as a closing document does.)
+  ~TEditorHost() override {
+    if (Frame) Frame->SetEditorWindow(nullptr);
+  }
 
   TTXTextControl& TX() const { return *Frame->TX; }
   QWidget* TextInput() const { return Frame->TX->focusProxy(); }
