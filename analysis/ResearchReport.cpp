@@ -8,6 +8,7 @@
 #include "analysis/StatsRounding.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
+#include "core/records/ProjectModifier.h"
 #include "ui/controls/ORichText.h"
 
 namespace {
@@ -282,7 +283,7 @@ std::string TResearchReport::Properties(const TEnumProject& project) const {
     created += !source.empty() ? fmt::sprintf(" from template project '%s'", source) : std::string(" from template");
   }
   out += line("Created", created) + "\\par ";
-  const int32_t modifier = project.ModifierId != 0 ? project.ModifierId : project.OwnerId;
+  const int32_t modifier = ProjectLastModifier(project);
   out += line("Last modified", fmt::sprintf("%s by %s", when(project.LastModified), FullName(modifier))) + "\\par ";
   out += line("Billing ref", project.BillingRef.empty() ? "-" : project.BillingRef) + "\\par ";
   out += line("Folio ref", project.FolioRef.empty() ? "-" : project.FolioRef) + "\\par ";

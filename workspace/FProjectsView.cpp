@@ -71,6 +71,19 @@ std::string DoubledAmpersands(const std::string& text) {
 
 void SetPathCaption(TEllipsisLabel* label, const std::string& path) { label->SetCaption(QString::fromStdString(path)); }
 
+// The node kinds with lists of their own (and a path the window names).
+bool HoldsContents(int32_t type) {
+  switch (type) {
+    case TProjectsForm::ntProject:
+    case TProjectsForm::ntSearchResults:
+    case TProjectsForm::ntScrapbook:
+    case TProjectsForm::ntCommunity:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace projects_view
 
 
@@ -243,6 +256,9 @@ void TProjectsForm::tvProjectsChange() {
   if (!node) return;
   fSelectedId = node->Id;
   fSelectedType = node->Kind;
+  // The path names the node at once (a double-click opens it at once too);
+  // only its lists and status wait for the selection to rest.
+  projects_view::SetPathCaption(txtProject, projects_view::HoldsContents(fSelectedType) ? NodePath(fSelectedId) : std::string());
   // Search results also hold pages nobody bookmarked, and their own keywords.
   const bool results = fSelectedType == ntSearchResults;
   fNodeList->ShowUnbookmarked = results;
@@ -273,15 +289,7 @@ void TProjectsForm::RequestStatusNow() {
 
 void TProjectsForm::LoadContents() {
   ReleaseContents();
-  switch (fSelectedType) {
-    case ntProject:
-    case ntSearchResults:
-    case ntScrapbook:
-    case ntCommunity:
-      break;
-    default:
-      return;
-  }
+  if (!projects_view::HoldsContents(fSelectedType)) return;
   TBrowserClient& c = *fClient;
   const int32_t user = c.GetUserId();
   c.Categories.Acquire(fSelectedId, fNodeCategories);

@@ -13,6 +13,7 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/ProjectModifier.h"
 #include "core/records/ProjectRecords.h"
 #include "rpc/BrowserClient.h"
 #include "server/AccessTimeCheck.h"
@@ -282,7 +283,7 @@ void TProjectSwitcher::ShowLastModified(const TEnumProject* project) {
   }
   // The log book's own last change when it has one, else the project's.
   const bool logBook = project->Time4 > 0;
-  const int32_t user = logBook ? project->Extra3 : project->ModifierId;
+  const int32_t user = logBook ? project->Extra3 : ProjectLastModifier(*project);
   const double when = logBook ? project->Time4 : project->LastModified;
   fPort.ShowLastModified(fClient.Users.FullNameOf(user), when > 0 ? LocalTimeText(when) : std::string());
 }

@@ -293,6 +293,11 @@ TEST_F(QuickShareLive, TwoUsersSeeTheSlotChangeAndAnOutsiderCannotClearIt) {
   EXPECT_EQ(Slot(0).lblImageAuthor->Caption().toStdString(), "From: bob");
   EXPECT_EQ(Slot(0).lblPostedDate->text().left(5).toStdString(), "# 1: ");
   EXPECT_GT(Slot(0).lblPostedDate->text().size(), 5) << "with the date";
+  // Both header lines show whole above the slot's panel.
+  const QLabel& date = *Slot(0).lblPostedDate;
+  EXPECT_LE(date.fontMetrics().horizontalAdvance(date.text()), date.width()) << date.text().toStdString();
+  const TEllipsisLabel& author = *Slot(0).lblImageAuthor;
+  EXPECT_LE(author.fontMetrics().horizontalAdvance(author.Caption()), author.width());
   EXPECT_EQ(Slot(0).AuthorId(), Bob->UserId);
 
   // Carl, without rights on P, clears it by the client API: refused.

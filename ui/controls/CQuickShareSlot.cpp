@@ -38,6 +38,15 @@ QString PostedTime(double utc) {
   return QString::asprintf("%02d%s%04d %02d:%02d", f.Day, kMonths[f.Month - 1], f.Year, f.Hour, f.Minute);
 }
 
+// The small type of the slot's header lines and links: the lines above
+// the panel are 13 pixels apart, and a date line in the window's own type
+// is wider than the slot.
+QFont SlotSmallFont() {
+  QFont font = QApplication::font();
+  font.setPointSize(7);
+  return font;
+}
+
 }  // namespace
 
 TQuickShareSlot::TQuickShareSlot(QWidget* parent, THooks* hub, TUserName userName)
@@ -96,10 +105,14 @@ void TQuickShareSlot::BuildParts() {
   lblImageAuthor = new TEllipsisLabel(this);
   lblImageAuthor->setObjectName("lblImageAuthor");
   lblImageAuthor->ShowAccelChar = false;
+  // A long name is shortened: the whole name shows as its tooltip.
+  lblImageAuthor->AutoTextHint = true;
+  lblImageAuthor->setFont(SlotSmallFont());
   lblImageAuthor->setGeometry(10, 3, kWidth - 12, 14);
 
   lblPostedDate = new QLabel(this);
   lblPostedDate->setObjectName("lblPostedDate");
+  lblPostedDate->setFont(SlotSmallFont());
   lblPostedDate->setGeometry(10, 16, kWidth - 12, 14);
 
   lblQuickSharePaste = AddLink("lblQuickSharePaste", "Paste", 15, qscPaste, "Click to paste clipboard data");
@@ -117,8 +130,7 @@ QLabel* TQuickShareSlot::AddLink(const char* name, const char* caption, int left
   link->setObjectName(name);
   link->setProperty("command", command);
   link->setGeometry(left, kInnerTop + kInnerHeight + 3, 27, 13);
-  QFont font = QApplication::font();
-  font.setPointSize(7);
+  QFont font = SlotSmallFont();
   font.setUnderline(true);
   link->setFont(font);
   link->setStyleSheet("color: blue");

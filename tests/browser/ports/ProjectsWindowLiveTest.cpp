@@ -91,6 +91,29 @@ TEST_F(ProjectsWindowLive, CtrlOOpensTheManagerWhereNodesShowTheirStatus) {
   EXPECT_TRUE(RunUntil([&] { return f.rvOpenProject->ShowRecord(mark); })) << "the open project's list holds it";
 }
 
+// A node clicked is named in the "Treeview Project:" line at once, before
+// its lists and status arrive; double-clicked, it opens while the Manager
+// stays open naming it in both lines.
+TEST_F(ProjectsWindowLive, AClickedNodeIsNamedAtOnceAndStaysNamedWhenItOpens) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm& f = *Manager();
+  ASSERT_TRUE(RunUntil([&] { return f.TreeProxy()->FindNode(Project) != nullptr; }));
+  QTreeWidgetItem* item = f.TreeProxy()->FindNode(Project);
+  f.tvProjects->scrollToItem(item);
+  const QPoint at = f.tvProjects->visualItemRect(item).center();
+  QTest::mouseClick(f.tvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(f.txtProject->Caption().toStdString(), "Work\\Beam") << "named at the click";
+  QTest::mouseDClick(f.tvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(ShowsProject(Project));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(RunUntil([&] { return f.txtOpenProject->Caption().toStdString() == "Work\\Beam"; }))
+      << f.txtOpenProject->Caption().toStdString();
+  EXPECT_TRUE(RunUntil([&] { return f.txtProject->Caption().toStdString() == "Work\\Beam"; }))
+      << "the treeview line shows '" << f.txtProject->Caption().toStdString() << "'";
+}
+
 // A project closed with none to follow opens again from the Manager whole,
 // with the user's state for it: the server ended its visit at the close,
 // and does not take the second opening for the one still under way.

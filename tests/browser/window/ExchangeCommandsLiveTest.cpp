@@ -4,9 +4,11 @@
 // logon, which opens a project in the main window and goes at log-off.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -131,6 +133,15 @@ TEST_F(ExchangeCommandsLive, TheBriefcaseWindowIsOneOpensAProjectAndGoesAtLogoff
   TBriefcaseForm* form = Briefcase();
   EXPECT_EQ(form->windowTitle().toStdString(), "My Briefcase");
   EXPECT_EQ(form->parentWidget(), Window.get());
+  // Every column's caption shows whole ("Project Changes Saved" too).
+  const QHeaderView& header = *form->rvBriefcases->header();
+  for (int section = 0; section < header.count(); ++section) {
+    if (header.isSectionHidden(section)) continue;
+    const QString caption = header.model()->headerData(section, Qt::Horizontal).toString();
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    EXPECT_LE(header.fontMetrics().horizontalAdvance(caption) + margins, header.sectionSize(section))
+        << caption.toStdString() << " in " << header.sectionSize(section) << " pixels";
+  }
   ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectViewBriefcase"));
   EXPECT_EQ(Briefcase(), form) << "one window a logon";
 

@@ -52,6 +52,26 @@ TEST_F(UserRecordEventsLive, TheTabTextSizeSetInAnotherSessionPlacesTheHistoryBu
   }
 }
 
+// A project whose log book nobody wrote and whose record nobody changed
+// since it was made names its maker as the last to change it, once the
+// window knows the users: the project the logon opens, and another opened
+// later.
+TEST_F(UserRecordEventsLive, ALogBookNobodyWroteNamesTheProjectsMaker) {
+  OpenLoggedOnWindow();
+  QLabel* modifiedBy = LastModifiedBy();
+  ASSERT_NE(modifiedBy, nullptr);
+  const std::string name = "Last modified by: " + Window->Client()->User.FullName;
+  EXPECT_TRUE(RunUntil([&] { return modifiedBy->text().toStdString() == name; }))
+      << "the project the logon opened: " << modifiedBy->text().toStdString();
+
+  ASSERT_TRUE(AdminClient.ConnectAndLogon(Address(), "admin", "secret"));
+  Project = AdminClient.NewProject("Fresh survey");
+  ASSERT_GT(Project, 0);
+  ASSERT_TRUE(OpenProject(Project));
+  EXPECT_TRUE(RunUntil([&] { return modifiedBy->text().toStdString() == name; }))
+      << "a project made elsewhere: " << modifiedBy->text().toStdString();
+}
+
 // Bea writes the log book; once her record leaves the window's list of
 // users (a deletion the list announces, as the server's deletion message
 // makes it), the window no longer knows her name. Taking her account away
