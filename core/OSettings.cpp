@@ -74,9 +74,11 @@ class TPartWriter {
   std::string error_;
 };
 
-// Opens the settings key of one part (creating it) and runs its writer.
+// Opens the settings key of one part (creating it) and runs its writer; the
+// part's changes are saved together, one write of its file.
 template <typename Write>
 bool SavePart(TRegRoot root, std::string& error, Write write) {
+  TRegBatch batch(root);
   TRegistry reg(root);
   if (!reg.OpenKey(kSettingsKey, true)) {
     error = reg.ErrorText();
@@ -84,6 +86,7 @@ bool SavePart(TRegRoot root, std::string& error, Write write) {
   }
   TPartWriter w(reg);
   write(reg, w);
+  if (!batch.Commit(error)) return false;
   error = w.Error();
   return w.Ok();
 }

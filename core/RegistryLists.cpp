@@ -24,13 +24,17 @@ bool LoadMRUList(TRegRoot root, const std::string& key, std::vector<std::string>
 }
 
 bool SaveMRUList(TRegRoot root, const std::string& key, const std::vector<std::string>& list) {
+  // A new first entry moves every other one down: the list is saved as one
+  // change, not one save of the file for each entry.
+  TRegBatch batch(root);
   TRegistry reg(root);
   if (!reg.OpenKey(key, true)) return false;
   for (size_t i = 0; i < list.size(); ++i)
     if (!reg.WriteString(EntryName(i), list[i])) return false;
   for (size_t i = list.size(); reg.ValueExists(EntryName(i)); ++i)
     if (!reg.DeleteValue(EntryName(i))) return false;
-  return true;
+  std::string error;
+  return batch.Commit(error);
 }
 
 bool WriteRegString(TRegRoot root, const std::string& key, const std::string& name,

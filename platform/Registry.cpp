@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/RegistryFile.h"
@@ -24,7 +25,8 @@ struct RootState {
 };
 
 struct Store {
-  std::mutex mutex;
+  // Recursive: a batch holds it for its life while its own changes lock it.
+  std::recursive_mutex mutex;
   std::string folder;  // empty: DataDir()/registry
   RootState user;
   RootState machine;
@@ -203,8 +205,23 @@ std::vector<std::string> SplitKey(const std::string& key) {
   return parts;
 }
 
+// The batch of each root that the calling thread has open, if any.
+thread_local TRegBatch::TState* tBatches[2] = {nullptr, nullptr};
+TRegBatch::TState*& BatchOf(TRegRoot root) { return tBatches[root == HKEY_LOCAL_MACHINE ? 1 : 0]; }
+
+}  // namespace
+
+struct TRegBatch::TState {
+  TRegRoot root;
+  std::unique_lock<std::recursive_mutex> lock;
+  bool outer;                               // false: an outer batch of the root saves
+  std::vector<std::function<void()>> undo;  // the changes not saved yet, oldest first
+};
+
+namespace {
+
 // Runs a change under the lock and saves it; a failed save undoes it through
-// the `undo` the change left behind.
+// the `undo` the change left behind. In a batch the save waits for its commit.
 template <typename Change>
 bool Mutate(TRegRoot root, std::string& error, Change change) {
   Store& s = TheStore();
@@ -214,12 +231,39 @@ bool Mutate(TRegRoot root, std::string& error, Change change) {
   std::function<void()> undo;
   if (!change(st.tree, undo, error)) return false;
   if (!undo) return true;  // nothing changed
+  if (TRegBatch::TState* batch = BatchOf(root)) {
+    batch->undo.push_back(std::move(undo));
+    return true;
+  }
   if (SaveRoot(s, root, error)) return true;
   undo();
   return false;
 }
 
 }  // namespace
+
+TRegBatch::TRegBatch(TRegRoot root) : state_(std::make_unique<TState>()) {
+  state_->root = root;
+  state_->lock = std::unique_lock(TheStore().mutex);
+  state_->outer = BatchOf(root) == nullptr;
+  if (state_->outer) BatchOf(root) = state_.get();
+}
+
+TRegBatch::~TRegBatch() {
+  std::string error;
+  Commit(error);
+  if (state_->outer) BatchOf(state_->root) = nullptr;
+}
+
+bool TRegBatch::Commit(std::string& error) {
+  if (!state_->outer || state_->undo.empty()) return true;
+  Store& s = TheStore();
+  std::vector<std::function<void()>> undo = std::move(state_->undo);
+  state_->undo.clear();
+  if (SaveRoot(s, state_->root, error)) return true;
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+  return false;
+}
 
 TRegistry::TRegistry(TRegRoot root) : root_(root) {}
 TRegistry::~TRegistry() { CloseKey(); }

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,33 @@ class TRegistry {
   bool readOnly_ = false;
   std::vector<std::string> path_;  // parts of the open key's path
   mutable std::string error_;
+};
+
+// Changes to one root made on this thread while a batch lives are saved
+// together, once, by Commit (or at the batch's end): a settings save that
+// rewrites dozens of values then writes and fsyncs the file once, not once
+// per value (each fsync is a disk flush of 10 ms or more, and the GUI thread
+// saves the settings at every logon). The store stays locked for the
+// batch's life, so no other thread sees a change before it is on disk; a
+// commit that fails undoes every change of the batch, which keeps memory
+// and disk alike. A batch inside a batch of the same root adds its changes
+// to the outer one. The store must not be pointed elsewhere or reloaded
+// while a batch lives.
+class TRegBatch {
+ public:
+  explicit TRegBatch(TRegRoot root);
+  ~TRegBatch();  // commits what Commit has not
+  TRegBatch(const TRegBatch&) = delete;
+  TRegBatch& operator=(const TRegBatch&) = delete;
+
+  // Saves the batch's changes so far (nothing to save: true); on failure
+  // undoes them and says why in `error`. An inner batch commits nothing.
+  bool Commit(std::string& error);
+
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> state_;
 };
 
 // True when the key can be opened for writing: it is opened (created when

@@ -52,6 +52,14 @@ QLabel* NewLabel(QWidget* parent, const char* caption, QWidget* buddy = nullptr)
   return label;
 }
 
+// The watermark beside every page, decoded once for the program's life: the
+// wizard comes up at each logon, and decoding it for each of its seven pages
+// took most of the wizard's making.
+const QImage& PageWatermark() {
+  static const QImage watermark = WatermarkBitmap();
+  return watermark;
+}
+
 QTreeWidget* NewTree(QWidget* parent, const char* name) {
   auto* tree = Named(new QTreeWidget(parent), name);
   tree->setHeaderHidden(true);
@@ -105,8 +113,7 @@ QWidget* TNewProjectWizForm::BuildPage(int page, const char* title, const char* 
   auto* row = new QHBoxLayout(sheet);
   auto* side = new QLabel(sheet);
   side->setObjectName(QStringLiteral("img%1").arg(page));
-  const QImage watermark = WatermarkBitmap();
-  if (!watermark.isNull()) side->setPixmap(QPixmap::fromImage(watermark));
+  if (const QImage& watermark = PageWatermark(); !watermark.isNull()) side->setPixmap(QPixmap::fromImage(watermark));
   side->setFixedWidth(120);
   side->setAlignment(Qt::AlignTop);
   row->addWidget(side);

@@ -1,6 +1,6 @@
 #include "browser/panes/WhatsNewSince.h"
 
-#include <QCalendarWidget>
+#include <QChildEvent>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,9 +26,11 @@ TWhatsNewSince::TWhatsNewSince(QWidget* parent) : QWidget(parent) {
   SetNewSinceChoice(true);
   connect(fLastAccess, &QRadioButton::clicked, this, [this] { Choose(true); });
   connect(fUserDate, &QRadioButton::clicked, this, [this] { Choose(false); });
+  // The calendar drops down in a window of its own, a child of the picker
+  // that the picker makes when it is first wanted: it is watched from then
+  // on (ChildAdded), and its hiding is the close-up. Asking for it here
+  // would make it with every pane, tens of milliseconds of the logon.
   fDatePicker->installEventFilter(this);
-  // The calendar drops down in a window of its own; its hiding is the close-up.
-  fDatePicker->calendarWidget()->window()->installEventFilter(this);
 }
 
 TWhatsNewSince::~TWhatsNewSince() = default;
@@ -75,13 +77,16 @@ void TWhatsNewSince::IsNewItem(const TProjectRecord& item, bool& keep) const {
 
 bool TWhatsNewSince::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fDatePicker) {
+    if (event->type() == QEvent::ChildAdded)
+      if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+        child->installEventFilter(this);
     if (event->type() == QEvent::FocusOut) Reload();
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) Reload();
     }
-  } else if (event->type() == QEvent::Hide) {
+  } else if (event->type() == QEvent::Hide && static_cast<QWidget*>(watched)->isWindow()) {
     Reload();
   }
   return QWidget::eventFilter(watched, event);

@@ -49,6 +49,18 @@ std::string U32(uint32_t v) {
 std::string Str(const std::string& s) { return U32(static_cast<uint32_t>(s.size())) + s; }
 const std::string kHeader = std::string("CVREG\r\n\x1a", 8) + U32(1);
 
+// After a failed save of changes to key K ("a" from "old", "added" new,
+// "gone" deleted, key New made): memory is as before them.
+void ExpectTheChangesUndone(TRegistry& reg) {
+  ASSERT_TRUE(reg.OpenKey("\\K", false));
+  std::string s;
+  EXPECT_TRUE(reg.ReadString("a", s));
+  EXPECT_EQ(s, "old");
+  EXPECT_FALSE(reg.ValueExists("added"));
+  EXPECT_TRUE(reg.ValueExists("gone"));
+  EXPECT_FALSE(reg.KeyExists("\\New"));
+}
+
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -299,15 +311,10 @@ TEST_F(RegistryTest, FailedSaveKeepsTheOldFileAndUndoesTheChange) {
   EXPECT_EQ(ReadFile(UserFile()), before);
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"user.reg"});  // no temporary left
   // Memory matches the disk: every change was undone.
-  ASSERT_TRUE(reg.OpenKey("\\K", false));
-  std::string s;
-  EXPECT_TRUE(reg.ReadString("a", s));
-  EXPECT_EQ(s, "old");
-  EXPECT_FALSE(reg.ValueExists("added"));
-  EXPECT_TRUE(reg.ValueExists("gone"));
-  EXPECT_FALSE(reg.KeyExists("\\New"));
+  ExpectTheChangesUndone(reg);
 
   RegistryInjectSaveFault(HKEY_CURRENT_USER, -1);
+  std::string s;
   EXPECT_TRUE(reg.WriteString("a", "new"));
   RegistryReload();
   EXPECT_TRUE(reg.ReadString("a", s));
@@ -341,6 +348,65 @@ TEST_F(RegistryTest, WritingAValueItAlreadyHasSavesNothing) {
   std::string s;
   ASSERT_TRUE(reg.ReadString("s", s));
   EXPECT_EQ(s, "text");
+}
+
+TEST_F(RegistryTest, ABatchSavesItsChangesAtItsCommitAndAnInnerBatchAddsToIt) {
+  TRegistry reg(HKEY_CURRENT_USER);
+  {
+    TRegBatch batch(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("K\\Sub", true));
+    ASSERT_TRUE(reg.WriteString("s", "text"));
+    {
+      TRegBatch inner(HKEY_CURRENT_USER);
+      ASSERT_TRUE(reg.WriteInteger("i", 7));
+      std::string error;
+      EXPECT_TRUE(inner.Commit(error));
+    }
+    EXPECT_FALSE(FileExists(UserFile()));  // nothing on disk before the commit
+    std::string s;
+    EXPECT_TRUE(reg.ReadString("s", s));  // but the batch's thread reads its changes
+    std::string error;
+    ASSERT_TRUE(batch.Commit(error)) << error;
+    EXPECT_TRUE(FileExists(UserFile()));
+    ASSERT_TRUE(reg.WriteString("late", "x"));  // waits for the batch's end
+  }
+  RegistryReload();
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\K\\Sub"));
+  int32_t i = 0;
+  EXPECT_TRUE(reg.ReadInteger("i", i));
+  EXPECT_EQ(i, 7);
+  EXPECT_TRUE(reg.ValueExists("s"));
+  EXPECT_TRUE(reg.ValueExists("late"));
+  EXPECT_FALSE(FileExists(MachineFile()));  // a batch is of one root
+}
+
+TEST_F(RegistryTest, ABatchWhoseCommitFailsUndoesEveryChangeOfIt) {
+  TRegistry reg(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  ASSERT_TRUE(reg.WriteString("a", "old"));
+  ASSERT_TRUE(reg.WriteInteger("gone", 5));
+  ASSERT_TRUE(reg.OpenKey("\\Other", true));
+  ASSERT_TRUE(reg.OpenKey("\\K", false));
+  const std::string before = ReadFile(UserFile());
+  {
+    TRegBatch batch(HKEY_CURRENT_USER);
+    // One value changed twice, then its key's neighbours and the keys.
+    ASSERT_TRUE(reg.WriteString("a", "new"));
+    ASSERT_TRUE(reg.WriteString("a", "newer"));
+    ASSERT_TRUE(reg.WriteString("added", "x"));
+    ASSERT_TRUE(reg.DeleteValue("gone"));
+    ASSERT_TRUE(reg.DeleteKey("\\Other"));
+    ASSERT_TRUE(reg.OpenKey("\\New\\Deeper", true));
+    ASSERT_TRUE(reg.WriteString("in new", "y"));
+    RegistryInjectSaveFault(HKEY_CURRENT_USER, 10);  // a disk that fills after 10 bytes
+    std::string error;
+    EXPECT_FALSE(batch.Commit(error));
+    EXPECT_NE(error.find("No space"), std::string::npos) << error;
+    RegistryInjectSaveFault(HKEY_CURRENT_USER, -1);
+  }  // nothing left to save at the end
+  EXPECT_EQ(ReadFile(UserFile()), before);
+  ExpectTheChangesUndone(reg);
+  EXPECT_TRUE(reg.KeyExists("\\Other"));
 }
 
 TEST_F(RegistryTest, FolderThatCannotBeCreatedFailsEveryChange) {

@@ -108,9 +108,11 @@ void TURLRichEdit::SetRichText(const QByteArray& rtf) {
   ReadRtf(rtf, *fresh);
   if (PlainTextMode) fresh->setPlainText(fresh->toPlainText());
   QPointer<QTextDocument> old = document();
-  Highlighter->setDocument(fresh);
   setDocument(fresh);  // deletes the document the control made itself
+  // The old document goes before the highlighter moves: moving first would
+  // clear its formats from a document about to go, a layout pass for nothing.
   if (old && old->parent() == this) delete old;
+  Highlighter->setDocument(fresh);
 }
 
 void TURLRichEdit::BeginUpdate() {

@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QTest>
 #include <set>
 
 #include "core/HookIds.h"
@@ -123,6 +124,33 @@ TEST(WhatsNewSince, ButtonsReloadAndSwitchThePickerWhichReloadsOnCloseLeaveAndPl
   EXPECT_EQ(reloads, 6) << "the window's choice at project open reloads nothing";
   since.SetLastAccessCaption("last project access (10Mar2026 12:00)");
   EXPECT_EQ(since.LastAccessButton().text(), "last project access (10Mar2026 12:00)");
+}
+
+TEST(WhatsNewSince, TheCalendarIsMadeWhenTheUserDropsItDownAndItsCloseUpReloads) {
+  TWhatsNewSince since;
+  int reloads = 0;
+  since.Refill = [&reloads] { ++reloads; };
+  since.show();
+  since.UserDateButton().click();
+  ASSERT_EQ(reloads, 1);
+  QDateEdit& picker = since.DatePicker();
+  auto popups = [&picker] {
+    QList<QWidget*> windows;
+    for (QWidget* child : picker.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isWindow()) windows.append(child);
+    return windows;
+  };
+  EXPECT_TRUE(popups().isEmpty()) << "made with the pane";
+  // A click on the drop-down arrow at the picker's right end.
+  QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 4, picker.height() / 2));
+  ASSERT_EQ(popups().size(), 1);
+  QWidget* calendar = popups().front();
+  ASSERT_TRUE(calendar->isVisible());
+  EXPECT_EQ(reloads, 1);
+  // A click outside a drop-down closes it.
+  QTest::mouseClick(calendar, Qt::LeftButton, {}, QPoint(-20, -20));
+  EXPECT_FALSE(calendar->isVisible());
+  EXPECT_EQ(reloads, 2) << "the calendar closing up";
 }
 
 TEST(WhatsNewSince, FiltersTheRowsOfTheProjectSearchView) {

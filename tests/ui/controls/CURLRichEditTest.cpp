@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <memory>
 #include "RichEditPress.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -225,6 +226,28 @@ TEST(URLRichEdit, RichModePastesRtfFirstAndCopiesThreeFormats) {
   plain->selectAll();
   std::unique_ptr<QMimeData> plainCopy(plain->createMimeDataFromSelection());
   EXPECT_EQ(plainCopy->formats(), QStringList{"text/plain"});
+}
+
+TEST(URLRichEdit, ReadTextGetsItsUrlsUnderlinedAndTheReplacedDocumentGoes) {
+  auto edit = ShownEdit();
+  const struct {
+    const char* Rtf;
+    int Start, Length;
+  } cases[] = {
+      {"{\\rtf1\\ansi see http://127.0.0.1/a\\par}", 4, 18},
+      {"{\\rtf1\\ansi then www.example.test/b ok\\par}", 5, 18},
+  };
+  for (const auto& c : cases) {
+    QPointer<QTextDocument> replaced = edit->document();
+    edit->SetRichText(c.Rtf);
+    EXPECT_TRUE(replaced.isNull()) << c.Rtf;
+    const auto formats = [&edit] { return edit->document()->begin().layout()->formats(); };
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !formats().isEmpty(); }, 10000)) << c.Rtf;
+    ASSERT_EQ(formats().size(), 1);
+    EXPECT_EQ(formats()[0].start, c.Start) << c.Rtf;
+    EXPECT_EQ(formats()[0].length, c.Length) << c.Rtf;
+    EXPECT_TRUE(formats()[0].format.fontUnderline());
+  }
 }
 
 TEST(URLRichEdit, RichTextRoundTripAndBulkAppends) {
