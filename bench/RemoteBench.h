@@ -54,6 +54,11 @@ constexpr int32_t kEchoCode = 0x0117;
 constexpr const char* kPassword = "bench password";
 
 inline int gFailures = 0;
+// The benchmarks asked for with "--only=<name>[,<name>...]"; empty: all.
+inline std::vector<std::string> gOnly;
+inline bool Wanted(const char* name) {
+  return gOnly.empty() || std::find(gOnly.begin(), gOnly.end(), name) != gOnly.end();
+}
 inline void Unavailable(const char* name, const char* peer, const std::string& why) {
   std::printf("BENCH %s ours=n/a peer=%s ratio=n/a error=\"%s\"\n", name, peer, why.c_str());
   std::fflush(stdout);
@@ -336,13 +341,28 @@ inline int64_t QuietLogonMs(int port, const char* from, const std::string& name 
 // flood `modes` ("--<mode>=<argument>") it is a flooding process
 // (`flood(mode, argument)`); otherwise it runs `run` on a fresh folder (the
 // clients' data folder, with their certificate pins, is inside it) and
-// returns 1 when a benchmark was unavailable.
+// returns 1 when a benchmark was unavailable. "--only=<name>[,<name>...]"
+// runs only the benchmarks named (those they are measured on still run
+// first; Wanted).
 inline int RemoteBenchMain(int argc, char** argv, std::initializer_list<const char*> modes,
                            const std::function<int(const std::string&, const std::string&)>& flood,
                            const std::function<void(const std::string& root)>& run) {
   for (const char* mode : modes) {
     const std::string prefix = std::string("--") + mode + "=";
     if (argc == 2 && std::string(argv[1]).rfind(prefix, 0) == 0) return flood(mode, argv[1] + prefix.size());
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--only=", 0) == 0) {
+      for (size_t start = 7; start <= arg.size();) {
+        const size_t comma = std::min(arg.find(',', start), arg.size());
+        if (comma > start) gOnly.push_back(arg.substr(start, comma - start));
+        start = comma + 1;
+      }
+    } else {
+      std::printf("usage: %s [--only=<benchmark>[,<benchmark>...]]\n", argv[0]);
+      return arg == "--help" ? 0 : 1;
+    }
   }
   QCoreApplication app(argc, argv);
   std::string root = "/tmp/cvbench-remote-XXXXXX";

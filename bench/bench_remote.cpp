@@ -46,6 +46,10 @@
 //                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
 //
+// "--only=<name>[,<name>...]" runs only those of the floods and users_stream
+// (logon_storm and echo_100, on whose clients the floods are measured,
+// always run first).
+//
 // "BENCH <name> ours=<value> peer=<target> ratio=<ours/target> ...". A
 // benchmark the server cannot serve prints ours=n/a with the reason; the
 // exit code is then 1.
@@ -307,16 +311,20 @@ void LogonStormAndEcho(const std::string& root) {
   for (int i = 0; made && i < kFloodNames; ++i) made = AddUser(admin, FloodName(i));
   if (!made) return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
   // Before the floods from 127.0.0.1, whose failures would make its logon wait.
-  LogonFloodFromManyAddresses("logon_many_addresses", benchsmoke::Pick(70, 3), server.Port(), clients);
+  if (Wanted("logon_many_addresses"))
+    LogonFloodFromManyAddresses("logon_many_addresses", benchsmoke::Pick(70, 3), server.Port(), clients);
   // A smoke run floods from a few addresses: 700 take minutes to connect on
   // two cores.
-  LogonFloodFromManyAddresses("logon_many_addresses_700", benchsmoke::Pick(700, 6), server.Port(), clients);
-  LogonFloodWithHonestAdmin("logon_many_names", "many-names", std::to_string(server.Port()),
-                            "names=" + std::to_string(kFloodNames), server.Port(), clients);
-  LogonFlood(server.Address(), clients);
+  if (Wanted("logon_many_addresses_700"))
+    LogonFloodFromManyAddresses("logon_many_addresses_700", benchsmoke::Pick(700, 6), server.Port(), clients);
+  if (Wanted("logon_many_names"))
+    LogonFloodWithHonestAdmin("logon_many_names", "many-names", std::to_string(server.Port()),
+                              "names=" + std::to_string(kFloodNames), server.Port(), clients);
+  if (Wanted("logon_flood")) LogonFlood(server.Address(), clients);
   // Longer than the old check queue took to fill at this rate.
-  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", benchsmoke::Pick(8.0, 2.0), server.Port(), clients);
-  LogonFloodFromOneAddress("logon_held_flood", "hold-logons", 3.0, server.Port(), clients);
+  if (Wanted("logon_hangup_flood"))
+    LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", benchsmoke::Pick(8.0, 2.0), server.Port(), clients);
+  if (Wanted("logon_held_flood")) LogonFloodFromOneAddress("logon_held_flood", "hold-logons", 3.0, server.Port(), clients);
 }
 
 // 10,000 users appended straight to the user table of a database folder
@@ -441,6 +449,6 @@ int main(int argc, char** argv) {
   return RemoteBenchMain(argc, argv, {"hangup-callers", "hold-logons", "many-addresses", "many-names"}, FloodCallerMain,
                          [](const std::string& root) {
                            LogonStormAndEcho(root);
-                           UsersStream(root);
+                           if (Wanted("users_stream")) UsersStream(root);
                          });
 }

@@ -1,5 +1,7 @@
 #include "rpc/RPCListener.h"
 
+#include <QObject>
+#include <QTimer>
 #include <fmt/printf.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,6 +32,9 @@ constexpr uint32_t UM_WATCHAGAIN = 0x802;  // listener window: watch socket wPar
 constexpr int kBacklog = 128;
 // Queues that held this much at once leave enough free heap to hand back.
 constexpr size_t kLargeBacklogBytes = 1024 * 1024;
+// Accepted connections that may wait for their turn at once (fAcceptWait);
+// beyond them a connection told to wait is closed.
+constexpr size_t kMostWaiting = 4 * kBacklog;
 
 }  // namespace
 
@@ -42,13 +47,15 @@ struct TRPCServer::TEntry {
   int LookupError = 0;
 };
 
-TRPCServer::TRPCServer(THooks* serverHub) : fHub(serverHub) {
+TRPCServer::TRPCServer(THooks* serverHub) : fHub(serverHub), fTurns(std::make_unique<QObject>()) {
   GetLocalAddresses(fLocalAddresses);
   if (fHub) fHub->AddHook(shListener, this, &TRPCServer::HookEvent);
 }
 
 TRPCServer::~TRPCServer() {
   Stop();
+  fTurns.reset();  // no turn comes any more
+  for (int socket : fWaiting) CloseSocket(socket);
   fConnections.clear();  // each closes on the socket thread and is freed here
   fReleasing.clear();
   if (fHub) fHub->RemoveHook(this, &TRPCServer::HookEvent);
@@ -319,6 +326,24 @@ void TRPCServer::AcceptStep(int listening) {
     CloseSocket(s);
     return;
   }
+  const int waitMs = fAcceptWait ? fAcceptWait(address) : 0;
+  if (waitMs != 0) {
+    if (waitMs < 0 || fWaiting.size() >= kMostWaiting) {
+      CloseSocket(s);
+      return;
+    }
+    // Its handshake waits for its turn; the timer goes with fTurns.
+    fWaiting.push_back(s);
+    QTimer::singleShot(waitMs, fTurns.get(), [this, s, address] {
+      std::erase(fWaiting, s);
+      TakeUp(s, address);
+    });
+    return;
+  }
+  TakeUp(s, address);
+}
+
+void TRPCServer::TakeUp(int s, const std::string& address) {
   auto connection = std::make_shared<TRPC>();
   connection->SetHandlers(fFirst, fLast, fHandlers);
   if (!connection->Accept(s, address, this)) {

@@ -57,6 +57,7 @@
 #include "core/ErrorRec.h"
 #include "rpc/orpc.h"
 
+class QObject;
 class THooks;
 class TMsgTarget;
 class TSocketEvents;
@@ -110,6 +111,12 @@ class TRPCServer {
   // take it further drops the connection (rpc/orpc.h). Unbounded unless set;
   // set it before Start.
   void SetSendLimit(size_t bytes) { fSendLimit = bytes; }
+  // How long a connection accepted from a peer address waits before it is
+  // taken up (its handshake begins): ms, 0 at once, below 0 refused (closed
+  // at once). Asked as each is accepted; unset, every one goes at once.
+  void SetAcceptWait(std::function<int(const std::string& address)> wait) { fAcceptWait = std::move(wait); }
+  // Accepted connections waiting to be taken up.
+  size_t WaitingAccepts() const { return fWaiting.size(); }
   size_t SendLimit() const { return fSendLimit; }
   const std::string& KeyText() const { return fKeyText; }
 
@@ -160,6 +167,7 @@ class TRPCServer {
  private:
   void HookEvent(int32_t code, intptr_t data, const std::string& text);
   void AcceptStep(int socket);
+  void TakeUp(int socket, const std::string& address);
   void DisconnectStep(uint32_t connection, const TDoErrorRec& error);
   bool IsLocalPeer(const std::string& dotted) const;
 
@@ -187,6 +195,9 @@ class TRPCServer {
   // (TRPC::ReleaseSocketSide), so that freeing one never waits for it.
   std::vector<std::shared_ptr<TRPC>> fReleasing;
   std::vector<uint32_t> fSessions;
+  std::function<int(const std::string&)> fAcceptWait;
+  std::vector<int> fWaiting;  // accepted sockets waiting for their turn (fAcceptWait)
+  std::unique_ptr<QObject> fTurns;  // the timers of their turns, gone with it
   std::function<bool()> fChangesPending;
   std::function<bool()> fWriteChanges;
   std::function<TCommitNotices()> fCommitFailed;

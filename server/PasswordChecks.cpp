@@ -1,5 +1,8 @@
 #include "server/PasswordChecks.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <future>
 #include <optional>
@@ -125,6 +128,10 @@ TPasswordVerdict TPasswordChecks::Verdict(const TPasswordCheck& check, const TSe
 
 void TPasswordChecks::WorkerLoop() {
   SetTraceName("Password checks");
+  // A hash takes the processor for tens of milliseconds: on a machine with
+  // few cores the threads that serve the logged-on sessions go first, and
+  // the hashes have what those leave (and all of it on an idle machine).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
   std::unique_lock<std::mutex> lock(fMutex);
   for (;;) {
     if (fStopping) return;

@@ -119,6 +119,9 @@ class TPasswordChecks {
 
  private:
   static constexpr size_t kParkedPerLimit = 64;
+  // The workers' niceness (a share of about a third of a core's time each
+  // against a busy thread of the default).
+  static constexpr int kWorkerNice = 5;
   void WorkerLoop();
   // Whether the check's comparison spends budgets: one that may fail, of a
   // caller with a standing above 0.

@@ -129,6 +129,10 @@ void TServerControl::ConnectionLost(uint32_t connection) {
     // Nobody waits for its password check any more: the workers and the
     // address's line let it go at once.
     session->DropPasswordCheck();
+    // A caller who leaves without ever having logged on (a guess refused,
+    // unanswered, or not even read yet) makes the address's next
+    // connections wait their turns once it keeps doing so.
+    if (session->Connection.LogonTime == 0) AcceptPace.NoteAbandoned(address, TAcceptPace::TClock::now());
     session->SetRPC(nullptr);
     if (session->User) {
       SetLastErr(srverr::kConnectionLost, 0, fmt::sprintf(srverr::kConnectionLostText, address, session->User->FullName));

@@ -60,6 +60,7 @@
 #include "core/records/UserSession.h"
 #include "core/records/UserStats.h"
 #include "server/DiskGuard.h"
+#include "server/AcceptPace.h"
 #include "server/LogonDelays.h"
 #include "server/LogonLines.h"
 #include "server/OBriefcaseJournal.h"
@@ -385,6 +386,9 @@ class TServerCore {
   std::unique_ptr<TPasswordChecks> PasswordChecks;
   TLogonDelays LogonDelays;
   TLogonLines LogonLines;  // each peer address's places with PasswordChecks
+  // The turns of new connections from addresses that keep leaving without
+  // having logged on.
+  TAcceptPace AcceptPace;
   // Logons handed to PasswordChecks whose answer has not been sent yet.
   std::atomic<int> LogonsInFlight{0};
   // Each account's pace of posts over all its sessions, by user id (one

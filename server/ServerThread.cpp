@@ -141,6 +141,10 @@ bool TServerCore::ThreadStart() {
   // hundred bytes: nothing larger is taken from it.
   Listener->SetFirstPacketLimit(kPacketLimitBeforeLogon);
   Listener->SetSendLimit(kSendLimitPerClient);
+  // A caller that connects, guesses and hangs up again and again waits for
+  // its turns (server/AcceptPace.h) before its handshakes.
+  Listener->SetAcceptWait(
+      [this](const std::string& address) { return AcceptPace.WaitMs(address, TAcceptPace::TClock::now()); });
   Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { return WriteChanges(); },
                       [this] { return TakeUnsavedNotices(); });
   ServerControl().InstallStubs();

@@ -1,4 +1,7 @@
-// The budgets of wrong passwords per peer address and per account name.
+// The budgets of wrong passwords per peer address and per account name,
+// and the turns of new connections from an address that keeps leaving
+// without having logged on.
+#include "server/AcceptPace.h"
 #include "server/CheckBudgets.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +71,58 @@ TEST(CheckBudgets, TheTablesStayWithinTheirCapacity) {
     for (int n = 0; n < kBurst; ++n) budgets.Take(address, name, t0 + seconds(i / 2));
     ASSERT_LE(budgets.Size(), 16u) << i;
   }
+}
+
+// Departures within the burst change nothing; past it the address's
+// connections get turns a refill apart, in arrival order, while other
+// addresses go at once; once its bucket has refilled the address goes at
+// once again, and a turn further off than the longest wait is refused.
+TEST(AcceptPace, AnAddressThatKeepsLeavingWaitsForTurnsAndOthersDoNot) {
+  constexpr int kPaceBurst = static_cast<int>(TAcceptPace::kBurst);
+  constexpr int kTurnMs = 1000 / static_cast<int>(TAcceptPace::kPerSecond);
+  TAcceptPace pace;
+  const auto t0 = TAcceptPace::TClock::now();
+  const std::string flooding = "10.0.0.1", other = "10.0.0.2";
+  for (int i = 0; i < kPaceBurst; ++i) {
+    EXPECT_EQ(pace.WaitMs(flooding, t0), 0) << i;
+    pace.NoteAbandoned(flooding, t0);
+  }
+  // Spent: each connection arriving now gets the next turn.
+  struct TArrival {
+    const std::string* address;
+    int expectedMs;
+  };
+  const TArrival arrivals[] = {
+      {&flooding, 0}, {&flooding, kTurnMs}, {&other, 0}, {&flooding, 2 * kTurnMs}, {&flooding, 3 * kTurnMs},
+  };
+  for (const TArrival& a : arrivals) EXPECT_EQ(pace.WaitMs(*a.address, t0), a.expectedMs) << *a.address;
+
+  // Turns past the longest wait are refused, and refusing takes no turn.
+  const int turnsInWait = static_cast<int>(TAcceptPace::kLongestWait.count()) / kTurnMs;
+  int refused = 0, last = 0;
+  for (int i = 0; i < turnsInWait + 5; ++i) {
+    const int wait = pace.WaitMs(flooding, t0);
+    if (wait < 0)
+      ++refused;
+    else
+      last = wait;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LE(last, static_cast<int>(TAcceptPace::kLongestWait.count()));
+  // A refill later the bucket holds one again, but the line still waits:
+  // a newcomer takes a turn behind it.
+  EXPECT_GT(pace.WaitMs(flooding, t0 + milliseconds(kTurnMs)), 0);
+
+  // Once the line's turns have passed, the refilled address goes at once.
+  const auto later = t0 + milliseconds(last + 2 * kTurnMs);
+  EXPECT_EQ(pace.WaitMs(flooding, later), 0);
+}
+
+// Only leaving spends: an address whose connections log on (NoteAbandoned
+// never called) never waits, however many it makes.
+TEST(AcceptPace, AnAddressWhoseCallersLogOnNeverWaits) {
+  TAcceptPace pace;
+  const auto t0 = TAcceptPace::TClock::now();
+  for (int i = 0; i < 10 * static_cast<int>(TAcceptPace::kBurst); ++i) ASSERT_EQ(pace.WaitMs("10.0.0.3", t0), 0) << i;
+  EXPECT_EQ(pace.Size(), 0u);
 }

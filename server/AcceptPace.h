@@ -1,0 +1,54 @@
+// TAcceptPace: how fast new connections from one peer address are taken up
+// while that address keeps leaving without having logged on (a caller that
+// connects, guesses and hangs up, again and again).
+//
+// Each such departure takes one from its address's bucket
+// (server/PostPacing.h: kBurst, refilling at kPerSecond). While the bucket
+// holds one, a new connection from the address is taken up at once; once it
+// is spent, the address's connections are handed out turns kPerSecond a
+// second apart, in order of arrival, and each waits for its turn before its
+// handshake, so the caller gets no more of the server's time than that,
+// and its own next guess waits as well. Users who log on spend nothing:
+// only an address that keeps failing waits, and another user at that
+// address waits no more than the few turns before his. While turns are
+// given out, every newcomer from the address takes the next one. A turn further off
+// than kLongestWait is refused: the connection is closed at once.
+//
+// Only the server thread uses it. Buckets that have refilled are forgotten
+// first when the table is full.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "server/PostPacing.h"
+
+class TAcceptPace {
+ public:
+  using TClock = TPostPacing::TClock;
+  static constexpr uint32_t kPerSecond = 20;
+  static constexpr uint32_t kBurst = 10;
+  static constexpr std::chrono::milliseconds kLongestWait{5000};
+
+  explicit TAcceptPace(size_t capacity = 10000) : fCapacity(capacity) {}
+
+  // A connection from `address` left without having logged on.
+  void NoteAbandoned(const std::string& address, TClock::time_point now);
+  // How long a connection from `address` arriving `now` waits for its
+  // turn (ms, 0 at once); -1 when its turn is too far off.
+  int WaitMs(const std::string& address, TClock::time_point now);
+  size_t Size() const { return fAddresses.size(); }
+
+ private:
+  struct TAddress {
+    TPostPacing Departures;
+    TClock::time_point NextTurn{};
+  };
+  TAddress& Entry(const std::string& address, TClock::time_point now);
+
+  size_t fCapacity;
+  std::map<std::string, TAddress> fAddresses;
+};
