@@ -225,6 +225,29 @@ TEST_F(SessionEndsLive, ALostConnectionUnderTheSaveQuestionKeepsTheTextToSaveOnc
   LoseTheServerAndComeBack(true);
 }
 
+// A lost connection under an editor with no unsaved text: nothing asks
+// whether to keep a lock the session held (no answer could reach the
+// server); the tab closes with the project and its job ends.
+TEST_F(SessionEndsLive, ALostConnectionAsksNothingAboutTheLockOfAnUnchangedEditor) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  Window->Settings().SMTPServer = "127.0.0.1";
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }));
+  QPointer<TDocTabSheet> tab = DocumentTab();
+  const uint32_t serial = Window->Client()->SessionSerial();
+
+  Asked.clear();
+  AnswerSession({QMessageBox::No, {}, "admin", "secret"});
+  Window->Connection()->Disconnect();
+  ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Client()->SessionSerial() != serial; }));
+  ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
+  for (const std::string& text : Asked) EXPECT_NE(text.rfind("Keep resource", 0), 0u) << text;
+  EXPECT_FALSE(tab) << "the unchanged editor closed with the project";
+  EXPECT_TRUE(RunUntil([&] { return Jobs().Jobs().empty(); })) << "no edit job outlived the session";
+}
+
 // A download that outlived a project switch (its wait answered Cancel:
 // close without waiting) and a withdrawn log-off (the wait's close box):
 // Exit, its wait answered Cancel too, logs off and the window's end is the
