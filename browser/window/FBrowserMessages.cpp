@@ -261,7 +261,11 @@ void TBrowserForm::ModalStateEvent(int32_t code, intptr_t data, const std::strin
     fModalDepth += static_cast<int>(data);
   } else if (data < 0 && fModalDepth > 0) {
     fModalDepth = std::max(0, fModalDepth + static_cast<int>(data));
-    if (fModalDepth == 0) LeaveModalState(fModalState);
+    if (fModalDepth == 0) {
+      LeaveModalState(fModalState);
+      // A project deleted elsewhere while a form asked closes now.
+      if (TWindowProjects* projects = Projects()) projects->CloseIfDeletedElsewhere();
+    }
   }
 }
 

@@ -130,12 +130,14 @@ bool MarkedDeleted(const TBrowserClient& client, int32_t projectId) {
 }
 }  // namespace
 
+// Never under a form that asks something: what it answers may still use
+// the project's lists; the end of the last such form calls again.
 void TWindowProjects::CloseIfDeletedElsewhere() {
-  if (!MarkedDeleted(*fWindow.Client(), Switch.CurrentProjectId())) return;
+  if (fWindow.ModalDepth() > 0 || !MarkedDeleted(*fWindow.Client(), Switch.CurrentProjectId())) return;
   // Out of the tree's own event, which may come again before the turn does.
   QMetaObject::invokeMethod(fAppState.get(), [this] {
     const int32_t projectId = Switch.CurrentProjectId();
-    if (!MarkedDeleted(*fWindow.Client(), projectId)) return;
+    if (fWindow.ModalDepth() > 0 || !MarkedDeleted(*fWindow.Client(), projectId)) return;
     const std::string name =
         Switch.OpenProject() ? Switch.OpenProject()->Name : fWindow.Client()->Folders.GetName(projectId);
     if (THtmlViewerFrame* frame = fWindow.Viewer()) frame->DocumentsLoseSession(false);
