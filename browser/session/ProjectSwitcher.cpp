@@ -70,7 +70,7 @@ TProjectSwitcher::~TProjectSwitcher() {
 // ---------------------------------------------------------------------------
 // The switch
 
-void TProjectSwitcher::SetProject(int32_t projectId) {
+void TProjectSwitcher::SetProject(int32_t projectId, bool ask) {
   if (TraceOn) DEA("TBrowserForm.SetProject(aProjectId=%d)", projectId);
   struct TLeave {
     ~TLeave() {
@@ -82,7 +82,7 @@ void TProjectSwitcher::SetProject(int32_t projectId) {
   if (fCurrentProjectId != 0) {
     fActivity.SendActiveTime();
     const int32_t closing = fCurrentProjectId;
-    if (!fPort.LoggingOff()) ok = CanCloseAll(true);
+    if (ask && !fPort.LoggingOff()) ok = CanCloseAll(true);
     // The questions run the event loop: a connection lost meanwhile closed
     // the project, and this switch has nothing left to do.
     if (ok && fCurrentProjectId != closing) return;

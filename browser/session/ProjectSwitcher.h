@@ -52,7 +52,9 @@ class TProjectSwitcher {
                    TAccessTimeGuard& access);
   ~TProjectSwitcher();
 
-  void SetProject(int32_t projectId);
+  // `ask` false: the switch asks nothing before the close (the open project
+  // went under the window: nothing is left to keep it open for).
+  void SetProject(int32_t projectId, bool ask = true);
   bool CanCloseAll(bool allowCancel);
   // Messages 0x0809 (wParam: the id to open next) and 0x080A.
   void CloseProjectStep(int32_t nextId);

@@ -507,14 +507,18 @@ void TDocTabSheet::ActiveTabEvent(int32_t, intptr_t data, const std::string&) {
 void TDocTabSheet::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
   if (!fControlCreated || !Client() || sender != &Client()->Connections) return;
   if (SubCode(code) != kConnectionLost) return;
-  KeepAfterLostConnection();
-  fDisconnected = true;
-  UnbindFromLostSession();
+  LoseSession(true);
 }
 
-void TDocTabSheet::UnbindFromLostSession() {
-  // The server let the lock go with the session.
-  if (TEditResource* job = Job()) {
+void TDocTabSheet::LoseSession(bool lockGone) {
+  if (!fControlCreated || !Client()) return;
+  KeepAfterLostConnection(lockGone);
+  fDisconnected = true;
+  UnbindFromLostSession(lockGone);
+}
+
+void TDocTabSheet::UnbindFromLostSession(bool lockGone) {
+  if (TEditResource* job = Job(); job && lockGone) {
     job->Flags &= ~ejfLock;
     job->LockHeld = false;
   }
@@ -526,7 +530,7 @@ void TDocTabSheet::UnbindFromLostSession() {
 
 // ---- kept after a lost connection ----------------------------------------------
 
-void TDocTabSheet::KeepAfterLostConnection() {
+void TDocTabSheet::KeepAfterLostConnection(bool lockGone) {
   TBrowserClient* client = Client();
   TEditResource* job = Job();
   if (KeptAfterLostConnection() || !fEditor || ReadOnly || !client || !job || !fBound) return;
@@ -537,7 +541,7 @@ void TDocTabSheet::KeepAfterLostConnection() {
   fKept.Category = job->CategoryOrName;
   fKept.Password = job->Password;
   fKept.Flags = static_cast<uint32_t>(job->Flags);
-  UnbindFromLostSession();
+  UnbindFromLostSession(lockGone);
 }
 
 void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string&) {

@@ -105,12 +105,15 @@ class TDocTabSheet : public QWidget {
   void SaveAsDefaultProjectDocument();
   // The editor's "Delete Project Page" on a project document.
   void DeleteProjectDocument();
-  // The connection went while the editor held changes the server has not
-  // got: the tab lets its job go but stays, with its text, when the
-  // project's tabs close. Once the same user has the same project open on
-  // the same server again, Save uploads the text to the resource as a save
-  // of the edit session does; elsewhere it asks for a file.
-  void KeepAfterLostConnection();
+  // The session the tab's edit job belongs to is gone (the connection was
+  // lost), or its project is (deleted by another user): the tab lets its
+  // job go, so no close asks about a lock any more; `lockGone` says the
+  // server let the lock go with the session, else the job's end lets it go.
+  // An editor holding changes the server has not got stays, with its text,
+  // when the project's tabs close. Once the same user has the same project
+  // open on the same server again, Save uploads the text to the resource as
+  // a save of the edit session does; elsewhere it asks for a file.
+  void LoseSession(bool lockGone);
   bool KeptAfterLostConnection() const { return fKept.ProjectId != 0; }
   // The request id of the Save As the server has not answered yet; 0 none.
   int32_t PendingSaveAs() const { return fPendingSaveAs; }
@@ -167,7 +170,9 @@ class TDocTabSheet : public QWidget {
   void LoadIntoControl(const std::string& file);
   void SaveUnbound(bool& saved);
   // The job of a session that is gone goes, its lock with it; the text stays.
-  void UnbindFromLostSession();
+  void UnbindFromLostSession(bool lockGone);
+  // An editor with unsaved changes is kept (LoseSession).
+  void KeepAfterLostConnection(bool lockGone);
   // Save of a kept tab back to its resource; false when the session it
   // was kept for is not open again (the caller asks for a file then).
   bool SaveKeptBack(bool& saved);

@@ -219,11 +219,13 @@ class THtmlViewerFrame final : public QWidget,
   bool CanCloseTab(QWidget* tab);
   int CloseEditTabs(bool& closed, bool allowCancel);
   // Browser and document tabs go, but for documents kept after a lost
-  // connection (KeepUnsavedDocuments): their text has nowhere else to be.
+  // connection (DocumentsLoseSession): their text has nowhere else to be.
   void CloseBrowsers();
   void CloseDocuments();
-  // The connection is gone: every editor with unsaved changes keeps its tab.
-  void KeepUnsavedDocuments();
+  // The session or the project is gone under the document tabs
+  // (TDocTabSheet::LoseSession): every editor with unsaved changes keeps its
+  // tab, and none asks about a lock as it closes.
+  void DocumentsLoseSession(bool locksGone);
 
   // ---- labels, notifications
   void SetProjectName(const std::string& name);

@@ -113,9 +113,9 @@ bool THtmlViewerFrame::KeptDocument(const TViewerTab& entry) {
   return entry.Document && entry.Document->KeptAfterLostConnection();
 }
 
-void THtmlViewerFrame::KeepUnsavedDocuments() {
+void THtmlViewerFrame::DocumentsLoseSession(bool locksGone) {
   for (const TViewerTab& entry : fTabs)
-    if (entry.Document) entry.Document->KeepAfterLostConnection();
+    if (entry.Document) entry.Document->LoseSession(locksGone);
 }
 
 void THtmlViewerFrame::CloseBrowsers() {

@@ -261,7 +261,11 @@ void TBrowserForm::ModalStateEvent(int32_t code, intptr_t data, const std::strin
     fModalDepth += static_cast<int>(data);
   } else if (data < 0 && fModalDepth > 0) {
     fModalDepth = std::max(0, fModalDepth + static_cast<int>(data));
-    if (fModalDepth == 0) LeaveModalState(fModalState);
+    if (fModalDepth == 0) {
+      LeaveModalState(fModalState);
+      // A project deleted elsewhere while a form asked closes now.
+      if (TWindowProjects* projects = Projects()) projects->CloseIfDeletedElsewhere();
+    }
   }
 }
 
@@ -450,14 +454,16 @@ void TBrowserForm::MembershipsEvent(int32_t code, intptr_t data, const std::stri
 }
 
 // A project's place in the folder tree, and the tasks counted per folder,
-// follow the tree's changes.
+// follow the tree's changes; so does the open project itself, which
+// another session may mark deleted.
 void TBrowserForm::FoldersEvent(void* sender, int32_t code, intptr_t, const std::string&) {
   if (!fClient || sender != static_cast<const void*>(static_cast<const TEnumFolders*>(&fClient->Folders))) return;
   const int32_t change = MessageSubCode(code);
   if (change != 0x01 && change != 0x02 && change != 0x0F) return;
-  if (TWindowProjects* projects = Projects(); projects && fCurrentProjectId != 0)
+  if (TWindowProjects* projects = Projects(); projects && fCurrentProjectId != 0) {
     projects->Switch.UpdateProjectTitle();  // the to-do counter too
-  else if (fChrome)
+    projects->CloseIfDeletedElsewhere();
+  } else if (fChrome)
     fChrome->UpdateToDoCounter();
 }
 void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {

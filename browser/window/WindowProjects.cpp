@@ -1,5 +1,7 @@
 #include "browser/window/WindowProjects.h"
 
+#include <fmt/printf.h>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -43,6 +45,7 @@
 #include "collab/fserver.h"
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
+#include "core/records/EnumFolders.h"
 #include "core/records/EnumResources.h"
 #include "documents/exchange/FBriefcase.h"
 #include "documents/exchange/OEditResource.h"
@@ -51,6 +54,7 @@
 #include "rpc/ReplicasProject.h"
 #include "ui/adapters/TurnQueue.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/FBase.h"
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FNewProjectWiz.h"
 #include "workspace/FProjects.h"
@@ -114,6 +118,33 @@ void TWindowProjects::SetScrapbookProject(int32_t projectId) {
   client.Categories.Acquire(projectId, fScrapbookCategories);
   client.Bookmarks.Acquire(projectId, fScrapbookBookmarks);
   Panes.AttachScrapbook(fScrapbookBookmarks, fScrapbookCategories);
+}
+
+namespace {
+constexpr const char* kProjectDeletedText = "Project '%s' was deleted by another user";
+
+// The open project's node in the folder tree is marked deleted.
+bool MarkedDeleted(const TBrowserClient& client, int32_t projectId) {
+  const TEnumFolder* node = projectId != 0 ? client.Folders.FindById(projectId) : nullptr;
+  return node && node->IsDeleted();
+}
+}  // namespace
+
+// Never under a form that asks something: what it answers may still use
+// the project's lists; the end of the last such form calls again.
+void TWindowProjects::CloseIfDeletedElsewhere() {
+  if (fWindow.ModalDepth() > 0 || !MarkedDeleted(*fWindow.Client(), Switch.CurrentProjectId())) return;
+  // Out of the tree's own event, which may come again before the turn does.
+  QMetaObject::invokeMethod(fAppState.get(), [this] {
+    const int32_t projectId = Switch.CurrentProjectId();
+    if (fWindow.ModalDepth() > 0 || !MarkedDeleted(*fWindow.Client(), projectId)) return;
+    const std::string name =
+        Switch.OpenProject() ? Switch.OpenProject()->Name : fWindow.Client()->Folders.GetName(projectId);
+    if (THtmlViewerFrame* frame = fWindow.Viewer()) frame->DocumentsLoseSession(false);
+    Switch.SetProject(0, false);
+    fWindow.SetCurrentProjectId(Switch.CurrentProjectId());  // the window's own questions
+    MessageDlg(fmt::sprintf(kProjectDeletedText, name), TMsgDlgType::Information, QMessageBox::Ok);
+  }, Qt::QueuedConnection);
 }
 
 void TWindowProjects::SetTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }

@@ -43,6 +43,13 @@ class TWindowProjects : public TProjectSide {
   THistoryWindowPort& History() const { return *fHistory; }
   // What the panes' (and the Explorer bar's) commands do to selected items.
   TPaneOperations& Operations() const { return *fOperations; }
+  // The folder tree changed. When it marks the open project deleted (another
+  // session did; the server keeps it open for this one), the project closes
+  // in a turn of its own, once no form is asking anything, as a lost
+  // connection closes it: nothing is asked, documents with unsaved text stay
+  // in their tabs, the locks of the others are let go; then one message
+  // says so.
+  void CloseIfDeletedElsewhere();
 
   // --- timers of the window, shared by the three ports
   void SetTimer(int id, int intervalMs) override;

@@ -313,8 +313,8 @@ void TWindowSession::AfterConnect() {
 void TWindowSession::AfterDisconnect() {
   // Nothing can be saved back now, and the project closes without a
   // question: unsaved documents stay open to be saved once the session is
-  // back.
-  if (THtmlViewerFrame* frame = fWindow.Viewer()) frame->KeepUnsavedDocuments();
+  // back, and no lock is asked about (it went with the session).
+  if (THtmlViewerFrame* frame = fWindow.Viewer()) frame->DocumentsLoseSession(true);
   fInDisconnect = true;
   fSessionSteps.AfterLogoff();
   fInDisconnect = false;

@@ -122,6 +122,7 @@ TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(c
     fHubLifetime = fHub->Lifetime();
     fHub->AddHook2(hidResources, this, &TEditResourcesManager::ResourcesEvent);
     fHub->AddHook2(hkResourceJob, this, &TEditResourcesManager::JobHookEvent);
+    fHub->AddHook2(hidConnections, this, &TEditResourcesManager::ConnectionsEvent);
   }
 }
 
@@ -136,6 +137,7 @@ TEditResourcesManager::~TEditResourcesManager() {
   if (fHub && !fHubLifetime.expired()) {
     fHub->RemoveHook2(this, &TEditResourcesManager::ResourcesEvent);
     fHub->RemoveHook2(this, &TEditResourcesManager::JobHookEvent);
+    fHub->RemoveHook2(this, &TEditResourcesManager::ConnectionsEvent);
   }
   std::vector<std::unique_ptr<TEditResource>> jobs = std::move(fJobs);
   for (auto& job : jobs) {
@@ -1146,6 +1148,24 @@ void TEditResourcesManager::JobEvent(int32_t subCode, uint32_t jobId, const std:
   if (subCode != rjOwnHandlerClosed || !job) return;
   Unlock(*job);
   EndJob(job);
+}
+
+// The session is over: the locks of its edits went with it, and nothing
+// edited in another program can go back through it. Those sessions end
+// without a question (none could be answered to any effect); their local
+// copies stay where the programs have them. (The program's own editors let
+// their jobs go themselves.)
+void TEditResourcesManager::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
+  if (sender != &fClient.Connections || (code & 0xFF00) != ccSessionEnd) return;
+  for (size_t i = fJobs.size(); i-- > 0;) {
+    if (i >= fJobs.size()) continue;
+    TEditResource* job = fJobs[i].get();
+    if ((job->Kind != ejEdit && job->Kind != ejEditJpeg) || job->OwnHandler) continue;
+    if (job->State != ersEditing && job->State != ersAppEnded) continue;
+    job->Flags &= ~(ejfLock | ejfDeleteLocalCopy);
+    job->LockHeld = false;
+    EndJob(job);
+  }
 }
 
 int32_t TEditResourcesManager::ProjectOfSender(const void* sender) const {

@@ -271,6 +271,7 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   // The resource list (hub 147) and hub 175 from outside.
   void ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void JobHookEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   int32_t ProjectOfSender(const void* sender) const;
 
   // Runs `step` on the worker; `done` runs afterwards on the GUI thread when

@@ -664,10 +664,17 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     EXPECT_TRUE(marked) << "the project's mark reached the window";
     return marked;
   }
-  // The walked project unmarked, its items made again.
+  // The walked project unmarked and, as the window closed it on hearing of
+  // the mark, opened again as the user opens it; its items made again.
   void MendWalkedProject() {
     Other.Api.FolderDelete(Project, kUnmarkDeleted);
     EXPECT_TRUE(Other.Sync());
+    const TEnumFolders2& folders = Window->Client()->Folders;
+    EXPECT_TRUE(RunUntil([&] {
+      const TEnumFolder* folder = folders.FindById(Project);
+      return folder && !folder->IsDeleted();
+    })) << "the project's unmark reached the window";
+    if (Window->CurrentProjectId() != Project) EXPECT_TRUE(OpenProject(Project));
     MakeItems();
   }
 

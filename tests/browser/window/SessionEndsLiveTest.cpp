@@ -225,6 +225,101 @@ TEST_F(SessionEndsLive, ALostConnectionUnderTheSaveQuestionKeepsTheTextToSaveOnc
   LoseTheServerAndComeBack(true);
 }
 
+// A lost connection under an editor with no unsaved text: nothing asks
+// whether to keep a lock the session held (no answer could reach the
+// server); the tab closes with the project and its job ends.
+TEST_F(SessionEndsLive, ALostConnectionAsksNothingAboutTheLockOfAnUnchangedEditor) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  Window->Settings().SMTPServer = "127.0.0.1";
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }));
+  QPointer<TDocTabSheet> tab = DocumentTab();
+  const uint32_t serial = Window->Client()->SessionSerial();
+
+  Asked.clear();
+  AnswerSession({QMessageBox::No, {}, "admin", "secret"});
+  Window->Connection()->Disconnect();
+  ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Client()->SessionSerial() != serial; }));
+  ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
+  for (const std::string& text : Asked) EXPECT_NE(text.rfind("Keep resource", 0), 0u) << text;
+  EXPECT_FALSE(tab) << "the unchanged editor closed with the project";
+  EXPECT_TRUE(RunUntil([&] { return Jobs().Jobs().empty(); })) << "no edit job outlived the session";
+}
+
+// The same user elsewhere marks the open project deleted (the server keeps
+// it open for this window): the window closes it at once as a lost
+// connection does, asking nothing, and says once why. The editor with
+// unsaved text keeps its tab and text, the unchanged one closes, and both
+// locks are let go; once the project is back and open again, Ctrl+S saves
+// the kept text to the resource.
+TEST_F(SessionEndsLive, TheOpenProjectDeletedElsewhereClosesAskingNothingAndSaysSoOnce) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  Window->Settings().SMTPServer = "127.0.0.1";
+  const int32_t prismsId = editrestest::UploadResource(
+      Admin, Project, "Prisms", "prisms.txw",
+      Compressed((TxwHeaderBytes(TPageValues{}) + QByteArray("{\\rtf1\\ansi Prism angles\\par}")).toStdString()));
+  ASSERT_GT(prismsId, 0);
+  auto prisms = [&]() -> const TEnumResource* {
+    const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+    return list ? list->FindById(prismsId, 0) : nullptr;
+  };
+  ASSERT_TRUE(RunUntil([&] { return prisms() != nullptr; }));
+  QPointer<TDocTabSheet> typed = EditTyped();
+  ASSERT_TRUE(typed);
+  Jobs().DownloadAndEdit(Project, prisms(), nullptr, 1, ejfLock);
+  QPointer<TDocTabSheet> unchanged;
+  ASSERT_TRUE(RunUntil([&] {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    for (int i = 0; i < frame.TabCount(); ++i)
+      if (auto* tab = dynamic_cast<TDocTabSheet*>(frame.TabAtIndex(i)); tab && tab != typed) unchanged = tab;
+    return unchanged && unchanged->Editor() && !unchanged->FileName().empty();
+  }));
+  const int32_t me = Window->Client()->GetUserId();
+  ASSERT_TRUE(RunUntil([&] { return Record()->LockedBy == me && prisms()->LockedBy == me; }));
+
+  Asked.clear();
+  AnswerSession({QMessageBox::No, {}, "admin", "secret"});
+  Admin.Api.FolderDelete(Project, 1);
+  ASSERT_TRUE(Admin.Sync());
+  ASSERT_TRUE(Admin.Errors().empty());
+  ASSERT_TRUE(RunUntil([&] { return Window->CurrentProjectId() == 0 && !Asked.empty(); }))
+      << "the project stays open";
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(Asked, std::vector<std::string>{"Project 'Optics' was deleted by another user"});
+  ClearModalAnswers();  // nothing else is asked from here on
+  EXPECT_EQ(State(), csLoggedOn) << "the session goes on";
+  EXPECT_FALSE(unchanged) << "the unchanged editor closed with the project";
+  ASSERT_TRUE(typed) << "the editor with unsaved text stays";
+  EXPECT_TRUE(ShownText(*typed->GetTextControl()).startsWith("Typed Focal"));
+  EXPECT_TRUE(RunUntil([&] { return Jobs().Jobs().empty(); })) << "no edit job outlived the project";
+
+  // Back, the project is free of the window's locks and opens again.
+  Admin.Api.FolderDelete(Project, 0);
+  ASSERT_TRUE(Admin.Sync());
+  Bob.Api.OpenProject(Project, 0x02);
+  for (int32_t id : {ResourceId, prismsId}) Bob.Api.ResourceLock(Project, id, 1);
+  ASSERT_TRUE(Bob.Sync());
+  const std::vector<int32_t> refused = Bob.Errors();
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), int32_t(srverr::kResourceLockedByOther)), 0);
+  for (int32_t id : {ResourceId, prismsId}) Bob.Api.ResourceLock(Project, id, 0);
+  ASSERT_TRUE(Bob.Sync());
+  ASSERT_TRUE(OpenProject(Project));
+  ASSERT_TRUE(Loaded(Project));
+  Window->Viewer()->ActivateTab(typed);
+  TTXTextControl* control = typed->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  std::string stored;
+  EXPECT_TRUE(RunUntil([&] {
+    stored = StoredText();
+    return stored.find("Typed") != std::string::npos;
+  })) << "stored: " << stored;
+}
+
 // A download that outlived a project switch (its wait answered Cancel:
 // close without waiting) and a withdrawn log-off (the wait's close box):
 // Exit, its wait answered Cancel too, logs off and the window's end is the

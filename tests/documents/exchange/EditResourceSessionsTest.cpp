@@ -385,6 +385,43 @@ TEST_F(EditResourceSessions, LogOffAndClosingEndTheSessions) {
   EXPECT_EQ(MA().Jobs()[0]->Resource.Id, first.Id);
 }
 
+// The session ends under a resource edited in another program (the
+// connection is lost), running or handed over: its lock went with the
+// session, so the change check asks nothing (no keep-locked choice) and
+// the edit session ends; the edited local copy stays.
+TEST_F(EditResourceSessions, ALostSessionEndsOutsideEditsWithoutAQuestionAndKeepsTheirCopies) {
+  StartManagers(A);
+  LoadFolderTree();
+  const TEnumResource running = Store(A, "Running", "running.txt", Compressed(kNotes));
+  const TEnumResource handed = Store(A, "Handed", "handed.txt", Compressed(kNotes));
+  Launcher.Waiting();
+  Answers.Next(QMessageBox::Ok);
+  MA().DownloadAndEdit(Project, &running, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+  ASSERT_TRUE(Pump([&] {
+    const TEditResource* job = MA().FindJob(running.Id, Project);
+    return job && job->State == ersEditing && job->Process;
+  }));
+  Launcher.HandingOver();
+  ASSERT_NE(EditWithoutProcess(handed, A), nullptr);
+  ASSERT_TRUE(Pump([&] { return LockedOnServer(running.Id) && LockedOnServer(handed.Id); }));
+  std::vector<std::string> copies;
+  for (const TEnumResource* r : {&running, &handed}) {
+    const std::string copy = MA().FindJob(r->Id, Project)->LocalCopy;
+    PutFile(copy, std::string(kNotes) + kEditedLine);
+    ShiftWriteTime(copy, 5);
+    copies.push_back(copy);
+  }
+  const size_t asked = Answers.Asked.size();
+
+  A.Disconnect();
+  EXPECT_TRUE(MA().Jobs().empty()) << "the edit sessions ended with the session";
+  MA().CheckEditedFiles();
+  EXPECT_EQ(Answers.Asked.size(), asked) << "asked: " << Answers.Asked.back();
+  for (const std::string& copy : copies)
+    EXPECT_EQ(editrestest::FileText(copy), std::string(kNotes) + kEditedLine) << copy;
+  Launcher.Release();
+}
+
 // A JPEG picture is edited as a bitmap and saved back as JPEG with a
 // thumbnail 120 pixels wide.
 TEST_F(EditResourceSessions, JpegPictureIsEditedAsBitmapAndSavedAsJpeg) {
