@@ -33,10 +33,10 @@ TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
 # items deleted under each box) runs here, where a freed record read after
 # the box is reported: the connection dropped, which frees every list,
 # window and job of the session at once. The two delete modes and the
-# three slowest walks of that mode (together about four times the rest's
-# processor time, more than the test command's time on two cores allows)
-# are run by `scripts/sanitize.sh --hostile`, which runs the whole pass.
-HOSTILE_ELSEWHERE='^Hostile/.*/(ItemsDeleted|ProjectDeleted)$|^Hostile/TabsAndNotesWalkHostileLive[.](TheStickyNoteOfATaskGivenToTheUser|TheDocumentViewerAndEditorTabs)/|^Hostile/WindowsWalkHostileLive[.]TheRoamrecorderAndDomainsift/'
+# document editor's walk of that mode (about twelve minutes alone, more
+# than the test command's time on two cores allows) are run by
+# `scripts/sanitize.sh --hostile`, which runs the whole pass.
+HOSTILE_ELSEWHERE='^Hostile/.*/(ItemsDeleted|ProjectDeleted)$|^Hostile/TabsAndNotesWalkHostileLive[.]TheDocumentViewerAndEditorTabs/'
 # Window tests left to the optimised build's CTest phase: the command walks,
 # which try every command of a window one after another, and the tests that
 # push thousands of records or keys through a window. Without optimisation

@@ -999,10 +999,22 @@ class TCommandWalk {
             view->contextMenuPolicy() != Qt::NoContextMenu &&
             (only.empty() || view->objectName().toStdString() == only))
           views.push_back(view);
+      std::vector<QString> names;
+      for (const QPointer<QAbstractItemView>& view : views) names.push_back(view->objectName());
       for (size_t at = 0; at < views.size(); ++at) {
-        auto prepare = [restore, select = select, &views, at]() -> QAbstractItemView* {
+        auto prepare = [restore, select = select, &views, at,
+                        viewName = names[at]]() -> QAbstractItemView* {
           QWidget* window = restore();
-          if (!window || !views[at]) return nullptr;
+          if (!window) return nullptr;
+          // A window that went with the world's move comes back new: its
+          // view is found again by name.
+          if (!views[at] && !viewName.isEmpty())
+            for (QAbstractItemView* again : window->findChildren<QAbstractItemView*>(viewName))
+              if (again->window() == window) {
+                views[at] = again;
+                break;
+              }
+          if (!views[at]) return nullptr;
           if (select) {
             select(window);
           } else if (views[at]->model() && views[at]->model()->rowCount(views[at]->rootIndex()) > 0) {
@@ -1024,9 +1036,9 @@ class TCommandWalk {
                                                                   : view->objectName().toStdString();
         TSurface menu = SurfaceOf(window, name + " > " + viewName + " menu" + (selection.empty() ? "" : " (" + selection + ")"),
                                   [prepare] { prepare(); });
-        QPointer<QAbstractItemView> held(view);
-        menu.Open = [held] {
-          if (held) RightClickView(held);
+        // The view prepare found last: the window may have come back new.
+        menu.Open = [&views, at] {
+          if (views[at]) RightClickView(views[at]);
         };
         WalkMenu(menu);
       }
