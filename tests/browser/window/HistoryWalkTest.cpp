@@ -76,7 +76,8 @@ class HistoryWalk : public THistoryWindowLive {
     ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
     ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
     ASSERT_TRUE(RunUntil([&] { return Lists().URLs && Lists().URLs->IsComplete() && Lists().URLs->Count() >= 3; }));
-    ASSERT_NE(History(), nullptr);
+    // The project's history window, made as the project opens.
+    ASSERT_TRUE(RunUntil([&] { return History() != nullptr; }));
     RecordOpensAndEnds();
     ASSERT_TRUE(ClickRoamrecorder());
     History()->resize(420, 500);
