@@ -59,6 +59,11 @@ bool TSnippetCapture::Choose(int32_t& category, TCaptureProject& project) {
   return true;
 }
 
+std::function<bool()> TSnippetCapture::HoldTarget(const TCaptureProject& project, int32_t category) {
+  if (!Ports.HoldTarget) return [] { return true; };
+  return Ports.HoldTarget(project, category);
+}
+
 bool TSnippetCapture::Drop(const TCaptureDrop& drop) {
   Content.clear();
   SourceUrl.clear();
@@ -183,10 +188,14 @@ void TSnippetCapture::AddNoteSnippet() {
   TCaptureProject project = Bound;
   if (!Choose(category, project)) return;
   LastCategory = category;
+  const TCaptureProject target = project.Id ? project : Bound;
+  const std::function<bool()> stands = HoldTarget(target, category);
+  if (!stands()) return;
   std::string title = kUnknownSource, note;
   if (!Ports.EditCaptionAndNote || !Ports.EditCaptionAndNote(title, note, std::string())) return;
+  if (!stands()) return;
   TSnippetToAdd add;
-  add.Project = project.Id ? project : Bound;
+  add.Project = target;
   add.CategoryId = category;
   add.NewCategoryName = NewCategoryName;
   add.Title = Trim(title).empty() ? std::string(kUnknownSource) : Trim(title);
@@ -244,18 +253,23 @@ void TSnippetCapture::PrepareAndStore(bool parseHtmlFormat, const TCapturePageFa
 
 void TSnippetCapture::StoreSnippet(const TCapturePageFacts* page) {
   if (Trim(Content).empty()) return;
+  // What went while a question was open is told, and the capture ends
+  // there: no further question about it, nothing stored into it.
+  const TCaptureProject project = TargetProject.Id ? TargetProject : Bound;
+  const std::function<bool()> stands = HoldTarget(project, TargetCategory);
+  if (!stands()) return;
   int share = ShareUnknown ? kShareUnknownSource : ComputeSnippetShare(SelectionLength, PageLength);
   const int threshold = Config.WarningSize > 0 ? Config.WarningSize : TSnippetConfig::DefaultWarningSize;
   if (!ShareUnknown && threshold < 100 && threshold < share) {
     const std::string question =
         fmt::format("Snippet exceeds your copyright warning level ({}% of original page) - continue?", threshold);
-    if (!Ports.Confirm || !Ports.Confirm(question)) return;
+    if (!Ports.Confirm || !Ports.Confirm(question) || !stands()) return;
   }
-  const TCaptureProject project = TargetProject.Id ? TargetProject : Bound;
   if (Ports.CategoryPageSize && TargetCategory >= 0 &&
       Ports.CategoryPageSize(project, TargetCategory) >= kCategoryPageWarnBytes) {
     const std::string name = Ports.CategoryName ? Ports.CategoryName(project, TargetCategory) : std::string();
-    if (!Ports.Confirm || !Ports.Confirm(fmt::format("Category \"{}\" contents exceed 1MB - continue?", name)))
+    if (!Ports.Confirm || !Ports.Confirm(fmt::format("Category \"{}\" contents exceed 1MB - continue?", name)) ||
+        !stands())
       return;
   }
   std::string note;
@@ -272,7 +286,7 @@ void TSnippetCapture::StoreSnippet(const TCapturePageFacts* page) {
   if (SourceUrl.empty()) SourceUrl = DragSourceUrl;
   if (Trim(Title).empty()) Title = SourceUrl.empty() ? std::string(kUnknownSource) : SourceUrl;
   if (Config.AnnotatePrompt || !FromProgramPage) {
-    if (!Ports.EditCaptionAndNote || !Ports.EditCaptionAndNote(Title, note, Content)) return;
+    if (!Ports.EditCaptionAndNote || !Ports.EditCaptionAndNote(Title, note, Content) || !stands()) return;
     Title = Trim(Title);
     if (Title.empty()) Title = note.empty() ? std::string(kUnknownSource) : note;
   }

@@ -55,6 +55,11 @@ struct TCapturePorts {
   std::function<void(const TSnippetToAdd&)> AddSnippet;
   std::function<void(uint16_t code, const std::string& text)> Error;
   TCaptureWorker Worker;  // unset: cleaning runs on the calling thread
+  // Takes what the capture will store into (the project, and the category
+  // when it names one) before the questions; the check it returns, asked
+  // after each answer, is false once any of it went meanwhile, the user told
+  // so. Unset: nothing is checked.
+  std::function<std::function<bool()>(const TCaptureProject&, int32_t category)> HoldTarget;
 };
 
 constexpr int kShareUnknownSource = 255;
@@ -106,6 +111,8 @@ class TSnippetCapture {
 
   bool CheckAddRight(const TCaptureProject& project, uint16_t code);
   bool Choose(int32_t& category, TCaptureProject& project);
+  // The check of the target after a question (TCapturePorts::HoldTarget).
+  std::function<bool()> HoldTarget(const TCaptureProject& project, int32_t category);
   // Parses and cleans the raw data (on the worker), then stores.
   void PrepareAndStore(bool parseHtmlFormat, const TCapturePageFacts* page, std::function<void()> after);
   void StoreSnippet(const TCapturePageFacts* page);

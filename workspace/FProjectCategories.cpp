@@ -18,6 +18,7 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasProject.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/DialogButtons.h"
 #include "ui/forms/WindowHelpers.h"
@@ -257,12 +258,18 @@ void TProjectCategoriesForm::UpdateClicked() {
 void TProjectCategoriesForm::DeleteClicked() {
   const TProjectCategoryRec* rec = fCategories ? fCategories->ItemById(fSelectedId) : nullptr;
   if (!rec) return;
+  // The question lets the server's messages in: the entry is found again
+  // by its id after it, and what went meanwhile is told, not sent.
   const int32_t id = rec->Id;
-  if (MessageDlg(fmt::sprintf("Delete category \"%s\"?", rec->Name), TMsgDlgType::Confirmation,
+  const std::string name = rec->Name;
+  const TSessionMark session(fClient);
+  if (MessageDlg(fmt::sprintf("Delete category \"%s\"?", name), TMsgDlgType::Confirmation,
                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return;
   if (fProjectId == -1) {
     fCategories->DeleteId(id);
+  } else if (!session.Lasts() || !fCategories->FindById(id)) {
+    TellGone(session, name);
   } else {
     SendCategory(id, {});
   }

@@ -9,6 +9,7 @@
 #include "documents/exchange/FBriefcase.h"
 #include "documents/exchange/FExportProject.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/SeamRecorder.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -20,8 +21,10 @@ constexpr const char* kBriefcaseCommand = "miProjectViewBriefcaseClick";
 // The export dialog as the export command runs it, for the open project.
 class TProjectExportDialog : public IExportDialog {
  public:
-  TProjectExportDialog(TBrowserClient& client, int32_t projectId, const std::string& smtpServer)
-      : fForm(client, DialogOwner()), fProjectId(projectId) {
+  TProjectExportDialog(TBrowserClient& client, int32_t projectId, const std::string& projectName,
+                       const std::string& smtpServer)
+      : fForm(client, DialogOwner()), fClient(client), fSession(client), fProjectId(projectId),
+        fProjectName(projectName) {
     fForm.SmtpServer = smtpServer;
   }
   void Prepare(const std::string& exportFolder) override {
@@ -30,6 +33,9 @@ class TProjectExportDialog : public IExportDialog {
   }
   bool Run(TExportChoice& choice) override {
     if (RunModal(&fForm) != QDialog::Accepted) return false;
+    // The project may have gone while the dialog was open: it is told, and
+    // nothing is exported.
+    if (!ProjectStandsOrTold(fSession, fClient, fProjectId, fProjectName)) return false;
     choice.IncludeResources = fForm.IncludeResources;
     choice.IncludeSnippets = fForm.IncludeSnippets;
     choice.Encrypt = fForm.Encrypt;
@@ -43,7 +49,10 @@ class TProjectExportDialog : public IExportDialog {
 
  private:
   TExportForm fForm;
+  TBrowserClient& fClient;
+  const TSessionMark fSession;
   int32_t fProjectId;
+  std::string fProjectName;
 };
 
 // The open project's export handed to the client's jobs.
@@ -96,7 +105,7 @@ void TExchangeWindowsPort::ExportProject() {
   }
   const TEnumFolder* node = client->Folders.FindById(projectId);
   const bool mayExport = client->Permissions.HasRight(client->GetUserId(), projectId, pcExport, prModify);
-  TProjectExportDialog dialog(*client, projectId, fWindow.Settings().SMTPServer);
+  TProjectExportDialog dialog(*client, projectId, node ? node->Name : std::string(), fWindow.Settings().SMTPServer);
   TOpenProjectExporter exporter(*jobs, projectId);
   miProjectExportClick(mayExport, node ? node->Name : std::string(), dialog, exporter, fExportFolder);
 }

@@ -113,18 +113,26 @@ void TProjectDocuments::GoProjectPage() {
       ShowProjectDocuments(1);
     return;
   }
-  const int32_t projectId = project->Id;
-  const std::string projectName = project->Name;
-  const TSessionMark session(client);
-  if (!Asked(fmt::sprintf(kNoProjectDocumentQuestion, projectName))) return;
-  // The project's record may have gone in the question's loop: it is taken again.
-  project = OpenProject();
-  if (!session.Lasts() || !project || project->Id != projectId) return TellGone(session, projectName);
+  project = AskedOfOpenProject(*project, fmt::sprintf(kNoProjectDocumentQuestion, project->Name));
+  if (!project) return;
   if (!client.Permissions.CanAdd(client.GetUserId(), project->Id, pcResources)) {
     RightMissing(kProjectPageAddRightMissing, "add", *project);
     return;
   }
   CreateProjectDocument(*project);
+}
+
+const TEnumProject* TProjectDocuments::AskedOfOpenProject(const TEnumProject& project, const std::string& question) {
+  const int32_t projectId = project.Id;
+  const std::string projectName = project.Name;
+  const TSessionMark session(*fDeps.Client());
+  if (!Asked(question)) return nullptr;
+  // The project's record may have gone in the question's loop: it is taken again.
+  const TEnumProject* again = OpenProject();
+  if (!ProjectStandsOrTold(session, *fDeps.Client(), projectId, projectName)) return nullptr;
+  if (again && again->Id == projectId) return again;
+  TellGone(session, projectName);
+  return nullptr;
 }
 
 void TProjectDocuments::CreateProjectDocument(const TEnumProject& project) {
@@ -180,7 +188,7 @@ void TProjectDocuments::EditCurrentDocument() {
   THtmlViewerFrame* viewer = fDeps.Viewer ? fDeps.Viewer() : nullptr;
   auto* tab = viewer ? dynamic_cast<TDocTabSheet*>(viewer->CurrentTab()) : nullptr;
   if (!tab) {
-    if (Asked(kNoDocumentTabQuestion) && fDeps.NewDocument) fDeps.NewDocument();
+    if (AskedOfOpenProject(*project, kNoDocumentTabQuestion) && fDeps.NewDocument) fDeps.NewDocument();
     return;
   }
   if (!tab->Bound()) return;

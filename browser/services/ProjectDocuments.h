@@ -60,6 +60,10 @@ class TProjectDocuments {
 
  private:
   const TEnumProject* OpenProject() const;
+  // Asks the question about the open project; the project found again after
+  // the answer (its record may go in the question's loop), else null: No,
+  // or the user told that it went.
+  const TEnumProject* AskedOfOpenProject(const TEnumProject& project, const std::string& question);
   void CreateProjectDocument(const TEnumProject& project);
   bool EditorUsable();
 

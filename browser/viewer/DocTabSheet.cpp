@@ -204,6 +204,11 @@ void TDocTabSheet::CloseDocControl(bool endSession) {
 }
 
 bool TDocTabSheet::AskKeepLocked() const {
+  // A resource another user deleted (or a session that ended) has no lock
+  // left to keep or let go: nothing is asked about it, nothing sent.
+  const TBrowserClient* client = Client();
+  const TEnumResources2* list = client ? client->Resources.Peek(client->CurrentProjectId) : nullptr;
+  if (!list || !list->FindById(fResource->Id, 0)) return true;
   return MessageDlg(fmt::sprintf(kKeepLockedText, fResource->Description), TMsgDlgType::Confirmation,
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

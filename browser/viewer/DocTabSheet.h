@@ -165,6 +165,8 @@ class TDocTabSheet : public QWidget {
   const TEnumProject* OpenProject() const;
   void CaptionChanged();
   void LetJobGo(int subCode);
+  // Whether the user keeps the resource's lock; true without asking once
+  // the resource is no longer listed (nothing left to let go).
   bool AskKeepLocked() const;
   void Unlock();
   void LoadIntoControl(const std::string& file);

@@ -21,6 +21,7 @@
 #include "core/records/ProjectCategories.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasProject.h"
 #include "snippets/CaptureDialogs.h"
 #include "snippets/CaptureWorker.h"
 #include "snippets/PageCaptureReader.h"
@@ -28,6 +29,7 @@
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetOptionsForm.h"
 #include "snippets/SnippetPageNames.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 #include "web/host/BrowserHost.h"
 #include "web/tab/OBrowserTab.h"
@@ -148,6 +150,27 @@ void TBrowserForm::BindSnippetCapture() {
     return bookmarks ? bookmarks->BookmarkCommentsHint(sourceUrl) : std::string();
   };
   ports.Error = [](uint16_t code, const std::string& text) { DoError(code, 0, text); };
+  // The project and category as found before the questions, by id and name:
+  // what another user deleted meanwhile (or a lost session) is told.
+  ports.HoldTarget = [client](const TCaptureProject& project, int32_t category) -> std::function<bool()> {
+    const TEnumFolder* folder = client && project.Id ? client->Folders.FindById(project.Id) : nullptr;
+    if (!folder) return [] { return true; };
+    const TSessionMark session(*client);
+    const TProjectCategories2* categories = client->Categories.Peek(project.Id);
+    const TProjectCategoryRec* entry = category > 1 && categories ? categories->FindById(category) : nullptr;
+    return [client, session, projectId = project.Id, projectName = folder->Name, category,
+            categoryName = entry ? entry->Name : std::string()] {
+      if (!ProjectStandsOrTold(session, *client, projectId, projectName)) return false;
+      if (!categoryName.empty()) {
+        const TProjectCategories2* list = SessionList(session, client->Categories, projectId).Get();
+        if (!list || !list->FindById(category)) {
+          TellGone(session, categoryName);
+          return false;
+        }
+      }
+      return true;
+    };
+  };
   ports.Worker = PoolCaptureWorker(&box);
   box.SetCapturePorts(std::move(ports));
   if (client) box.ApplyConfig(client->User.SnippetConfig);

@@ -197,6 +197,44 @@ TEST_F(ProjectCategoriesDialog, EachChangeGoesToTheServerAndTheListFollowsIt) {
   EXPECT_EQ(A.Api.Categories.References(Project), 0) << "the dialog let its list go";
 }
 
+// Another user deletes the chosen category while its Delete asks: the
+// dialog finds it gone after the answer and says so, sending nothing.
+TEST_F(ProjectCategoriesDialog, ACategoryDeletedElsewhereWhileItsDeleteAsksIsToldGone) {
+  TProjectCategoryRec mirrors;
+  mirrors.Name = "Mirrors";
+  B.Api.CategoryUpdate(Project, CategoryToStr(mirrors));
+  ASSERT_TRUE(Pump([&] { return BSees({"Lasers", "Mirrors", "Optics"}); }));
+  const int32_t id = BIdOf("Mirrors");
+  std::vector<TCategoryBox> boxes;
+  bool gone = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TProjectCategoriesForm&>(dialog);
+    if (!Pump([&] { return !form.lbCategories->findItems("Mirrors", Qt::MatchExactly).isEmpty(); })) {
+      QTest::keyClick(&form, Qt::Key_Escape);
+      return int(QDialog::Rejected);
+    }
+    ClickRow(form.lbCategories, "Mirrors");
+    AnswerNextModal([&](QDialog& box) {
+      auto& shown = static_cast<QMessageBox&>(box);
+      boxes.push_back({shown.text().toStdString(), shown.icon()});
+      TProjectCategoryRec deleted;
+      deleted.Id = static_cast<uint16_t>(id);
+      B.Api.CategoryUpdate(Project, CategoryToStr(deleted));
+      gone = B.Sync() && Pump([&] { return A.Api.Categories.Peek(Project) && !A.Api.Categories.Peek(Project)->FindById(id); });
+      return int(QMessageBox::Ok);
+    });
+    KeepBox(boxes);
+    QTest::mouseClick(form.btnDelete, Qt::LeftButton);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    return int(QDialog::Accepted);  // not used: Esc closed it
+  });
+  TProjectCategoriesForm::ShowForProject(A.Api, nullptr, Project);
+  EXPECT_TRUE(gone) << "the deletion reached the dialog's list while the question was open";
+  EXPECT_EQ(boxes, (std::vector<TCategoryBox>{{"Delete category \"Mirrors\"?", QMessageBox::Question},
+                                              {"'Mirrors' was deleted by another user", QMessageBox::Information}}));
+  EXPECT_EQ(ServerCategories(), (TNames{"Lasers", "Optics"}));
+}
+
 TEST_F(ProjectCategoriesDialog, RefusedNamesSendNothing) {
   struct TCase {
     const char* Name;

@@ -1,5 +1,6 @@
 #include "ui/adapters/SessionRecords.h"
 
+#include "core/records/EnumFolders.h"
 #include "ui/forms/FBase.h"
 
 TLiveRef<const TEnumResource> ResourceNamed(const TSessionMark& session, const TBrowserClient& client,
@@ -20,3 +21,11 @@ void TellGone(const TSessionMark& session, const std::string& what) {
 }
 
 void TellConnectionLost() { MessageDlg(kConnectionLostText, TMsgDlgType::Information, QMessageBox::Ok); }
+
+bool ProjectStandsOrTold(const TSessionMark& session, const TBrowserClient& client, int32_t projectId,
+                         const std::string& name) {
+  const TEnumFolder* node = session.Lasts() ? client.Folders.FindById(projectId) : nullptr;
+  if (node && !node->IsDeleted()) return true;
+  if (!node || projectId != client.CurrentProjectId) TellGone(session, name);
+  return false;
+}

@@ -79,6 +79,13 @@ std::string GoneText(const TSessionMark& session, const std::string& what);
 // Shows GoneText in an information box.
 void TellGone(const TSessionMark& session, const std::string& what);
 
+// Whether the project a command started on in `session` is still there;
+// false once the user is told it went (TellGone with its name). The open
+// project marked deleted is told by the window as it closes it, once the
+// last question has ended: nothing more is said here then.
+bool ProjectStandsOrTold(const TSessionMark& session, const TBrowserClient& client, int32_t projectId,
+                         const std::string& name);
+
 // The held thing now, or null after telling the user it went (TellGone).
 template <class T>
 T* FoundOrTold(const TSessionMark& session, const TLiveRef<T>& held, const std::string& what) {

@@ -82,6 +82,17 @@ class DocTabLive : public TPaneOperationsLive {
       if (auto* tab = dynamic_cast<TDocTabSheet*>(frame.TabAtIndex(i))) return tab;
     return nullptr;
   }
+  // The document viewed, then edited holding its lock: its tab (null when
+  // it did not get there).
+  TDocTabSheet* EditUnderLock() {
+    Jobs().DownloadAndView(Project, Record(), 1, 0);
+    if (!ViewerShown()) return nullptr;
+    TDocTabSheet* tab = DocumentTab();
+    Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
+    if (!RunUntil([&] { return tab->Editor() && !tab->FileName().empty(); })) return nullptr;
+    if (!RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); })) return nullptr;
+    return tab;
+  }
   int DocumentTabs() {
     THtmlViewerFrame& frame = *Window->Viewer();
     int count = 0;

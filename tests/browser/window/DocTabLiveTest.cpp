@@ -271,12 +271,8 @@ TEST_F(DocTabLive, AFileOfNoResourceIsOnlyShown) {
 
 TEST_F(DocTabLive, KeepingTheLockLeavesItHeldWhenTheEditorGoesBackToTheViewer) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
-  Jobs().DownloadAndView(Project, Record(), 1, 0);
-  ASSERT_TRUE(ViewerShown());
-  TDocTabSheet* tab = DocumentTab();
-  Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
-  ASSERT_TRUE(RunUntil([&] { return tab->Editor() && !tab->FileName().empty(); }));
-  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }));
+  TDocTabSheet* tab = EditUnderLock();
+  ASSERT_NE(tab, nullptr);
   AnswerNextModal([](QDialog&) { return int(QMessageBox::Yes); });
   QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
   ASSERT_TRUE(RunUntil([&] { return tab->Viewer() != nullptr; }));
@@ -287,6 +283,28 @@ TEST_F(DocTabLive, KeepingTheLockLeavesItHeldWhenTheEditorGoesBackToTheViewer) {
   const std::vector<int32_t> refused = Bob.Errors();
   EXPECT_NE(std::find(refused.begin(), refused.end(), int32_t(srverr::kResourceLockedByOther)), refused.end());
   EXPECT_EQ(Record()->LockedBy, Window->Client()->GetUserId());
+}
+
+// Another user deletes the edited resource for good: closing the editor
+// asks nothing about a lock that went with it.
+TEST_F(DocTabLive, TheEditorOfAResourceDeletedForGoodClosesAskingNothingOfItsLock) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditUnderLock();
+  ASSERT_NE(tab, nullptr);
+  Admin.Api.ResourceDeletePend(Project, PackIds({ResourceId}), 2);
+  ASSERT_TRUE(Admin.Sync());
+  ASSERT_TRUE(RunUntil([&] { return Record() == nullptr; }));
+  std::vector<std::string> asked;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    asked.push_back(box ? box->text().toStdString() : dialog.windowTitle().toStdString());
+    return int(QMessageBox::No);
+  });
+  const QPointer<TDocTabSheet> held(tab);
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return !asked.empty() || !held || !held->Editor(); }));
+  ClearModalAnswers();
+  EXPECT_EQ(asked, std::vector<std::string>{});
 }
 
 TEST_F(DocTabLive, TheWindowsEditMenuCopiesFromTheViewer) {

@@ -121,6 +121,44 @@ TEST_F(ExchangeCommandsLive, ExportProjectShowsTheDialogAgainUntilAnExportStarts
   EXPECT_EQ(Window->ExchangeWindows().ExportFolder(), "");
 }
 
+// Another session marks the open project deleted while its export dialog
+// is open: OK exports nothing, and the window says once that it went.
+TEST_F(ExchangeCommandsLive, AProjectDeletedWhileItsExportDialogIsOpenIsNotExported) {
+  OpenLoggedOnWindow();
+  testsupport::TLiveClient other;
+  ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t project = other.NewProject("Lens");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(OpenProject(project));
+  const TEnumFolders2& folders = Window->Client()->Folders;
+  const std::string target = testsupport::NewTempFolder("export-gone") + "/lens.KWX";
+  std::vector<std::string> boxes;
+  bool marked = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TExportForm&>(dialog);
+    boxes.push_back(form.windowTitle().toStdString());
+    QTest::keyClick(form.editExportFile, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.editExportFile, QString::fromStdString(target));
+    other.Api.FolderDelete(project, 1);
+    marked = other.Sync() && RunUntil([&] {
+      const TEnumFolder* node = folders.FindById(project);
+      return !node || node->IsDeleted();
+    });
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    return form.result();
+  });
+  AnswerNextModal([&](QDialog& box) {
+    boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+    return int(QMessageBox::Ok);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectExport"));
+  EXPECT_TRUE(RunUntil([&] { return boxes.size() == 2 && Window->CurrentProjectId() != project; }))
+      << testing::PrintToString(boxes);
+  EXPECT_TRUE(marked) << "the mark reached the window while the dialog was open";
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Export Project as file", "Project 'Lens' was deleted by another user"}));
+  EXPECT_TRUE(Starts.Started.empty()) << "an export started of the deleted project";
+}
+
 TEST_F(ExchangeCommandsLive, TheBriefcaseWindowIsOneOpensAProjectAndGoesAtLogoff) {
   OpenLoggedOnWindow();
   testsupport::TLiveClient b;

@@ -263,3 +263,30 @@ TEST_F(ProjectPageLive, DocumentEditorWithoutADocumentTabAsksFirst) {
   EXPECT_EQ(Boxes[0], "A document tab has not been selected for editing - create a new document instead?");
   EXPECT_EQ(DocumentTabs(), 0);
 }
+
+// The project is marked deleted elsewhere while the editor's question is
+// open: Yes makes no new document, and the window says once that it went.
+TEST_F(ProjectPageLive, DocumentEditorsQuestionAnsweredAfterTheProjectWentMakesNoDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ShowActiveWindow();
+  const TEnumFolders2& folders = Window->Client()->Folders;
+  bool marked = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    Boxes.push_back(static_cast<QMessageBox&>(dialog).text().toStdString());
+    Admin.Api.FolderDelete(Project, 1);
+    marked = Admin.Sync() && RunUntil([&] {
+      const TEnumFolder* node = folders.FindById(Project);
+      return !node || node->IsDeleted();
+    });
+    return int(QMessageBox::Yes);
+  });
+  AnswerBox(QMessageBox::Ok);
+  ASSERT_TRUE(ChooseDocumentEditor());
+  EXPECT_TRUE(RunUntil([&] { return Boxes.size() == 2 && Window->CurrentProjectId() != Project; }))
+      << testing::PrintToString(Boxes);
+  EXPECT_TRUE(marked) << "the mark reached the window while the question was open";
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"A document tab has not been selected for editing - create a new "
+                                             "document instead?",
+                                             "Project 'Optics' was deleted by another user"}));
+  EXPECT_EQ(DocumentTabs(), 0);
+}

@@ -110,6 +110,32 @@ class SnippetBoxLive : public TLoggedOnWindowTest, protected TSnippetCaptureInpu
     return text.str();
   }
 
+  // The second client files a snippet under "Clips" in the project; the
+  // category's id once the window's box knows it (0 when it never does).
+  int32_t ClipsOfASecondClient(int32_t project) {
+    TEnumSnippet snippet;
+    snippet.Caption = "Lasers";
+    snippet.Content = "Lasers focus light.";
+    Other.Api.OpenProject(project, 0x02);
+    Other.Api.SnippetUpdate(project, RecordText(snippet), "Clips");
+    if (!Other.Sync()) return 0;
+    TSnippetManager& manager = *Box().SnippetManager();
+    int32_t clips = 0;
+    RunUntil([&] {
+      const TProjectCategoryRec* found = manager.Categories() ? manager.Categories()->FindByName("Clips") : nullptr;
+      clips = found ? found->Id : 0;
+      return clips > 1;
+    });
+    return clips;
+  }
+  // The second client deletes the category as the categories dialog does:
+  // its id with an empty name.
+  void DeleteCategoryAsOther(int32_t project, int32_t category) {
+    TProjectCategoryRec gone;
+    gone.Id = static_cast<uint16_t>(category);
+    Other.Api.CategoryUpdate(project, CategoryToStr(gone));
+  }
+
   static constexpr const char* kPage = "http://fake.test/optics";
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   std::vector<std::string> Seams;
@@ -399,6 +425,47 @@ TEST_F(SnippetBoxLive, ATypedNoteFromTheBoxMenuAndTheHubsRequestsToShowSnippets)
 
 namespace {
 
+// The category a drop is stored into is deleted by a second client while
+// the snippet's note is asked: the box says so once the note is answered,
+// and stores nothing.
+TEST_F(SnippetBoxLive, ACategoryDeletedWhileTheNoteIsAskedIsToldAndGetsNoSnippet) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  const int32_t project = Window->CurrentProjectId();
+  const int32_t clips = ClipsOfASecondClient(project);
+  ASSERT_GT(clips, 1);
+  TSnippetManager& manager = *Box().SnippetManager();
+  // Text from another program: its note is always asked.
+  Box().DragFromProgram = [] { return false; };
+  std::vector<std::string> boxes;
+  bool deleted = false;
+  AnswerNextModal([&](QDialog& note) {
+    boxes.push_back(note.windowTitle().toStdString());
+    DeleteCategoryAsOther(project, clips);
+    deleted = Other.Sync() && RunUntil([&] { return manager.Categories()->FindById(clips) == nullptr; });
+    return int(QDialog::Accepted);
+  });
+  AnswerNextModal([&](QDialog& box) {
+    boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+    return int(QMessageBox::Ok);
+  });
+  QMimeData mime;
+  mime.setText("Lenses bend light.");
+  ASSERT_NO_FATAL_FAILURE(DropOnBox(Box(), mime));
+  ASSERT_NO_FATAL_FAILURE(ClickEntry(*Box().CategoryMenu(), "Clips"));
+  EXPECT_TRUE(RunUntil([&] { return boxes.size() == 2; })) << testing::PrintToString(boxes);
+  ClearModalAnswers();
+  EXPECT_TRUE(deleted) << "the deletion reached the window while the note was asked";
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Snippet Description", "'Clips' was deleted by another user"}));
+  // Nor was anything stored (as far as the second client has heard by now).
+  EXPECT_TRUE(Other.Sync());
+  EXPECT_EQ(Holding(theirs, "Lenses bend light."), nullptr);
+  theirs.SetProject(0, {});
+}
+
 // A category of the open project deleted by a second client while the box
 // is bound to the project's lists: the deletion carries the gone category's
 // id (its record is freed by then), and the box asks for that category's
@@ -407,25 +474,13 @@ TEST_F(SnippetBoxLive, ACategoryDeletedByASecondClientIsTakenByItsId) {
   OpenLoggedOnWindow();
   ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
   const int32_t project = Window->CurrentProjectId();
-  TEnumSnippet snippet;
-  snippet.Caption = "Lasers";
-  snippet.Content = "Lasers focus light.";
-  Other.Api.OpenProject(project, 0x02);
-  Other.Api.SnippetUpdate(project, RecordText(snippet), "Clips");
-  ASSERT_TRUE(Other.Sync());
+  const int32_t clips = ClipsOfASecondClient(project);
+  ASSERT_GT(clips, 1);
   TSnippetManager& manager = *Box().SnippetManager();
-  int32_t clips = 0;
-  ASSERT_TRUE(RunUntil([&] {
-    const TProjectCategoryRec* found = manager.Categories() ? manager.Categories()->FindByName("Clips") : nullptr;
-    clips = found ? found->Id : 0;
-    return clips > 1;
-  }));
   std::vector<std::pair<int32_t, bool>> refreshed;
   Box().RefreshCategoryView = [&](int32_t category, bool ask) { refreshed.emplace_back(category, ask); };
 
-  TProjectCategoryRec gone;
-  gone.Id = static_cast<uint16_t>(clips);
-  Other.Api.CategoryUpdate(project, CategoryToStr(gone));  // an empty name deletes
+  DeleteCategoryAsOther(project, clips);
   ASSERT_TRUE(Other.Sync());
   EXPECT_TRUE(RunUntil([&] {
     return std::find(refreshed.begin(), refreshed.end(), std::pair<int32_t, bool>(clips, false)) != refreshed.end();
