@@ -23,7 +23,7 @@
 // boxes (see THostile): only the items that open a box are pressed, and
 // what must hold is what is left when nothing can be relied on: no crash,
 // no sanitizer report, and after the move no box but the one that tells
-// what went.
+// what went (or one the caller lets follow, saying why: THostile::Follows).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -403,6 +403,10 @@ struct THostile {
   // The answer to a form the move itself brings (the logon a lost
   // connection asks for); none: answered as the others.
   std::function<std::optional<int>(QDialog& form)> Answer;
+  // Why a box that does not tell what went may still follow the move in
+  // this item (a question about something the move left standing); empty:
+  // it may not.
+  std::function<std::string(const std::string& item, QDialog& form)> Follows;
   std::set<std::string> Boxed;
   // Boxed items whose fault under the moving world another change mends
   // (the start of the path -> what mends it): passed over for now.
@@ -427,11 +431,12 @@ class TCommandWalk {
   bool Hostile() const { return fHostile != nullptr; }
   std::string HostileModeName() const { return fHostile ? fHostile->Mode : std::string(); }
   // The boxes the world moved under, and the boxes shown after a move
-  // that tell what went; what went wrong in the hostile pass, and the
-  // other boxes shown after a move (a command that needs nothing of what
-  // went goes on; the walk prints them).
+  // that tell what went; what went wrong in the hostile pass; the other
+  // boxes shown after a move that THostile::Follows lets follow (with its
+  // reason), and those it does not: after a move a command tells what went
+  // or shows nothing more.
   int MovedBoxes = 0, ToldBoxes = 0;
-  std::vector<std::string> HostileFaults, AfterMove;
+  std::vector<std::string> HostileFaults, Followed, AfterMove;
 
   // Facts the caller adds (the main window's page, its section ...).
   std::function<TFacts()> ExtraFacts;
@@ -1121,8 +1126,12 @@ class TCommandWalk {
       return;
     }
     auto* box = qobject_cast<QMessageBox*>(&form);
-    AfterMove.push_back(fItem + ": " + Shown(&form) +
-                        (box ? " \"" + box->text().left(120).toStdString() + "\"" : std::string()));
+    const std::string shown =
+        fItem + ": " + Shown(&form) + (box ? " \"" + box->text().left(120).toStdString() + "\"" : std::string());
+    if (const std::string why = fHostile->Follows ? fHostile->Follows(fItem, form) : std::string(); !why.empty())
+      Followed.push_back(shown + " (" + why + ")");
+    else
+      AfterMove.push_back(shown);
   }
   // The item with the world moving under its first box; once it has ended
   // (what it started as well), the world is brought back.

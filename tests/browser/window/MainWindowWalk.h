@@ -68,6 +68,7 @@
 #include "core/records/EnumResources.h"
 #include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
+#include "core/records/ProjectCategories.h"
 #include "core/records/ForumPosts.h"
 #include "core/records/ToDoListItem.h"
 #include "documents/TxwFile.h"
@@ -86,8 +87,9 @@ constexpr const char* kWalkPageB = "http://fake.test/walk-b";
 // How the hostile pass moves the world under the walk's boxes: the window's
 // connection drops; another session of the user deletes for good every
 // bookmark, snippet, resource, tour, task and forum topic of the open
-// project; or it does so and marks the project itself deleted (the server
-// deletes no project for good while a session holds it open).
+// project and deletes its categories; or it does so and marks the project
+// itself deleted (the server deletes no project for good while a session
+// holds it open).
 enum class THostileMode { ConnectionDrops, ItemsDeleted, ProjectDeleted };
 inline const char* HostileModeName(THostileMode mode) {
   switch (mode) {
@@ -498,6 +500,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     hostile.Boxed = std::move(boxed);
     hostile.Tells = [](QDialog& form) { return TellsWhatWent(form); };
     hostile.Answer = [](QDialog& form) { return AnswerLogon(form); };
+    hostile.Follows = [mode](const std::string& item, QDialog& form) { return FollowsTheMove(mode, item, form); };
     switch (mode) {
       case THostileMode::ConnectionDrops:
         hostile.Move = [this] { return DropConnection(); };
@@ -533,18 +536,64 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     return items;
   }
   // The hostile pass's outcome: the world moved under boxes and reached the
-  // window each time (the rest of the check is that the program lives and
-  // the sanitizers say nothing); how many, and the boxes other than the
-  // telling ones that came after a move, for the record.
+  // window each time; after the move each command told what went or showed
+  // nothing more, but for the boxes FollowsTheMove lets follow (the rest of
+  // the check is that the program lives and the sanitizers say nothing).
   void ExpectHostileWalk(const walk::TCommandWalk& walk, const char* prefix) {
+    for (const std::string& box : walk.Followed) std::printf("HOSTILE followed the move: %s\n", box.c_str());
     for (const std::string& box : walk.AfterMove) std::printf("HOSTILE after the move: %s\n", box.c_str());
-    std::printf("HOSTILE %s %s boxes=%d told=%d other=%zu\n", prefix, walk.HostileModeName().c_str(),
-                walk.MovedBoxes, walk.ToldBoxes, walk.AfterMove.size());
+    std::printf("HOSTILE %s %s boxes=%d told=%d other=%zu (of which let follow %zu)\n", prefix,
+                walk.HostileModeName().c_str(), walk.MovedBoxes, walk.ToldBoxes,
+                walk.Followed.size() + walk.AfterMove.size(), walk.Followed.size());
     std::fflush(stdout);
     EXPECT_GT(walk.MovedBoxes, 0) << "the world moved under no box";
     std::string faults;
     for (const std::string& fault : walk.HostileFaults) faults += "\n  " + fault;
     EXPECT_TRUE(walk.HostileFaults.empty()) << faults;
+    std::string other;
+    for (const std::string& box : walk.AfterMove) other += "\n  " + box;
+    EXPECT_TRUE(walk.AfterMove.empty()) << "boxes after the move that neither tell what went nor may follow it:"
+                                        << other;
+  }
+  // The boxes that may follow a move without telling what went: each asks
+  // or tells about something the move left standing (any mode, when the
+  // mode is unset).
+  struct TFollowingBox {
+    std::optional<THostileMode> Mode;
+    std::vector<const char*> Items;  // the ends of the items' paths
+    std::vector<const char*> Boxes;  // the starts of the boxes' texts, else their captions
+    const char* Why;
+  };
+  static std::string FollowsTheMove(THostileMode mode, const std::string& item, QDialog& form) {
+    static const TFollowingBox kFollowing[] = {
+        {std::nullopt, {"Configuration > Setup page > Test..."}, {"Failed to successfully communicate with mail server"},
+         "the test talks to the mail server, which no move touches"},
+        {std::nullopt, {"Project Manager > Export..."}, {"Project 'Users\\The Administrator\\My Scrapbook' exported"},
+         "the manager's selection is the Scrapbook, which no move touches"},
+        {std::nullopt, {"Document editor > File > Save As... > External File..."}, {"File '"},
+         "the overwrite question is about a file on disk, which no move touches"},
+        {std::nullopt, {"Document editor > File > Close"}, {"Save Document"},
+         "the unsaved text has nowhere left on the server: the user keeps it in a file of his choice"},
+        {THostileMode::ItemsDeleted, {"Project > Export Project..."}, {"Project 'Work\\Walked' exported"},
+         "the walked project stands in this mode"},
+        {THostileMode::ItemsDeleted, {"Edit > Document Editor"}, {"New Document or Template"},
+         "a new document needs nothing the move took, in a project that stands"},
+        {THostileMode::ItemsDeleted, {"New Category...", "Other Projects...", "Add Note..."},
+         {"Snippet exceeds your copyright warning level", "Snippet Description"},
+         "the snippet's category is chosen after the move (a new one by its name), in a project that stands"},
+    };
+    auto* box = qobject_cast<QMessageBox*>(&form);
+    const QString text = box ? box->text() : form.windowTitle();
+    auto endsWith = [&item](const char* end) {
+      const std::string tail(end);
+      return item.size() >= tail.size() && item.compare(item.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const TFollowingBox& following : kFollowing)
+      if (!following.Mode || *following.Mode == mode)
+        for (const char* end : following.Items)
+          for (const char* start : following.Boxes)
+            if (endsWith(end) && text.startsWith(QString::fromUtf8(start))) return following.Why;
+    return {};
   }
   // What a command may show once the world moved: the message that says
   // what went, or the logon a lost connection asks for.
@@ -555,6 +604,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     if (!box) return false;
     const QString text = box->text();
     return text.contains("was deleted by another user") || text.contains("connection was lost", Qt::CaseInsensitive) ||
+           text.contains("no longer exists") ||
            // The time check asks no record of the session (and finds no time server here).
            text.startsWith("Time difference could not be calculated");
   }
@@ -606,6 +656,13 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     for (int i = 0; list && i < list->Count(); ++i) bookmarked += (list->GetItem(i)->Status & kBookmarked) != 0;
     return bookmarked;
   }
+  // The categories a user made (the two every project has left out).
+  static std::vector<int32_t> CustomCategoryIds(const TProjectCategories* list) {
+    std::vector<int32_t> ids;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (list->GetItem(i)->Id > 1) ids.push_back(list->GetItem(i)->Id);
+    return ids;
+  }
   // The user's other session deletes the open project's items for good;
   // true once the window's lists have let them go. (Records that reach the
   // window meanwhile are deleted as they come.)
@@ -637,18 +694,27 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
       if (auto ids = fresh(4, IdsOf(&client.Tours)); !ids.empty())
         Other.Api.ToursDelete(Project, PackIds(ids), kDeleteForGood);
       if (auto ids = fresh(5, IdsOf(&client.Tasks)); !ids.empty()) Other.Api.TodoDelete(PackIds(ids), kDeleteForGood);
+      // A category goes as the categories dialog's Delete sends it: its id
+      // with no name. ("Unknown" and the unbookmarked list stay for good.)
+      for (int32_t id : fresh(6, CustomCategoryIds(now->Categories))) {
+        TProjectCategoryRec gone;
+        gone.Id = static_cast<uint16_t>(id);
+        Other.Api.CategoryUpdate(Project, CategoryToStr(gone));
+        sending = true;
+      }
       if (sending) {
         sending = false;
         Other.Sync();
       }
-      const int counts[] = {Bookmarked(now->Bookmarks), count(now->Snippets), count(now->Resources),
-                            count(now->ForumPosts), client.Tours.Count(), client.Tasks.Count()};
+      const int counts[] = {Bookmarked(now->Bookmarks),        count(now->Snippets), count(now->Resources),
+                            count(now->ForumPosts),            client.Tours.Count(), client.Tasks.Count(),
+                            int(CustomCategoryIds(now->Categories).size())};
       std::string text;
       for (int n : counts) text += std::to_string(n) + " ";
-      return text == "0 0 0 0 0 0 " ? std::string() : text;
+      return text == "0 0 0 0 0 0 0 " ? std::string() : text;
     };
     const bool gone = ProcessMessagesUntil([&] { return left().empty(); }, kMoveWaitMs);
-    EXPECT_TRUE(gone) << "left (bookmarks, snippets, resources, forum posts, tours, tasks): " << left();
+    EXPECT_TRUE(gone) << "left (bookmarks, snippets, resources, forum posts, tours, tasks, categories): " << left();
     return gone;
   }
   // The user's other session deletes the open project's items and marks
