@@ -253,7 +253,12 @@ bool TDocTabSheet::IsProjectDocument() const {
 }
 
 std::string TDocTabSheet::GetCaption() const {
-  if (fDisconnected) return std::string();
+  if (fDisconnected) {
+    // A tab kept through a lost session names its document again once the
+    // project is open again, when its text can be saved back to it.
+    if (!fKept.OpenAgain || !fEditor) return std::string();
+    return fmt::sprintf("%s [edit]", NamePart(fResource->Description));
+  }
   // The default project document is named by its whole path.
   if (!fBound && fResource->Id == kDefaultDocumentId && !fFileName.empty()) return fFileName;
   if (fBound) {
@@ -545,7 +550,9 @@ void TDocTabSheet::KeepAfterLostConnection(bool lockGone) {
 }
 
 void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string&) {
-  if (KeptAfterLostConnection() && data == fKept.ProjectId) fKept.OpenAgain = true;
+  if (!KeptAfterLostConnection() || data != fKept.ProjectId) return;
+  fKept.OpenAgain = true;
+  CaptionChanged();
 }
 
 bool TDocTabSheet::SaveKeptBack(bool& saved) {
