@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimeZone>
 #include <cstring>
 #include <QMenuBar>
@@ -282,7 +283,12 @@ std::string TDocTabSheet::GetCaption() const {
 
 void TDocTabSheet::CaptionChanged() {
   if (!fHost.Hub) return;
+  QPointer<TDocTabSheet> alive(this);
   fHost.Hub->Fire(hkTabCaption, reinterpret_cast<intptr_t>(this), {});
+  // The strip follows the tab from viewer to editor and back; a tab whose
+  // session was lost keeps the name it showed.
+  const std::string caption = alive ? GetCaption() : std::string();
+  if (!caption.empty() && fHost.ShowCaption) fHost.ShowCaption(this, caption);
 }
 
 // ---- loading and saving ----------------------------------------------------------
