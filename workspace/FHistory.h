@@ -339,6 +339,10 @@ class THistoryForm : public TBaseForm {
   // Visible before the application was minimised.
   bool fWasVisible = false;
   bool fFindWasVisible = false;
+  // The window has a place on the screen: shown once, or given stored
+  // bounds. Until then its geometry is no place at all (the top-left
+  // corner), and it stores none.
+  bool fPlaced = false;
   // The bookmark and snippet last announced as selected (0: none).
   int32_t fAnnouncedBookmark = 0;
   int32_t fAnnouncedSnippet = 0;

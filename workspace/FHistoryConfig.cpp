@@ -49,11 +49,14 @@ bool ValidSortMode(int32_t mode) { return mode >= smDate && mode <= smPopularity
 bool ValidFontSize(int32_t size) { return size >= fsSmall && size <= fsLarge; }
 
 // Part of the rectangle must show on a screen, enough to grab and move it.
+// The rectangle is the window's inside: the window manager's caption goes
+// above it, so its top must lie below the screen's top for the caption to show.
 bool OnSomeScreen(const QRect& rect) {
   constexpr int kGrip = 32;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect seen = rect.intersected(screen->availableGeometry());
-    if (seen.width() >= kGrip && seen.height() >= kGrip / 2) return true;
+    const QRect area = screen->availableGeometry();
+    const QRect seen = rect.intersected(area);
+    if (seen.width() >= kGrip && seen.height() >= kGrip / 2 && rect.top() > area.top()) return true;
   }
   return false;
 }
@@ -65,10 +68,14 @@ bool OnSomeScreen(const QRect& rect) {
 void THistoryForm::GetConfig(THistoryConfig& config) {
   THistoryConfig c;
   c.Marker = 1;
-  const QRect bounds = geometry();
-  c.Bounds = {bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
-  c.Top = bounds.top();
-  c.Left = bounds.left();
+  // A window never placed stores no bounds: the window manager places it
+  // when it first shows.
+  if (fPlaced) {
+    const QRect bounds = geometry();
+    c.Bounds = {bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+    c.Top = bounds.top();
+    c.Left = bounds.left();
+  }
   c.TabIndex = TabIndex();
   const auto store = [](IHistoryProxy* view, THistoryViewOptions& options) {
     if (!view) return;  // a view never given keeps the zeros
@@ -103,6 +110,7 @@ void THistoryForm::ApplyBounds(const THistoryConfig& config) {
     if (!OnSomeScreen(rect)) return;
   }
   setGeometry(rect);
+  fPlaced = true;
 }
 
 void THistoryForm::ApplyViewOptions(int32_t tab, IHistoryProxy* reference, const THistoryViewOptions& options) {
@@ -185,6 +193,7 @@ void THistoryForm::ShowHistoryEvent(int32_t code, intptr_t data, const std::stri
 
 void THistoryForm::showEvent(QShowEvent* event) {
   TBaseForm::showEvent(event);
+  fPlaced = true;
   if (event->spontaneous()) return;
   if (TraceOn) DS("History form displayed");
   LoadViews();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimeZone>
 #include <cstring>
 #include <QMenuBar>
@@ -258,7 +259,12 @@ bool TDocTabSheet::IsProjectDocument() const {
 }
 
 std::string TDocTabSheet::GetCaption() const {
-  if (fDisconnected) return std::string();
+  if (fDisconnected) {
+    // A tab kept through a lost session names its document again once the
+    // project is open again, when its text can be saved back to it.
+    if (!fKept.OpenAgain || !fEditor) return std::string();
+    return fmt::sprintf("%s [edit]", NamePart(fResource->Description));
+  }
   // The default project document is named by its whole path.
   if (!fBound && fResource->Id == kDefaultDocumentId && !fFileName.empty()) return fFileName;
   if (fBound) {
@@ -282,7 +288,12 @@ std::string TDocTabSheet::GetCaption() const {
 
 void TDocTabSheet::CaptionChanged() {
   if (!fHost.Hub) return;
+  QPointer<TDocTabSheet> alive(this);
   fHost.Hub->Fire(hkTabCaption, reinterpret_cast<intptr_t>(this), {});
+  // The strip follows the tab from viewer to editor and back; a tab whose
+  // session was lost keeps the name it showed.
+  const std::string caption = alive ? GetCaption() : std::string();
+  if (!caption.empty() && fHost.ShowCaption) fHost.ShowCaption(this, caption);
 }
 
 // ---- loading and saving ----------------------------------------------------------
@@ -550,7 +561,9 @@ void TDocTabSheet::KeepAfterLostConnection(bool lockGone) {
 }
 
 void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string&) {
-  if (KeptAfterLostConnection() && data == fKept.ProjectId) fKept.OpenAgain = true;
+  if (!KeptAfterLostConnection() || data != fKept.ProjectId) return;
+  fKept.OpenAgain = true;
+  CaptionChanged();
 }
 
 bool TDocTabSheet::SaveKeptBack(bool& saved) {

@@ -44,6 +44,8 @@ struct TDocTabHost {
   std::function<TBrowserClient*()> Client;
   std::function<void(QWidget* tab)> Activate;
   std::function<void()> ToggleFullScreen;
+  // The tab's caption changed: the strip shows it.
+  std::function<void(QWidget* tab, const std::string& caption)> ShowCaption;
 };
 
 // A document tab: one word-processing document among the browser tabs,

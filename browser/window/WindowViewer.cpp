@@ -124,6 +124,9 @@ void TWindowViewer::Init() {
     host.Client = [&window] { return window.Client(); };
     host.Activate = [&frame](QWidget* tab) { frame.ActivateTab(tab); };
     host.ToggleFullScreen = [&window] { window.SetHideMode(!window.HideMode()); };
+    host.ShowCaption = [&frame](QWidget* tab, const std::string& caption) {
+      frame.Notify(kNotifyCaption, tab, caption);
+    };
     return new TDocTabSheet(parent, std::move(host));
   };
   fExplorerBar = std::make_unique<TExplorerBarPort>(window, frame);

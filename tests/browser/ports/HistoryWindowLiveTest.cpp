@@ -5,9 +5,12 @@
 // strip and the history window itself.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <map>
+#include <optional>
 
 #include "HistoryWindowLive.h"
 #include "browser/session/SessionClock.h"
@@ -195,6 +198,57 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   Session().SetProject(Project);
   EXPECT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabNavHistory; }))
       << (History() ? History()->TabIndex() : -1);
+}
+
+// The window's place is stored as the project closes and comes back as it
+// opens. A window never shown has no place to store: the window manager
+// places it when it shows, not the program in the screen's top-left corner,
+// where its caption would be above the screen and could not be grabbed. A
+// stored place comes back unless it would put the caption there.
+TEST_F(HistoryWindowLive, TheWindowComesBackWhereItsCaptionShows) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  ASSERT_FALSE(HistoryShows());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect onScreen(screen.left() + 120, screen.top() + 90, 420, 380);
+  const struct {
+    const char* Name;
+    std::optional<QRect> Stored;  // by the user's other client; none: what the window stored itself
+    std::optional<QRect> Shown;   // none: left to the window manager
+  } cases[] = {
+      {"the window never shown", std::nullopt, std::nullopt},
+      {"a place with the caption above the screen", QRect(screen.topLeft(), QSize(400, 420)), std::nullopt},
+      {"a place on the screen", onScreen, onScreen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(CloseProject());
+    ASSERT_TRUE(SyncWindow());  // the window's record is stored
+    if (c.Stored) {
+      THistoryConfig config;
+      config.Marker = 1;
+      config.Bounds = {c.Stored->left(), c.Stored->top(), c.Stored->left() + c.Stored->width(),
+                       c.Stored->top() + c.Stored->height()};
+      config.Left = c.Stored->left();
+      config.Top = c.Stored->top();
+      TUserGUI gui;
+      gui.SetHistoryConfig(config);
+      Other.Api.UserGUI(Project, RecordText(gui));
+      ASSERT_TRUE(Other.Sync());
+    }
+    ASSERT_TRUE(OpenProject(Project));
+    ASSERT_TRUE(RunUntil([&] { return History() != nullptr; }));
+    ASSERT_TRUE(SyncWindow());  // the record of the opened project has come
+    Click(Roamrecorder());
+    ASSERT_TRUE(HistoryShows());
+    if (c.Shown)
+      EXPECT_EQ(History()->geometry(), *c.Shown);
+    else
+      EXPECT_FALSE(History()->testAttribute(Qt::WA_Moved)) << "placed by the program at (" << History()->x() << ", "
+                                                           << History()->y() << ")";
+    Click(Roamrecorder());
+    ASSERT_FALSE(HistoryShows());
+  }
 }
 
 // A project closed in the turn it opened, before its window was made, gets

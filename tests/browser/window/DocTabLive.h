@@ -99,6 +99,11 @@ class DocTabLive : public TPaneOperationsLive {
     for (int i = 0; i < frame.TabCount(); ++i) count += dynamic_cast<TDocTabSheet*>(frame.TabAtIndex(i)) != nullptr;
     return count;
   }
+  // What the tab strip writes on the tab.
+  std::string StripText(QWidget* tab) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    return frame.Strip().tabText(frame.IndexOfTab(tab)).toStdString();
+  }
   bool ViewerShown() {
     return RunUntil([&] { return DocumentTab() && DocumentTab()->Viewer() && !DocumentTab()->FileName().empty(); });
   }

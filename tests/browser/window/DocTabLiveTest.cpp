@@ -42,6 +42,7 @@ TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
   Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
   ASSERT_TRUE(RunUntil([&] { return DocumentTab() == tab && tab->Editor() && !tab->FileName().empty(); }));
   EXPECT_EQ(tab->Caption(), "Lens notes [edit]");
+  EXPECT_EQ(StripText(tab), "Lens notes [edit]") << "the strip says so too";
   EXPECT_EQ(DocumentTabs(), 1) << "the same tab";
   ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }))
       << "the edit holds the lock at the server";
@@ -85,6 +86,7 @@ TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
   ASSERT_TRUE(RunUntil([&] { return tab->Viewer() && !tab->Editor(); }));
   EXPECT_EQ(DocumentTab(), tab) << "the tab stays";
   EXPECT_EQ(tab->Caption(), "Lens notes");
+  EXPECT_EQ(StripText(tab), "Lens notes");
   EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("with apertures"));
   ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == 0; })) << "the lock went";
   EXPECT_EQ(MenuBarButton("btnCloseDoc"), nullptr) << "the window's own menu is back";

@@ -145,6 +145,7 @@ class SessionEndsLive : public DocTabLive {
     EXPECT_TRUE(ShownText(*control).startsWith("Typed Focal"));
 
     Window->Viewer()->ActivateTab(tab);
+    EXPECT_TRUE(Window->windowTitle().startsWith("Lens notes [edit] - ")) << Window->windowTitle().toStdString();
     QApplication::setActiveWindow(Window.get());
     control->focusProxy()->setFocus();
     QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
