@@ -14,16 +14,17 @@
 // given out, every newcomer from the address takes the next one. A turn further off
 // than kLongestWait is refused: the connection is closed at once.
 //
-// Only the server thread uses it. Buckets that have refilled are forgotten
-// first when the table is full.
+// Only the server thread uses it. Addresses whose bucket has refilled and
+// whose turns have passed are forgotten first when the table is full
+// (server/BucketTable.h).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
+#include "server/BucketTable.h"
 #include "server/PostPacing.h"
 
 class TAcceptPace {
@@ -33,22 +34,23 @@ class TAcceptPace {
   static constexpr uint32_t kBurst = 10;
   static constexpr std::chrono::milliseconds kLongestWait{5000};
 
-  explicit TAcceptPace(size_t capacity = 10000) : fCapacity(capacity) {}
+  explicit TAcceptPace(size_t capacity = 10000) : fAddresses(capacity, &AtRest) {}
 
   // A connection from `address` left without having logged on.
   void NoteAbandoned(const std::string& address, TClock::time_point now);
   // How long a connection from `address` arriving `now` waits for its
   // turn (ms, 0 at once); -1 when its turn is too far off.
   int WaitMs(const std::string& address, TClock::time_point now);
-  size_t Size() const { return fAddresses.size(); }
+  size_t Size() const { return fAddresses.Size(); }
 
  private:
   struct TAddress {
     TPostPacing Departures;
     TClock::time_point NextTurn{};
   };
-  TAddress& Entry(const std::string& address, TClock::time_point now);
+  static bool AtRest(TAddress& entry, TClock::time_point now) {
+    return entry.Departures.Full(kPerSecond, kBurst, now) && entry.NextTurn <= now;
+  }
 
-  size_t fCapacity;
-  std::map<std::string, TAddress> fAddresses;
+  TBucketTable<TAddress> fAddresses;
 };

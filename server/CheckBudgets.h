@@ -17,9 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
+#include "server/BucketTable.h"
 #include "server/PostPacing.h"
 
 class TCheckBudgets {
@@ -28,7 +28,7 @@ class TCheckBudgets {
   static constexpr uint32_t kPerSecond = 1;
   static constexpr uint32_t kBurst = 5;
 
-  explicit TCheckBudgets(size_t capacity = 10000) : fCapacity(capacity) {}
+  explicit TCheckBudgets(size_t capacity = 10000) : fAddresses(capacity, &AtRest), fNames(capacity, &AtRest) {}
 
   // The moment both buckets hold a comparison again (`now` when they do).
   TClock::time_point ReadyAt(const std::string& address, const std::string& name, TClock::time_point now);
@@ -36,12 +36,11 @@ class TCheckBudgets {
   bool Take(const std::string& address, const std::string& name, TClock::time_point now);
   // The comparison matched: it spent nothing.
   void GiveBack(const std::string& address, const std::string& name);
-  size_t Size() const { return fAddresses.size() + fNames.size(); }
+  size_t Size() const { return fAddresses.Size() + fNames.Size(); }
 
  private:
-  TPostPacing& Bucket(std::map<std::string, TPostPacing>& table, const std::string& key, TClock::time_point now);
+  static bool AtRest(TPostPacing& bucket, TClock::time_point now) { return bucket.Full(kPerSecond, kBurst, now); }
 
-  size_t fCapacity;
-  std::map<std::string, TPostPacing> fAddresses;
-  std::map<std::string, TPostPacing> fNames;  // by the name as compared
+  TBucketTable<TPostPacing> fAddresses;
+  TBucketTable<TPostPacing> fNames;  // by the name as compared
 };

@@ -100,20 +100,32 @@ double TServerControl::ComputeNextBackupTime(const TServerBackupConfig& schedule
 
 void TServerControl::RebroadcastConnections() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  for (const std::unique_ptr<IServerSession>& session : fSessions) {
+  // One pass over the records, each finding its session by handle, and one
+  // over the sessions for the broadcast: with thousands of connections open
+  // (most of them never logged on, all of them just pinged), a look-up in
+  // the list per session and a pass over all sessions per record took the
+  // server thread from everybody for a noticeable moment every minute.
+  std::vector<uint32_t> sessions;
+  std::vector<std::string> records;  // of those sessions, as sent
+  Connections.Lock();
+  for (const std::unique_ptr<TEnumConnection>& rec : Connections.Items()) {
+    IServerSession* session = FindSession(rec->Session);
     uint64_t received = 0, sent = 0;
-    if (!session->TrafficCounters(received, sent)) continue;
-    TEnumConnection* rec = Connections.FindBySession(session->Handle());
-    if (!rec) continue;
+    if (!session || !session->TrafficCounters(received, sent)) continue;
     // The record keeps the low 32 bits, so compare those: a connection past
     // 4 GiB is not rebroadcast every minute.
     auto low = [](uint64_t v) { return static_cast<uint32_t>(v & 0xFFFFFFFFu); };
     if (rec->Traffic1 == low(received) && rec->Traffic2 == low(sent)) continue;
     rec->Traffic1 = low(received);
     rec->Traffic2 = low(sent);
-    Broadcast(bkConnections, 0, RecordText(*rec), ccUpdate);
-    PostToMainHub(&Connections, hidConnections | ccUpdate, static_cast<intptr_t>(rec->Session));
+    sessions.push_back(rec->Session);
+    records.push_back(RecordText(*rec));
   }
+  Connections.Unlock();
+  // Each session's streams get the records in one go, not one pass over
+  // every session for each record.
+  BroadcastEach(bkConnections, 0, records, ccUpdate);
+  for (uint32_t session : sessions) PostToMainHub(&Connections, hidConnections | ccUpdate, static_cast<intptr_t>(session));
 }
 
 TMemoryStats TServerControl::TakeMemorySnapshot(uint32_t tick) {

@@ -107,6 +107,11 @@ void TBrowserSClient::NotifyAsync(int32_t key, int32_t context, const std::strin
     if (stream->Key == key) stream->Notify(code, data, context);
 }
 
+bool TBrowserSClient::TakesBroadcasts(int32_t key) const {
+  return key != 0 && std::any_of(AsyncList.begin(), AsyncList.end(),
+                                 [key](const std::unique_ptr<TAsyncEnum>& stream) { return stream->Key == key; });
+}
+
 void TBrowserSClient::AsyncStep(uint32_t requestId, uint8_t aContinue) {
   int index;
   if (!FindHandle(AsyncList, static_cast<int32_t>(requestId), index)) return;

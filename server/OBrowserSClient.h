@@ -140,6 +140,7 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // IServerSession (NotifyAsync in OAsync.cpp, the rest in SessionCore.cpp).
   uint32_t Handle() const override { return fHandle; }
   void NotifyAsync(int32_t key, int32_t context, const std::string& data, int32_t code) override;
+  bool TakesBroadcasts(int32_t key) const override;
   bool IsLoggedOn() const override { return User != nullptr; }
   std::string UserFullName() const override;
   std::string ClientComputerName() const override { return ClientInfo.ComputerName; }

@@ -201,6 +201,8 @@ class TServerCore {
   void ListenToStatus(IServerSession* session, bool listening);
   size_t SessionCount();
   void Broadcast(int32_t key, int32_t context, const std::string& data, int32_t code);
+  // The same for several records in a row, in one pass over the sessions.
+  void BroadcastEach(int32_t key, int32_t context, const std::vector<std::string>& records, int32_t code);
   void SendToAllSessions(int32_t code, int32_t value, const std::string& text);
   void AddFolio(const std::string& text);
   void AddBilling(const std::string& text);

@@ -15,6 +15,11 @@ class IServerSession {
   // A change for the session's running enumerations (broadcast key, project
   // or object id, record text, change code).
   virtual void NotifyAsync(int32_t key, int32_t context, const std::string& data, int32_t code) = 0;
+  // Whether NotifyAsync with `key` reaches anything (true unless known not to).
+  virtual bool TakesBroadcasts(int32_t key) const {
+    (void)key;
+    return true;
+  }
   // One server message {code, value, text} to the client.
   virtual void SendMessage(int32_t code, int32_t value, const std::string& text) = 0;
 

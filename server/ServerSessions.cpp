@@ -83,6 +83,14 @@ void TServerCore::Broadcast(int32_t key, int32_t context, const std::string& dat
   for (const std::unique_ptr<IServerSession>& session : fSessions) session->NotifyAsync(key, context, data, code);
 }
 
+void TServerCore::BroadcastEach(int32_t key, int32_t context, const std::vector<std::string>& records, int32_t code) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  for (const std::unique_ptr<IServerSession>& session : fSessions) {
+    if (!session->TakesBroadcasts(key)) continue;
+    for (const std::string& data : records) session->NotifyAsync(key, context, data, code);
+  }
+}
+
 void TServerCore::SendToAllSessions(int32_t code, int32_t value, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (const std::unique_ptr<IServerSession>& session : fSessions) session->SendMessage(code, value, text);

@@ -5,6 +5,8 @@
 // address that do so over many names.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -166,13 +168,25 @@ class TSpinningLogons {
         ++fReady;
         // The answers of one address come in the order the logons were sent.
         bool answeredOnce = false;
+        // One wait over all of the address's connections: callers whose
+        // logons wait for their answers (most of them, most of the time)
+        // wake nobody, so that the flood's own process takes little of the
+        // processors it shares with the server.
+        std::vector<pollfd> waits;
+        for (const auto& caller : callers) waits.push_back(pollfd{caller->Socket(), POLLIN, 0});
         while (fRunning && !callers.empty()) {
+          if (::poll(waits.data(), waits.size(), 500) <= 0) continue;
           for (size_t i = 0; i < callers.size() && fRunning; ++i) {
+            if (waits[i].revents == 0) continue;
             TRawPacket p;
             bool answered = false;
             while (fRunning && !answered && callers[i]->NextMessage(p, 200))
               answered = (p.Code & 0xFF) == chLogon;
-            if (!answered) continue;
+            if (!answered) {
+              // A connection the server closed is waited on no more.
+              if (waits[i].revents & (POLLHUP | POLLERR | POLLNVAL)) waits[i].fd = -1;
+              continue;
+            }
             ++fAnswers;
             if (!std::exchange(answeredOnce, true)) ++fAddressesAnswered;
             if (p.Value == srverr::kLogonBusy) ++fBusy;

@@ -124,6 +124,8 @@ class TRawClient {
     return false;
   }
   bool Keyed() const { return fKeyed; }
+  // The connection's socket, to wait on several at once (-1 when none).
+  int Socket() const { return fSocket; }
   // Whether the server has sent something not read yet (without waiting).
   bool Pending() const {
     pollfd p{fSocket, POLLIN, 0};
