@@ -100,7 +100,7 @@ void TExchangeWindowsPort::ExportProject() {
   if (!client || projectId == 0 || fWindow.Logic().ConnectionState() != kStateLoggedOn) return;
   std::unique_ptr<IExportJobs> jobs = NewExportJobs(*client);
   if (!jobs) {
-    seam::Reached("ExportProjectJobs");  // nothing in this build runs an export
+    seam::Reached("ExportProjectJobs");  // an assembly without export jobs
     return;
   }
   const TEnumFolder* node = client->Folders.FindById(projectId);

@@ -600,7 +600,6 @@ void TWindowSession::ReleaseSessionWindows() {
   fWindow.ExchangeWindows().Release();
   fWindow.KeywordWindow().Release();
   fWindow.ServerConsole().Release();
-  seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
 }
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
 void TWindowSession::ClearPendingResourceClones() {

@@ -13,7 +13,7 @@ TSeamRecorder& Recorder() {
 void SetSeamRecorder(TSeamRecorder recorder) { Recorder() = std::move(recorder); }
 
 void Reached(const std::string& name) {
-  if (TraceOn) DSA("Not yet built: %s", name);
+  if (TraceOn) DSA("Nothing here handles %s", name);
   if (Recorder()) Recorder()(name);
 }
 

@@ -1,8 +1,7 @@
-// Calls into windows and services that a later change builds go through one
-// named placeholder each. A placeholder does nothing yet but say it was
-// reached, to the trace and to a recorder tests install, so the caller needs
-// no change when the real window fills it in. Placeholders never report
-// success.
+// A call that finds nothing to handle it (a command name no window knows, a
+// service a smaller assembly such as a test's leaves out) says so through one
+// named point: to the trace, and to a recorder tests install, so such a gap
+// shows instead of passing in silence. Reaching it never reports success.
 #pragma once
 
 #include <functional>
