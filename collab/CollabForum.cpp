@@ -446,6 +446,8 @@ void TCollabForum::btnNewTopicClick() {
   tree->addTopLevelItem(item);
   tree->scrollToItem(item);
   fPendingNew = item;
+  // The room's topics may still be coming: they leave the node being named.
+  CurrentForumTree().KeepNode(item);
   tree->viewport()->update();
   StartEditing(item);
 }
@@ -513,6 +515,7 @@ void TCollabForum::tvForumTopicsEdited(QTreeWidgetItem* item, bool cancelled) {
     SendPost(CurrentRoomProject(), post, std::string());
   }
   // The real topic's node takes the place of the new one when the server's post arrives.
+  if (isPending) CurrentForumTree().KeepNode(nullptr);
   fPendingNew = nullptr;
   fRenameId = 0;
   fRenameItem = nullptr;

@@ -1,9 +1,12 @@
 #include "browser/services/DownloadTarget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,9 @@
 namespace {
 
 constexpr const char* kStagingPattern = ".corvallumen-download-XXXXXX";
+// How long a discarded staging folder is looked after: longer than the
+// engine's late steps were seen to take on a busy machine.
+constexpr int kSweepMs = 60000;
 
 // A complete page's folder of files: "<stem>_files" beside the page.
 std::string FilesFolderOf(const std::string& page) {
@@ -37,6 +43,28 @@ void GiveUsualModes(const std::string& page, const std::string& filesFolder) {
   while (files.hasNext()) GiveUsualFileMode(files.next().toStdString());
 }
 
+void RemoveFolder(const QString& folder) {
+  if (QFileInfo(folder).isDir()) QDir(folder).removeRecursively();
+}
+
+// Removes a staging folder each time the folder that holds it changes and
+// it is there again; goes after kSweepMs, or with the application.
+class TStagingSweep : public QObject {
+ public:
+  explicit TStagingSweep(const QString& staging) : QObject(QCoreApplication::instance()), fStaging(staging) {
+    fWatcher.addPath(QFileInfo(staging).absolutePath());
+    connect(&fWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { RemoveFolder(fStaging); });
+    QTimer::singleShot(kSweepMs, this, [this] {
+      RemoveFolder(fStaging);
+      deleteLater();
+    });
+  }
+
+ private:
+  QString fStaging;
+  QFileSystemWatcher fWatcher;
+};
+
 }  // namespace
 
 std::string DownloadFileName(const std::string& suggested) {
@@ -54,7 +82,7 @@ std::string DownloadsFolder() {
 
 TDownloadTarget::TDownloadTarget(std::string finalPath) : fFinal(std::move(finalPath)) {}
 
-TDownloadTarget::~TDownloadTarget() { Discard(); }
+TDownloadTarget::~TDownloadTarget() { Discard(true); }
 
 bool TDownloadTarget::Prepare(std::string& why) {
   const std::string folder = QFileInfo(QString::fromStdString(fFinal)).absolutePath().toStdString();
@@ -111,8 +139,11 @@ bool TDownloadTarget::Place(std::string& why) {
   return true;
 }
 
-void TDownloadTarget::Discard() {
+void TDownloadTarget::Discard(bool engineMayWrite) {
   if (fStaging.empty()) return;
-  QDir(QString::fromStdString(fStaging)).removeRecursively();
+  const QString staging = QString::fromStdString(fStaging);
   fStaging.clear();
+  // Watched before it is removed: a step of the engine in between is seen.
+  if (engineMayWrite && QCoreApplication::instance()) new TStagingSweep(staging);
+  RemoveFolder(staging);
 }

@@ -5,6 +5,12 @@
 // of that name then and not before. A failed or stopped download leaves
 // nothing under the chosen name and no staging folder behind.
 //
+// The engine ends its part of a stopped download on a thread of its own,
+// after it has told the stop: a late step of it (moving what it received so
+// far to the file it was given) makes the staging folder again after it was
+// removed. A folder discarded while the engine may still write is therefore
+// removed again whenever it reappears, for a minute.
+//
 // A page saved complete has its files' folder ("<stem>_files") beside it;
 // it moves with the page.
 #pragma once
@@ -35,8 +41,9 @@ class TDownloadTarget {
   // Moves the finished file (and a complete page's folder) to the chosen
   // name; false with the reason, the earlier file untouched.
   bool Place(std::string& why);
-  // Removes the staging folder with whatever it holds.
-  void Discard();
+  // Removes the staging folder with whatever it holds; with
+  // `engineMayWrite`, also each time it reappears for a while after.
+  void Discard(bool engineMayWrite = false);
 
  private:
   std::string fFinal;

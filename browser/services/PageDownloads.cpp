@@ -226,7 +226,7 @@ void TPageDownloads::Finish(TRun& run) {
         return "Download not saved: " + run.Name;
       }
       case TDownloadState::Failed: {
-        run.Target->Discard();
+        run.Target->Discard(true);
         const std::string why = run.Download->FailureText();
         DoError(kPageDownloadFailed, 0,
                 fmt::format("The download of \"{}\" from {} failed: {}.\n\nNothing was saved as {}.", run.Name,
@@ -234,7 +234,7 @@ void TPageDownloads::Finish(TRun& run) {
         return "Download failed: " + run.Name + " (" + why + ")";
       }
       default:
-        run.Target->Discard();
+        run.Target->Discard(true);
         return "Download stopped: " + run.Name;
     }
   }();

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -214,12 +215,37 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
   }
   void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   // The Roamrecorder button clicked as a user clicks it: once it takes
-  // clicks (a modal state's bracket disables the windows as the loop turns,
-  // for the turns it lasts); true once the history window shows.
+  // clicks (shown and laid out in an exposed window, and enabled: a modal
+  // state's bracket disables the windows as the loop turns, for the turns it
+  // lasts) and the project's history window is there for it to show; true
+  // once the history window shows. A failure says which wait it was.
   bool ClickRoamrecorder() {
-    if (!RunUntil([&] { return Roamrecorder()->isVisible() && Roamrecorder()->isEnabled(); })) return false;
-    Click(Roamrecorder());
-    return RunUntil([&] { return HistoryShows(); });
+    QToolButton* button = Roamrecorder();
+    const bool ready = RunUntil([&] {
+      const QWindow* shown = button->window()->windowHandle();
+      return History() && button->isVisible() && button->isEnabled() && !button->rect().isEmpty() && shown &&
+             shown->isExposed();
+    });
+    if (!ready) {
+      ADD_FAILURE() << "the Roamrecorder button never took clicks: " << RoamrecorderState();
+      return false;
+    }
+    Click(button);
+    if (RunUntil([&] { return HistoryShows(); })) return true;
+    ADD_FAILURE() << "the click did not show the history window: " << RoamrecorderState();
+    return false;
+  }
+  std::string RoamrecorderState() {
+    QToolButton* button = Roamrecorder();
+    const QRect at = button->geometry();
+    const QWidget* modal = QApplication::activeModalWidget();
+    return "button " + std::string(button->isVisible() ? "shown" : "hidden") +
+           (button->isEnabled() ? " enabled" : " disabled") + " at " + std::to_string(at.x()) + "," +
+           std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" + std::to_string(at.height()) +
+           "; history window " + (History() ? (History()->isVisible() ? "shown" : "hidden") : "none") +
+           "; browser tab " + (Frame().CurrentBrowserTab() ? "current" : "not current") + "; project " +
+           std::to_string(Window->CurrentProjectId()) + "; modal " +
+           (modal ? modal->windowTitle().toStdString() : std::string("none"));
   }
   // A click on the tab of the view frame's strip (the first page is tab 0),
   // away from its buttons.

@@ -98,7 +98,13 @@ TEST_F(CollabSessionLive, ForumAndQuickShareFillAgainAfterADisconnectAndANewLogo
   QApplication::setActiveWindow(Form());
   slot.setFocus();
   QTest::keyClick(&slot, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(RunUntil([&] { return slot.ResourceId() != 0 && QuickShare().QuickShareResource(slot); }));
+  // Its upload ended as well: a log-off while it runs waits for it in a
+  // box of its own ("Pending - closing project"), which would take the
+  // answers meant for the logon's boxes.
+  ASSERT_TRUE(RunUntil([&] {
+    return slot.ResourceId() != 0 && QuickShare().QuickShareResource(slot) &&
+           !Window->Client()->Transfers.HasActiveTransfers();
+  }));
   const int32_t shared = slot.ResourceId();
 
   ASSERT_NO_FATAL_FAILURE(ReconnectUnderAnotherName());

@@ -24,12 +24,16 @@ TForumTVProxy::TForumTVProxy(QTreeWidget* tree, const TBrowserClient* client) : 
   // A node the window deletes itself leaves the index with its subtree.
   fRowsRemoved = QObject::connect(fTree->model(), &QAbstractItemModel::rowsAboutToBeRemoved,
                                   [this](const QModelIndex& parent, int first, int last) {
-                                    for (int row = first; row <= last; ++row)
+                                    for (int row = first; row <= last; ++row) {
+                                      if (!parent.isValid() && fKept && fTree->topLevelItem(row) == fKept)
+                                        fKept = nullptr;
                                       ForgetIndex(fTree->model()->index(row, 0, parent));
+                                    }
                                   });
   fReset = QObject::connect(fTree->model(), &QAbstractItemModel::modelAboutToBeReset, [this] {
     fNodes.clear();
     fTopNodes = 0;
+    fKept = nullptr;
   });
 }
 
@@ -63,7 +67,13 @@ void TForumTVProxy::SetData(TForumPosts2* posts) {
 void TForumTVProxy::Clear() {
   fNodes.clear();
   fTopNodes = 0;
-  fTree->clear();
+  if (!fKept) {
+    fTree->clear();
+    return;
+  }
+  // Node by node, around the kept one: clearing the model would close its editor.
+  for (int i = fTree->topLevelItemCount() - 1; i >= 0; --i)
+    if (fTree->topLevelItem(i) != fKept) delete fTree->topLevelItem(i);
 }
 
 void TForumTVProxy::Fill() {
@@ -148,9 +158,10 @@ void TForumTVProxy::AddRow(const TForumPost& post) {
       // Placeholder lines without data give way to the first real node.
       bool removed = false;
       const int count = under ? under->childCount() : fTree->topLevelItemCount();
-      for (int i = count - 1; i >= 0 && count > ours; --i) {
+      const int kept = !under && fKept ? 1 : 0;
+      for (int i = count - 1; i >= 0 && count > ours + kept; --i) {
         QTreeWidgetItem* sibling = under ? under->child(i) : fTree->topLevelItem(i);
-        if (PostIdOf(sibling) != 0) continue;
+        if (PostIdOf(sibling) != 0 || sibling == fKept) continue;
         DeleteNode(sibling);
         removed = true;
       }

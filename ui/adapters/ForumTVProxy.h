@@ -6,7 +6,10 @@
 // posts are counted under it, else 50; a message 57, 56, 55 alike. A
 // deleted post takes its node and the nodes below it. A node without data
 // (a text the window put at the root while the forum is empty) goes when
-// the first topic arrives, and the topic's node is selected.
+// the first topic arrives, and the topic's node is selected. The one node
+// the window keeps (a new topic the user is naming) stays: neither an
+// arriving topic nor a refill of a forum that comes in late takes it, and
+// its editor, from under the user's keys.
 //
 // The proxy counts its own nodes on each level: a sorted tree sorts all
 // its nodes on any read of a node after an insert (QTreeWidgetItem::child),
@@ -35,6 +38,8 @@ class TForumTVProxy : public THubAdapter {
   void SetData(TForumPosts2* posts);
   void Clear();
   void Fill();
+  // The node of the window's own at the root that stays (nullptr: none).
+  void KeepNode(QTreeWidgetItem* item) { fKept = item; }
   void AddRow(const TForumPost& post);
   QTreeWidgetItem* FindNode(int32_t postId) const;
   // The posts counted under a post's node (empty when it has no node).
@@ -75,5 +80,6 @@ class TForumTVProxy : public THubAdapter {
   TForumPosts2* fPosts = nullptr;
   std::map<int32_t, TNodeData> fNodes;  // by post id
   int fTopNodes = 0;                     // the proxy's nodes on the top level
+  QTreeWidgetItem* fKept = nullptr;      // see KeepNode; forgotten as the tree removes it
   QMetaObject::Connection fRowsRemoved, fReset;
 };

@@ -10,6 +10,7 @@
 #include "TempFolderTest.h"
 #include "TestFiles.h"
 #include "browser/services/DownloadTarget.h"
+#include "platform/Messages.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,22 @@ TEST_F(DownloadTargetFiles, ADiscardedDownloadLeavesNothingAndTheEarlierFileUnto
   }
   EXPECT_EQ(FolderEntries(fDir), std::vector<std::string>{"figures.bin"});
   EXPECT_EQ(ReadFile(fDir / "figures.bin"), "earlier");
+}
+
+// The engine ends a stopped download on a thread of its own: a late step of
+// it makes the staging folder again, with what it had received moved in,
+// after the folder was discarded. That folder goes as well.
+TEST_F(DownloadTargetFiles, AStagingFolderTheEngineMakesAgainAfterTheStopGoesToo) {
+  TDownloadTarget target((fDir / "stream.bin").string());
+  std::string why;
+  ASSERT_TRUE(target.Prepare(why)) << why;
+  const fs::path staged = target.StagedPath();
+  target.Discard(true);
+  EXPECT_TRUE(FolderEntries(fDir).empty());
+  ASSERT_TRUE(fs::create_directory(staged.parent_path()));
+  std::ofstream(staged, std::ios::binary) << "received so far";
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return FolderEntries(fDir).empty(); }, 60000))
+      << testing::PrintToString(FolderEntries(fDir));
 }
 
 TEST_F(DownloadTargetFiles, ACompletePageMovesWithItsFilesFolderReplacingTheEarlierOne) {

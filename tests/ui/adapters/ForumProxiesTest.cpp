@@ -1,5 +1,7 @@
 // The forum tree and the forum text against posts changed by hand.
+#include <QLineEdit>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +132,47 @@ TEST_F(ForumProxies, APlaceholderRootGoesWhenTheFirstTopicComesWhichIsSelected) 
   ASSERT_NE(proxy.GetSelectedTopic(), nullptr);
   EXPECT_EQ(proxy.GetSelectedTopic()->Id, 1);
   EXPECT_EQ(proxy.GetSelectedMessage(), nullptr);
+}
+
+// A new topic the user is still naming when the room's topics come in (a
+// slow session start): neither an arriving topic nor a refill takes its node
+// or closes its editor. Once named, it gives way to the first topic again.
+TEST_F(ForumProxies, ANodeBeingNamedStaysWhileTheForumComesIn) {
+  QTreeWidget tree;
+  TForumTVProxy proxy(&tree, &Client);
+  proxy.SetData(&Posts);
+  tree.show();
+  auto* naming = new QTreeWidgetItem(QStringList{"New topic"});
+  naming->setFlags(naming->flags() | Qt::ItemIsEditable);
+  tree.addTopLevelItem(naming);
+  proxy.KeepNode(naming);
+  tree.editItem(naming, 0);
+  auto editorOpen = [&] {
+    for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+      if (editor->isVisible()) return true;
+    return false;
+  };
+  ASSERT_TRUE(editorOpen());
+  const std::pair<const char*, std::function<void()>> arrivals[] = {
+      {"a topic", [&] { Put(1, 0, kPostTopic, "Before", kOld); }},
+      {"the forum loaded", [&] { Hub.FireFrom(&Posts, hidForumPosts | ccLoaded); }},
+      {"the forum attached again", [&] { proxy.SetData(&Posts); }},
+      {"another topic", [&] { Put(2, 0, kPostTopic, "Earlier", kOld); }},
+  };
+  int topics = 0;
+  for (const auto& [what, arrive] : arrivals) {
+    SCOPED_TRACE(what);
+    arrive();
+    topics = static_cast<int>(Posts.Count());
+    ASSERT_EQ(tree.topLevelItemCount(), topics + 1);
+    EXPECT_GE(tree.indexOfTopLevelItem(naming), 0);
+    EXPECT_TRUE(editorOpen());
+  }
+  // Let go once named: the next topic takes its place.
+  proxy.KeepNode(nullptr);
+  Put(3, 0, kPostTopic, "After", kOld);
+  EXPECT_EQ(tree.topLevelItemCount(), topics + 1);
+  EXPECT_EQ(tree.currentItem(), proxy.FindNode(3));
 }
 
 // The proxy looks for placeholders only where a level holds more nodes than

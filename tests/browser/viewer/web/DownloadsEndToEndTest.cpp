@@ -137,6 +137,30 @@ class DownloadsEndToEnd : public TLoggedOnWindowTest {
     return Window->Chrome()->StatusBar().Panels().Items(TBrowserStatusPanels::kStatusText).Text().toStdString();
   }
 
+  // The transfer window's only row selected, Stop clicked, the question
+  // answered Yes: the row and the window go, the status bar says so, and
+  // nothing is left in the download folder (the engine removes its partial
+  // file on its own thread after the stop).
+  void StopTheListedDownload(const std::string& name) {
+    TDownloadStatusForm& form = *Window->Transfers().Form();
+    form.showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QListWidget& rows = *form.Items();
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.item(0)).center());
+    ASSERT_TRUE(form.StopButton()->isEnabled());
+    std::string asked;
+    AnswerNextModal([&asked](QDialog& box) {
+      asked = static_cast<QMessageBox&>(box).text().toStdString();
+      return int(QMessageBox::Yes);
+    });
+    QTest::mouseClick(form.StopButton(), Qt::LeftButton);
+    EXPECT_EQ(asked.rfind("Stop Downloading " + name + " from 127.0.0.1", 0), 0u) << asked;
+    ASSERT_TRUE(RunUntil([&] { return Transfers().Count() == 0 && !form.isVisible(); }));
+    EXPECT_TRUE(RunUntil([&] { return StatusText() == "Download stopped: " + name; })) << StatusText();
+    EXPECT_TRUE(RunUntil([&] { return FolderEntries(Saves).empty(); }))
+        << testing::PrintToString(FolderEntries(Saves));
+  }
+
   // The logged-on window, shown, with the page open in a tab.
   void OpenPage() {
     ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
@@ -373,23 +397,19 @@ TEST_F(DownloadsEndToEnd, TheTransferWindowListsARunningDownloadAndStopsIt) {
   EXPECT_TRUE(RunUntil([&] { return StatusText().find("Downloading stream.bin from 127.0.0.1") == 0 &&
                                     StatusText().back() == '%'; }))
       << StatusText();
-  // The row selected, Stop clicked, the question answered Yes.
-  form.showNormal();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QListWidget& rows = *form.Items();
-  QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.item(0)).center());
-  ASSERT_TRUE(form.StopButton()->isEnabled());
-  std::string asked;
-  AnswerNextModal([&asked](QDialog& box) {
-    asked = static_cast<QMessageBox&>(box).text().toStdString();
-    return int(QMessageBox::Yes);
-  });
-  QTest::mouseClick(form.StopButton(), Qt::LeftButton);
-  EXPECT_EQ(asked.rfind("Stop Downloading stream.bin from 127.0.0.1", 0), 0u) << asked;
-  ASSERT_TRUE(RunUntil([&] { return Transfers().Count() == 0 && !form.isVisible(); }));
-  EXPECT_TRUE(RunUntil([&] { return StatusText() == "Download stopped: stream.bin"; })) << StatusText();
-  // The engine removes its partial file on its own thread after the stop.
-  EXPECT_TRUE(RunUntil([&] { return FolderEntries(Saves).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(StopTheListedDownload("stream.bin"));
+}
+
+// Stopped as soon as it is listed, before the engine has moved what it
+// received to the file it was given: that late move makes the staging
+// folder again, which goes too.
+TEST_F(DownloadsEndToEnd, ADownloadStoppedAtOnceLeavesNothingBehind) {
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  AnswerSaveDialog(Saved("stream.bin"));
+  Click("slow");
+  TDownloadStatusForm& form = *Window->Transfers().Form();
+  ASSERT_TRUE(RunUntil([&] { return form.isVisible() && form.Items()->count() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(StopTheListedDownload("stream.bin"));
 }
 
 TEST_F(DownloadsEndToEnd, SaveAsWritesThePageInEachFormat) {
