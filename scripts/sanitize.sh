@@ -32,11 +32,9 @@ TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
 # the items that open a box, with the connection dropped or the project's
 # items deleted under each box) runs here, where a freed record read after
 # the box is reported: the connection dropped, which frees every list,
-# window and job of the session at once. The two delete modes and the
-# document editor's walk of that mode (about twelve minutes alone, more
-# than the test command's time on two cores allows) are run by
+# window and job of the session at once. The two delete modes are run by
 # `scripts/sanitize.sh --hostile`, which runs the whole pass.
-HOSTILE_ELSEWHERE='^Hostile/.*/(ItemsDeleted|ProjectDeleted)$|^Hostile/TabsAndNotesWalkHostileLive[.]TheDocumentViewerAndEditorTabs/'
+HOSTILE_ELSEWHERE='^Hostile/.*/(ItemsDeleted|ProjectDeleted)$'
 # Window tests left to the optimised build's CTest phase: the command walks,
 # which try every command of a window one after another, and the tests that
 # push thousands of records or keys through a window. Without optimisation

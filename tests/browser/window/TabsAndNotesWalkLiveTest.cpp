@@ -42,6 +42,7 @@
 #include "ui/adapters/ReportAdapter.h"
 #include "ui/adapters/ReportModel.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/adapters/ResourceRVProxy.h"
 #include "ui/controls/CURLRichEdit.h"
 
 using namespace mainwalk;
@@ -157,18 +158,28 @@ class TabsAndNotesWalkLive : public TWalkedProjectTest {
       if (lists->Resources->GetItem(i)->Description == kWalkedDocument) return lists->Resources->GetItem(i);
     return nullptr;
   }
-  // The Project Resources pane with the walked document's row clicked.
-  void ClickWalkedDocument() {
+  // The Project Resources pane with the walked document's row clicked and
+  // taken by the pane (the row its Edit and View buttons work on); false
+  // when it is not there. After a new logon the project shows before its
+  // resources have come: the row is clicked once it is there.
+  bool ClickWalkedDocument() {
     Baseline();
     Frame().ActivateTab(Frame().FirstPageTab());
     Frame().ShowCorehallSection(pkResources);
     ProcessMessages();
-    TReportView* view = PaneAdapter(Session().Projects()->Panes, pkResources)->View();
-    const TEnumResource* record = WalkedDocument();
-    if (!view || !record || !view->ShowRecord(record)) return;
-    const QModelIndex index = view->ReportModel()->IndexOf(record);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    ProcessMessages();
+    auto taken = [this] {
+      const TEnumResource* selected = Session().Projects()->Panes.Resources().GetSelected();
+      return selected && selected->Description == kWalkedDocument;
+    };
+    return ProcessMessagesUntil([&] {
+      if (taken()) return true;
+      TReportView* view = PaneAdapter(Session().Projects()->Panes, pkResources)->View();
+      const TEnumResource* record = WalkedDocument();
+      if (!view || !record || !view->ShowRecord(record)) return false;
+      const QModelIndex index = view->ReportModel()->IndexOf(record);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+      return taken();
+    }, kLoggedOnWaitMs);
   }
   static bool InMode(TDocTabSheet* tab, bool edit) {
     return tab && (edit ? tab->Editor() != nullptr : tab->Viewer() != nullptr) && !tab->FileName().empty() &&
@@ -185,7 +196,7 @@ class TabsAndNotesWalkLive : public TWalkedProjectTest {
       tab = nullptr;
     }
     if (!tab) {
-      ClickWalkedDocument();
+      if (!ClickWalkedDocument()) return nullptr;
       QAbstractButton* button = Frame().FirstPage().ResourceButton(edit ? "Edit" : "View");
       if (!button || !button->isEnabled()) return nullptr;
       QTest::mouseClick(button, Qt::LeftButton);
