@@ -1,7 +1,9 @@
 // The fresh data folder of a test process: made before the tests, pointed
 // at by CORVALLUMEN_HOME, removed afterwards unless CV_KEEP_TEST_HOME is set.
 // Its "bin" comes first on PATH with a silent stand-in for the mail
-// hand-over program, so no test reaches the user's own mail program.
+// hand-over program, so no test reaches the user's own mail program. Its
+// "user" stands for the user's home folder, so a file dialog's or a
+// download's default folder is never the real one.
 #pragma once
 
 #include <stdlib.h>
@@ -28,6 +30,11 @@ inline std::string MakeTestHome() {
     }
     const char* path = getenv("PATH");
     setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+  }
+  const std::string user = home + "/user";
+  if (mkdir(user.c_str(), 0700) == 0) {
+    setenv("HOME", user.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (user + "/.config").c_str(), 1);
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   return home;
