@@ -71,14 +71,24 @@ bool TProjectDocuments::EditorUsable() {
   return false;
 }
 
-std::vector<TDocTabSheet*> TProjectDocuments::ProjectDocumentTabs() const {
+std::vector<TDocTabSheet*> TProjectDocuments::DocumentTabsWhere(
+    const std::function<bool(const TDocTabSheet&)>& wanted) const {
   std::vector<TDocTabSheet*> tabs;
   THtmlViewerFrame* viewer = fDeps.Viewer ? fDeps.Viewer() : nullptr;
   if (!viewer) return tabs;
   for (int index = 0; index < viewer->TabCount(); ++index)
-    if (auto* tab = dynamic_cast<TDocTabSheet*>(viewer->TabAtIndex(index)); tab && tab->IsProjectDocument())
-      tabs.push_back(tab);
+    if (auto* tab = dynamic_cast<TDocTabSheet*>(viewer->TabAtIndex(index)); tab && wanted(*tab)) tabs.push_back(tab);
   return tabs;
+}
+
+std::vector<TDocTabSheet*> TProjectDocuments::ProjectDocumentTabs() const {
+  return DocumentTabsWhere([](const TDocTabSheet& tab) { return tab.IsProjectDocument(); });
+}
+
+TDocTabSheet* TProjectDocuments::KeptTabOf(int32_t projectId, int32_t resourceId) const {
+  const std::vector<TDocTabSheet*> kept = DocumentTabsWhere(
+      [&](const TDocTabSheet& tab) { return tab.KeepsResource(projectId, resourceId); });
+  return kept.empty() ? nullptr : kept.front();
 }
 
 void TProjectDocuments::ToggleProjectPage() {
@@ -168,6 +178,10 @@ void TProjectDocuments::ShowProjectDocuments(int mode) {
     const int shownMode = first ? mode : 2;
     first = false;
     if (jobs->FindJob(id, project->Id)) continue;
+    if (TDocTabSheet* kept = KeptTabOf(project->Id, id)) {
+      if (shownMode == 1) fDeps.Viewer()->ActivateTab(kept);
+      continue;
+    }
     if (const TEnumResource* record = resources ? resources->FindById(id, 0) : nullptr)
       jobs->DownloadAndView(project->Id, record, shownMode, kProjectDocumentViewFlags);
     else

@@ -51,7 +51,9 @@ class TProjectDocuments {
   // "&Document Editor": the current document tab's resource for editing.
   void EditCurrentDocument();
   // Every project document without a job opened read-only, the first in
-  // `mode`, the others in mode 2.
+  // `mode`, the others in mode 2. A document whose text a tab kept after a
+  // lost connection is that tab's: it opens no second tab (the first in
+  // mode 1 brings the kept tab to the front).
   void ShowProjectDocuments(int mode);
   // A project has been opened: its documents shown when it asks for that.
   void AutoShowProjectDocument(const TEnumProject& project);
@@ -65,6 +67,9 @@ class TProjectDocuments {
   // or the user told that it went.
   const TEnumProject* AskedOfOpenProject(const TEnumProject& project, const std::string& question);
   void CreateProjectDocument(const TEnumProject& project);
+  std::vector<TDocTabSheet*> DocumentTabsWhere(const std::function<bool(const TDocTabSheet&)>& wanted) const;
+  // The tab kept after a lost connection that holds the project's resource; null when none.
+  TDocTabSheet* KeptTabOf(int32_t projectId, int32_t resourceId) const;
   bool EditorUsable();
 
   TDeps fDeps;

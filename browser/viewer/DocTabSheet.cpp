@@ -566,14 +566,23 @@ void TDocTabSheet::ProjectChangedEvent(int32_t, intptr_t data, const std::string
   CaptionChanged();
 }
 
-bool TDocTabSheet::SaveKeptBack(bool& saved) {
+TBrowserClient* TDocTabSheet::KeptSessionClient() const {
   TBrowserClient* client = Client();
-  TEditResourcesManager* jobs = Jobs();
-  if (!KeptAfterLostConnection() || !fKept.OpenAgain || !fEditor || !client || !jobs || fFileName.empty())
-    return false;
+  if (!KeptAfterLostConnection() || !fEditor || !client) return nullptr;
   if (client->CurrentProjectId != fKept.ProjectId || client->GetUserId() != fKept.UserId ||
       GuidToString(client->ServerConfig.ServerId) != fKept.ServerId)
-    return false;
+    return nullptr;
+  return client;
+}
+
+bool TDocTabSheet::KeepsResource(int32_t projectId, int32_t resourceId) const {
+  return KeptSessionClient() && fKept.ProjectId == projectId && fResource->Id == resourceId;
+}
+
+bool TDocTabSheet::SaveKeptBack(bool& saved) {
+  TBrowserClient* client = KeptSessionClient();
+  TEditResourcesManager* jobs = Jobs();
+  if (!client || !fKept.OpenAgain || !jobs || fFileName.empty()) return false;
   const TEnumResources2* list = client->Resources.Peek(fKept.ProjectId);
   const TEnumResource* found = list ? list->FindById(fResource->Id, 0) : nullptr;
   if (!found) return false;

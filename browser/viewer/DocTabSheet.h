@@ -117,6 +117,10 @@ class TDocTabSheet : public QWidget {
   // a save of the edit session does; elsewhere it asks for a file.
   void LoseSession(bool lockGone);
   bool KeptAfterLostConnection() const { return fKept.ProjectId != 0; }
+  // A tab kept after a lost connection whose text is that resource's in the
+  // session of the moment: the same user has the same project open on the
+  // same server again. That resource needs no second tab.
+  bool KeepsResource(int32_t projectId, int32_t resourceId) const;
   // The request id of the Save As the server has not answered yet; 0 none.
   int32_t PendingSaveAs() const { return fPendingSaveAs; }
 
@@ -177,6 +181,8 @@ class TDocTabSheet : public QWidget {
   void UnbindFromLostSession(bool lockGone);
   // An editor with unsaved changes is kept (LoseSession).
   void KeepAfterLostConnection(bool lockGone);
+  // The client, while the session a kept tab was kept for is open again.
+  TBrowserClient* KeptSessionClient() const;
   // Save of a kept tab back to its resource; false when the session it
   // was kept for is not open again (the caller asks for a file then).
   bool SaveKeptBack(bool& saved);

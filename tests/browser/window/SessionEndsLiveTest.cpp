@@ -8,6 +8,7 @@
 #include "DocTabLive.h"
 #include "browser/ports/CollabWindowPort.h"
 #include "browser/ports/ProjectsWindowPort.h"
+#include "browser/services/ProjectDocuments.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/FDownloadStatus.h"
 #include "browser/window/WindowTransfers.h"
@@ -83,18 +84,37 @@ class SessionEndsLive : public DocTabLive {
   // before the logon dialog that follows is answered.
   void LoseTheServerAndComeBack(bool questionOpen) {
     testsupport::TServerProcess peer(testsupport::NewTempFolder("lost-peer"));
-    const std::vector<std::string> listen{"-ports=127.0.0.1:" + std::to_string(Port)};
-    ASSERT_TRUE(peer.Start(listen)) << peer.Err();
-    CmdLine().SetArguments({testsupport::FreePortsSwitch(), "-server=" + Address()});
-    ASSERT_NO_FATAL_FAILURE(MakeDocument());
-    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-    Window->Settings().SMTPServer = "127.0.0.1";
+    ASSERT_NO_FATAL_FAILURE(MakeDocumentOnPeer(peer));
     const int32_t other = Admin.NewProject("Acoustics");
     ASSERT_GT(other, 0);
     QPointer<TDocTabSheet> tab = EditTyped();
     ASSERT_TRUE(tab);
-
-    // The logon dialog that follows the loss: the server is back first.
+    ASSERT_NO_FATAL_FAILURE(LoseAndLogOnAgain(peer, tab, questionOpen ? other : 0));
+    if (questionOpen) {
+      ASSERT_EQ(Asked.size(), 1u);
+      EXPECT_EQ(Asked[0], "Save \"Lens notes\" back to project resources?");
+    } else {
+      EXPECT_TRUE(Asked.empty()) << "nothing asked to save what could not be saved: " << Asked.front();
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveKeptTextBack(tab, "Typed Focal", "Lens notes [edit] - "));
+  }
+  // The window logged on to the server in a process of its own (which the
+  // test can kill), "Optics" with its resource open.
+  std::vector<std::string> PeerListen() const { return {"-ports=127.0.0.1:" + std::to_string(Port)}; }
+  void MakeDocumentOnPeer(testsupport::TServerProcess& peer) {
+    ASSERT_TRUE(peer.Start(PeerListen())) << peer.Err();
+    CmdLine().SetArguments({testsupport::FreePortsSwitch(), "-server=" + Address()});
+    ASSERT_NO_FATAL_FAILURE(MakeDocument());
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    Window->Settings().SMTPServer = "127.0.0.1";
+  }
+  // The server goes while the editor holds unsaved text (with no question
+  // open, or while the save question of the switch to `switchTo` is); it
+  // comes back before the logon dialog that follows is answered, and the
+  // project is open again.
+  void LoseAndLogOnAgain(testsupport::TServerProcess& peer, const QPointer<TDocTabSheet>& tab, int32_t switchTo) {
+    const bool questionOpen = switchTo != 0;
+    const std::vector<std::string> listen = PeerListen();
     bool restarted = false;
     Asked.clear();
     if (questionOpen) {
@@ -123,7 +143,7 @@ class SessionEndsLive : public DocTabLive {
     });
     AnswerAfterLogonWizard();
     if (questionOpen)
-      Window->AskToOpenProject(other);
+      Window->AskToOpenProject(switchTo);
     else
       peer.Kill();
     // The logon dialog came (the server was started again there), then the logon.
@@ -133,19 +153,18 @@ class SessionEndsLive : public DocTabLive {
     ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
     if (Window->CurrentProjectId() != Project) ASSERT_TRUE(OpenProject(Project));
     ASSERT_TRUE(Loaded(Project));
-    if (questionOpen) {
-      ASSERT_EQ(Asked.size(), 1u);
-      EXPECT_EQ(Asked[0], "Save \"Lens notes\" back to project resources?");
-    } else {
-      EXPECT_TRUE(Asked.empty()) << "nothing asked to save what could not be saved: " << Asked.front();
-    }
+  }
+  // The kept tab still shows its text (starting `text`); made current, it
+  // names its document (the window's title starts `title`), and Ctrl+S
+  // saves the text to the resource.
+  void SaveKeptTextBack(const QPointer<TDocTabSheet>& tab, const char* text, const char* title) {
     ASSERT_TRUE(tab) << "the kept tab outlived the logon and the project's open";
     TTXTextControl* control = tab->GetTextControl();
     ASSERT_NE(control, nullptr);
-    EXPECT_TRUE(ShownText(*control).startsWith("Typed Focal"));
+    EXPECT_TRUE(ShownText(*control).startsWith(text)) << ShownText(*control).toStdString();
 
     Window->Viewer()->ActivateTab(tab);
-    EXPECT_TRUE(Window->windowTitle().startsWith("Lens notes [edit] - ")) << Window->windowTitle().toStdString();
+    EXPECT_TRUE(Window->windowTitle().startsWith(title)) << Window->windowTitle().toStdString();
     QApplication::setActiveWindow(Window.get());
     control->focusProxy()->setFocus();
     QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
@@ -224,6 +243,41 @@ TEST_F(SessionEndsLive, ALostConnectionKeepsTheTextToSaveToTheProjectOnceTheSess
 // Cancel keeps the text, and the switch has nothing left to do.
 TEST_F(SessionEndsLive, ALostConnectionUnderTheSaveQuestionKeepsTheTextToSaveOnceTheSessionIsBack) {
   LoseTheServerAndComeBack(true);
+}
+
+// The project's own document was being edited when the connection was
+// lost: once the user has logged on again, the reopened project shows its
+// document in the tab that kept the text, not in a second tab, and
+// "Project Page" brings that tab to the front. The kept text still saves
+// to the document.
+TEST_F(SessionEndsLive, TheReopenedProjectShowsItsDocumentInTheKeptTabAlone) {
+  testsupport::TServerProcess peer(testsupport::NewTempFolder("lost-peer"));
+  ASSERT_NO_FATAL_FAILURE(MakeDocumentOnPeer(peer));
+  Admin.Api.OpenProject(Project, 0x02);
+  Admin.Api.ProjectPageCreate(Project, 0);
+  ASSERT_TRUE(Admin.Sync());
+  const auto documents = [&] {
+    const TEnumProject* project = Window->Client()->Projects.Peek(Project);
+    return project ? ProjectDocumentIds(*project) : std::vector<int32_t>{};
+  };
+  ASSERT_TRUE(RunUntil([&] { return documents().size() == 1; }));
+  ResourceId = documents()[0];
+  ASSERT_TRUE(RunUntil([&] { return Record() != nullptr; }));
+  QPointer<TDocTabSheet> tab = EditTyped();
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(tab->IsProjectDocument());
+  ASSERT_NO_FATAL_FAILURE(LoseAndLogOnAgain(peer, tab, 0));
+  EXPECT_TRUE(Asked.empty()) << Asked.front();
+
+  // The window's own menu is in the bar while the first page is current.
+  Window->Viewer()->ActivateTab(Window->Viewer()->FirstPageTab());
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewProjectPage"));
+  ASSERT_TRUE(RunUntil([&] { return tab && Window->Viewer()->CurrentTab() == tab; }))
+      << "the kept tab is the project's document";
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(DocumentTabs(), 1) << "one tab for the document";
+  EXPECT_EQ(Jobs().FindJob(ResourceId, Project), nullptr) << "nothing fetched the document for a second tab";
+  ASSERT_NO_FATAL_FAILURE(SaveKeptTextBack(tab, "Typed ", "Project Document [edit] - "));
 }
 
 // A lost connection under an editor with no unsaved text: nothing asks
