@@ -474,16 +474,30 @@ class TCommandWalk {
   }
   // The facts that change by themselves are left out from here on. What the
   // surface's restore started ends first: on a busy machine its last
-  // changes (a pane's groups unfolding) would otherwise be taken for noise,
-  // and every later change of those facts go unseen.
+  // changes (a pane's groups unfolding, a tab the project reopens loading
+  // its page) would otherwise be taken for noise, and every later change of
+  // those facts go unseen. So a fact is noise only when it changes in two
+  // windows in a row: what only settles late changes in the first alone.
   void LearnNoise() {
-    const TFacts first = SettledFacts();
-    QTest::qWait(250);
-    const TFacts second = Facts();
-    for (const auto& [key, value] : second) {
-      const auto was = first.find(key);
-      if (was == first.end() || was->second != value) fNoise.insert(key);
+    TFacts before = SettledFacts();
+    std::set<std::string> changing;
+    for (int window = 0; window < 2; ++window) {
+      QTest::qWait(250);
+      const TFacts after = Facts();
+      std::set<std::string> changed;
+      for (const auto& [key, value] : after) {
+        const auto was = before.find(key);
+        if (was == before.end() || was->second != value) changed.insert(key);
+      }
+      if (window == 0) {
+        changing = std::move(changed);
+        if (changing.empty()) return;
+        before = SettledFacts();
+      } else {
+        std::erase_if(changing, [&](const std::string& key) { return !changed.count(key); });
+      }
     }
+    fNoise.insert(changing.begin(), changing.end());
   }
 
   // A hostile walk passes over the items that open no box, and over the
