@@ -945,28 +945,35 @@ class TCommandWalk {
             }
         }); });
       bool reached = false;
-      TOutcome outcome = Try(itemPath, [&] {
-        WithPopup(surface.Open, [&](QMenu* root) {
-          QMenu* menu = FollowPath(root, path);
-          QAction* item = menu ? Find(menu, shown.Key) : nullptr;
-          if (!item || !item->isEnabled()) {
-            if (std::getenv("CV_WALK_TRACE")) {
-              std::fprintf(stderr, "  not reached (%s): menu %p", item ? "greyed" : "not there", (void*)menu);
-              if (menu)
-                for (QAction* a : menu->actions())
-                  std::fprintf(stderr, " [%s%s]", KeyOf(a).toUtf8().constData(), a->isEnabled() ? "" : " greyed");
-              std::fprintf(stderr, "\n");
+      TOutcome outcome;
+      // On a busy machine the restored selection may not have reached the
+      // menu yet when it pops up again (the item greyed or not there): the
+      // walk restores once more before it calls the item out of reach.
+      for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+        if (attempt > 0) Restore(surface);
+        outcome = Try(itemPath, [&] {
+          WithPopup(surface.Open, [&](QMenu* root) {
+            QMenu* menu = FollowPath(root, path);
+            QAction* item = menu ? Find(menu, shown.Key) : nullptr;
+            if (!item || !item->isEnabled()) {
+              if (std::getenv("CV_WALK_TRACE")) {
+                std::fprintf(stderr, "  not reached (%s): menu %p", item ? "greyed" : "not there", (void*)menu);
+                if (menu)
+                  for (QAction* a : menu->actions())
+                    std::fprintf(stderr, " [%s%s]", KeyOf(a).toUtf8().constData(), a->isEnabled() ? "" : " greyed");
+                std::fprintf(stderr, "\n");
+              }
+              return;
             }
-            return;
-          }
-          reached = true;
-          // The keyboard, else the mouse (a menu the keys do not travel through).
-          if (Highlight(menu, item))
-            QTest::keyClick(menu, Qt::Key_Return);
-          else
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            reached = true;
+            // The keyboard, else the mouse (a menu the keys do not travel through).
+            if (Highlight(menu, item))
+              QTest::keyClick(menu, Qt::Key_Return);
+            else
+              QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+          });
         });
-      });
+      }
       if (!reached) {
         outcome.Kind = TKind::OutOfReach;
         outcome.Reason = "(could not be reached by the keyboard)";
