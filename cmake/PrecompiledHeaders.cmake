@@ -18,6 +18,11 @@ function(cv_pch_owner name header)
   add_library(${name} OBJECT ${source})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_precompile_headers(${name} PRIVATE ${header})
+  # clang writes the headers' modification times into the compiled image
+  # unless told not to, and CMake writes the header list anew in every build
+  # folder: every fresh checkout then made an image of its own, and ccache
+  # missed every file compiled against it.
+  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
 
 function(cv_precompile_headers)
