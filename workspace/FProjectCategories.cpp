@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <fmt/printf.h>
 
@@ -17,6 +18,7 @@
 #include "core/records/ProjectCategories.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasProject.h"
+#include "ui/adapters/IdRows.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/adapters/SessionRecords.h"
 #include "ui/controls/EllipsisLabel.h"
@@ -291,6 +293,12 @@ TTransferToCategoryForm::TTransferToCategoryForm(QWidget* owner) : TBaseForm(own
   cbCategory->lineEdit()->setMaxLength(kCategoryNameMax);
   cbCategory->setInsertPolicy(QComboBox::NoInsert);
   KeepCategoriesSorted(cbCategory->model(), this);
+  // Connected after the combo box's own handlers, so that these run once it
+  // has moved its choice.
+  connect(cbCategory->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { ChosenRowLeaving(first, last); });
+  connect(cbCategory->model(), &QAbstractItemModel::rowsRemoved, this, [this] { KeepGoneChoiceShown(); });
+  connect(cbCategory->model(), &QAbstractItemModel::modelReset, this, [this] { KeepGoneChoiceShown(); });
   lblCategory->setBuddy(cbCategory);
   grid->addWidget(lblCategory, 0, 0);
   grid->addWidget(cbCategory, 0, 1);
@@ -305,6 +313,27 @@ void TTransferToCategoryForm::SetCategories(TProjectCategories* categories) {
   fProxy->SetData(categories);
 }
 
+// Another user's delete removes the chosen row while the dialog is open. The
+// combo box would then show a neighbour, and OK would move the items there
+// without the user having chosen it.
+void TTransferToCategoryForm::ChosenRowLeaving(int first, int last) {
+  const int row = cbCategory->currentIndex();
+  if (row < first || row > last) return;
+  const QString shown = cbCategory->currentText();
+  if (shown != cbCategory->itemText(row)) return;  // the user has typed since
+  fGoneId = static_cast<int32_t>(RowId(*cbCategory->model(), row));
+  fGoneName = shown;
+  fGoneToShow = true;
+}
+
+void TTransferToCategoryForm::KeepGoneChoiceShown() {
+  if (!fGoneToShow) return;
+  fGoneToShow = false;
+  const QSignalBlocker quiet(cbCategory);
+  cbCategory->setCurrentIndex(-1);
+  cbCategory->setEditText(fGoneName);
+}
+
 void TTransferToCategoryForm::done(int result) {
   if (result == QDialog::Accepted) {
     const std::string typed = Trim(cbCategory->currentText().toStdString());
@@ -312,18 +341,46 @@ void TTransferToCategoryForm::done(int result) {
       CategoryError("Select or type a category");
       return;
     }
+    fChosenName = typed;
     fCategoryId = fProxy->GetSelectedId();
+    // The name of the category that went stands for it, not for a new one.
+    if (fCategoryId <= 0 && fGoneId > 1 && SameText(typed, Trim(fGoneName.toStdString()))) fCategoryId = fGoneId;
     fNewCategoryName = fCategoryId > 0 ? std::string() : typed;
   }
   TBaseForm::done(result);
 }
 
-bool SelectTransferCategory(QWidget* owner, TProjectCategories* categories, int32_t& categoryId,
-                            std::string& categoryName) {
+namespace {
+
+bool RunTransferForm(QWidget* owner, TProjectCategories* categories, int32_t& categoryId, std::string& categoryName,
+                     std::string& chosenName) {
   TTransferToCategoryForm form(owner ? owner : DialogOwner());
   form.SetCategories(categories);
   if (RunModal(&form) != QDialog::Accepted) return false;
   categoryId = form.CategoryId();
   categoryName = form.NewCategoryName();
+  chosenName = form.ChosenName();
   return true;
+}
+
+}  // namespace
+
+bool SelectTransferCategory(QWidget* owner, TProjectCategories* categories, int32_t& categoryId,
+                            std::string& categoryName) {
+  std::string chosen;
+  return RunTransferForm(owner, categories, categoryId, categoryName, chosen);
+}
+
+bool SelectProjectTransferCategory(QWidget* owner, const TBrowserClient& client, int32_t projectId,
+                                   int32_t& categoryId, std::string& categoryName) {
+  const TSessionMark session(client);
+  // A project whose list this client does not follow offers no categories:
+  // the user can still type a new one.
+  std::string chosen;
+  if (!RunTransferForm(owner, client.Categories.Peek(projectId), categoryId, categoryName, chosen)) return false;
+  // A new category travels by its name; the built-in ones are never deleted.
+  if (categoryId <= 1 && session.Lasts()) return true;
+  if (SessionRecord(session, client.Categories, projectId, categoryId).Get()) return true;
+  TellGone(session, chosen);
+  return false;
 }

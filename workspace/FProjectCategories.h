@@ -100,9 +100,14 @@ class TTransferToCategoryForm : public TBaseForm {
 
   void SetCategories(TProjectCategories* categories);
   // After OK: the chosen category (-1 or 0 when the name typed is none),
-  // and the trimmed name typed when it is not above 0, else "".
+  // and the trimmed name typed when it is not above 0, else "". A category
+  // that left the list while it was chosen is still reported by its id, so
+  // that the caller can tell the user it went rather than make a new one of
+  // its name.
   int32_t CategoryId() const { return fCategoryId; }
   const std::string& NewCategoryName() const { return fNewCategoryName; }
+  // The name shown for the choice at OK (trimmed).
+  const std::string& ChosenName() const { return fChosenName; }
 
   // OK checks the choice; the dialog stays open when there is none.
   void done(int result) override;
@@ -113,9 +118,18 @@ class TTransferToCategoryForm : public TBaseForm {
   QPushButton* btnCancel = nullptr;
 
  private:
+  // The chosen row is about to leave the list: remember it, and keep its
+  // name in the box once the combo box has moved on to a neighbour.
+  void ChosenRowLeaving(int first, int last);
+  void KeepGoneChoiceShown();
+
   std::unique_ptr<TProjectCategoryCBProxy> fProxy;
   int32_t fCategoryId = -1;
   std::string fNewCategoryName;
+  std::string fChosenName;
+  int32_t fGoneId = -1;
+  QString fGoneName;
+  bool fGoneToShow = false;
 };
 
 // Runs the transfer dialog (owned by the dialog owner) on the list: true on
@@ -123,3 +137,10 @@ class TTransferToCategoryForm : public TBaseForm {
 // trimmed name for a name that is not a category, else the id and "").
 bool SelectTransferCategory(QWidget* owner, TProjectCategories* categories, int32_t& categoryId,
                             std::string& categoryName);
+
+// The same on the client's category list of a project the server holds.
+// The dialog lets the server's messages in: the chosen category is looked
+// up again after it, and when it went meanwhile (deleted by another user,
+// or the session ended) the user is told and false is returned.
+bool SelectProjectTransferCategory(QWidget* owner, const TBrowserClient& client, int32_t projectId,
+                                   int32_t& categoryId, std::string& categoryName);

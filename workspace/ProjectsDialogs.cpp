@@ -52,7 +52,7 @@ TProjectsDialogs DefaultProjectsDialogs(TBrowserClient& client, THooks& hub) {
   };
   dialogs.TransferCategory = [&client](QWidget* owner, int32_t projectId, int32_t& categoryId,
                                        std::string& categoryName) {
-    return SelectTransferCategory(owner, client.Categories.Peek(projectId), categoryId, categoryName);
+    return SelectProjectTransferCategory(owner, client, projectId, categoryId, categoryName);
   };
   dialogs.SaveFileName = AskSaveFileName;
   return dialogs;

@@ -156,9 +156,7 @@ void TPaneOperations::ChangeCategory(TCategorisedKind kind, int32_t categoryId, 
   std::string categoryName;
   if (categoryId == kAskForCategory) {
     if (!categories) categories = CurrentCategories();
-    // The dialog only reads the list.
-    if (!categories || !SelectTransferCategory(DialogOwner(), const_cast<TProjectCategories*>(categories),
-                                               categoryId, categoryName))
+    if (!categories || !SelectProjectTransferCategory(DialogOwner(), *client, projectId, categoryId, categoryName))
       return;
   }
   ChangeItemsCategory(*client, kind, projectId, items, categoryId, categoryName);

@@ -97,7 +97,7 @@ TWindowDropTargets& TWindowServices::DropTargets() {
 
 bool TWindowServices::ChooseDropCategory(int32_t projectId, int32_t& categoryId, std::string& newCategory) {
   TBrowserClient* client = fWindow.Client();
-  return client && SelectTransferCategory(&fWindow, client->Categories.Peek(projectId), categoryId, newCategory);
+  return client && SelectProjectTransferCategory(&fWindow, *client, projectId, categoryId, newCategory);
 }
 
 void TWindowServices::ImportDroppedBookmarkFiles(const std::vector<std::string>& files, int32_t projectId,

@@ -397,6 +397,62 @@ TEST_F(ProjectCategoriesDialog, TheTransferChoiceIsAnIdOrANewName) {
   A.Api.Categories.Release(categories);
 }
 
+// Another user deletes the category chosen in the transfer dialog while it
+// is open. The combo box must not slide onto a neighbour that the user did
+// not choose: OK tells the user the category went and chooses nothing,
+// while a category chosen afresh is taken as usual.
+TEST_F(ProjectCategoriesDialog, ATransferCategoryDeletedWhileChosenIsToldGoneNotSwapped) {
+  struct TCase {
+    const char* Name;
+    int ChooseAfter;  // Down presses after the deletion; 0 to keep the choice
+    bool Ok;
+    std::string Chosen;
+    std::vector<TCategoryBox> Boxes;
+  } const cases[] = {
+      {"kept and confirmed", 0, false, "", {{"'Mirrors' was deleted by another user", QMessageBox::Information}}},
+      {"another chosen afresh", 1, true, "Lasers", {}},
+  };
+  TProjectCategories2* followed = nullptr;  // as the open project's panes do
+  A.Api.Categories.Acquire(Project, followed);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProjectCategoryRec mirrors;
+    mirrors.Name = "Mirrors";
+    B.Api.CategoryUpdate(Project, CategoryToStr(mirrors));
+    ASSERT_TRUE(Pump([&] { return BSees({"Lasers", "Mirrors", "Optics"}); }));
+    const int32_t id = BIdOf("Mirrors");
+    std::string shownAfterDelete;
+    std::vector<TCategoryBox> boxes;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& form = dynamic_cast<TTransferToCategoryForm&>(dialog);
+      if (!Pump([&] { return form.cbCategory->findText("Mirrors") >= 0; })) return int(QDialog::Rejected);
+      form.cbCategory->setFocus();
+      QTest::keyClick(form.cbCategory, Qt::Key_Down);  // Lasers
+      QTest::keyClick(form.cbCategory, Qt::Key_Down);  // Mirrors
+      TProjectCategoryRec deleted;
+      deleted.Id = static_cast<uint16_t>(id);
+      B.Api.CategoryUpdate(Project, CategoryToStr(deleted));
+      if (!Pump([&] { return form.cbCategory->findText("Mirrors") < 0; })) return int(QDialog::Rejected);
+      shownAfterDelete = form.cbCategory->currentText().toStdString();
+      for (int i = 0; i < c.ChooseAfter; ++i) QTest::keyClick(form.cbCategory, Qt::Key_Down);
+      if (!c.Boxes.empty()) KeepBox(boxes);
+      QTest::mouseClick(form.btnOk, Qt::LeftButton);
+      return int(QDialog::Rejected);  // only when a check kept it open
+    });
+    int32_t chosen = 0;
+    std::string name = "untouched";
+    EXPECT_EQ(SelectProjectTransferCategory(nullptr, A.Api, Project, chosen, name), c.Ok);
+    EXPECT_EQ(shownAfterDelete, "Mirrors") << "the box keeps the name of the choice that went";
+    EXPECT_EQ(boxes, c.Boxes);
+    if (c.Ok) {
+      EXPECT_EQ(chosen, BIdOf(c.Chosen));
+      EXPECT_EQ(name, "");
+    }
+    EXPECT_EQ(ServerCategories(), (TNames{"Lasers", "Optics"})) << "nothing made anew of the name";
+  }
+  A.Api.Categories.Release(followed);
+}
+
 TEST_F(ProjectCategoriesDialog, AnEmptyTransferChoiceKeepsTheDialogOpen) {
   TProjectCategories list;
   std::vector<TCategoryBox> boxes;
