@@ -190,14 +190,20 @@ TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsA
   ASSERT_TRUE(testsupport::StartServer(first));
   TTestBrowserWindow window(true);
   TBrowserForm& form = *window.Form;
-  int shown = 0;
+  auto shown = [] {
+    int boxes = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().startsWith("Error 2120"))
+        ++boxes;
+    return boxes;
+  };
   ASSERT_TRUE(WaitForWindowStartup(form));
   CmdLine().UseProcessArguments();
+  // The box comes once the server's start has failed on its thread; a
+  // second one would follow it within the same few turns.
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return shown() > 0; }, 10000));
   ProcessMessages(100);
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().startsWith("Error 2120"))
-      ++shown;
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown(), 1);
   EXPECT_EQ(form.Server(), nullptr);
   EXPECT_NE(form.Client(), nullptr);
   EXPECT_NE(form.Connection(), nullptr);
@@ -314,7 +320,10 @@ TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
     TTestBrowserWindow window(false, std::move(options));
     TBrowserForm& form = *window.Form;
     form.OnStartupFailed = [&] { ++failed; };
-    ProcessMessages(200);
+    // The stage that fails may run a while after the window is made on a
+    // busy machine.
+    ProcessMessagesUntil([&] { return !messages.Texts.empty(); }, 10000);
+    ProcessMessages(100);
     ASSERT_EQ(messages.Texts.size(), 1u);
     EXPECT_EQ(form.BuildFailure(), messages.Texts[0]);
     if (creating) {
