@@ -13,19 +13,29 @@ hash for the project's files, size and modification time for the system's
 (under /usr, which only a package update changes).
 
 Usage: moc-cache.py REAL_MOC [moc arguments...]. Anything but a plain run
-with -o, --output-dep-file and one header goes straight to moc.
+with -o, --output-dep-file and one header goes straight to moc. The cache
+lives in CV_MOC_CACHE_DIR (default ~/.cache/corvallumen-moc) and is kept
+under CV_MOC_CACHE_MB megabytes (default 256): every so often a store drops
+the files used longest ago.
 """
 import hashlib
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
 
-CACHE = os.environ.get("CV_MOC_CACHE") or os.path.join(
+CACHE = os.environ.get("CV_MOC_CACHE_DIR") or os.path.join(
     os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "corvallumen-moc")
 # Entries kept under one key: a header edited back and forth keeps its few.
 MAX_ENTRIES = 4
+# One build folder's output is about 20 MB; the bound keeps a few
+# checkouts' worth. A trim takes the cache down to three quarters of it, so
+# the next trims are a while off.
+MAX_BYTES = int(os.environ.get("CV_MOC_CACHE_MB") or 256) * 1024 * 1024
+# Walking the cache costs more than a run: one store in this many does it.
+TRIM_EVERY = 64
 
 
 def sha(data):
@@ -66,6 +76,40 @@ def write_atomically(path, data):
         raise
 
 
+def touch(path):
+    # A hit marks what it used, so a trim drops what was used longest ago.
+    try:
+        os.utime(path)
+    except OSError:
+        pass
+
+
+def trim(limit=MAX_BYTES):
+    files = []
+    for folder, _, names in os.walk(CACHE):
+        for name in names:
+            if name.startswith(".moc-cache-"):
+                continue  # another run's file being written
+            path = os.path.join(folder, name)
+            try:
+                st = os.stat(path)
+            except OSError:
+                continue
+            files.append((st.st_mtime_ns, st.st_size, path))
+    total = sum(size for _, size, _ in files)
+    if total <= limit:
+        return
+    # A manifest whose blob went only misses: the next run stores it again.
+    for _, size, path in sorted(files):
+        if total <= limit * 3 // 4:
+            break
+        try:
+            os.unlink(path)
+            total -= size
+        except OSError:
+            pass
+
+
 def run_moc(real, args):
     return subprocess.call([real] + args)
 
@@ -103,6 +147,9 @@ def main():
                 break
             write_atomically(out + ".d", dep)
             write_atomically(out, output)
+            for path in (manifest_path, os.path.join(CACHE, "blobs", entry["out"]),
+                         os.path.join(CACHE, "blobs", entry["dep"])):
+                touch(path)
             return 0
     status = run_moc(real, args)
     if status != 0:
@@ -116,10 +163,14 @@ def main():
         blobs = os.path.join(CACHE, "blobs")
         out_id, dep_id = sha(output), sha(dep)
         for blob_id, data in ((out_id, output), (dep_id, dep)):
-            if not os.path.exists(os.path.join(blobs, blob_id)):
+            if os.path.exists(os.path.join(blobs, blob_id)):
+                touch(os.path.join(blobs, blob_id))
+            else:
                 write_atomically(os.path.join(blobs, blob_id), data)
         entries = [{"deps": deps, "out": out_id, "dep": dep_id}] + entries[: MAX_ENTRIES - 1]
         write_atomically(manifest_path, json.dumps(entries).encode())
+        if random.randrange(TRIM_EVERY) == 0:
+            trim()
     except OSError:
         pass  # a cache that cannot be written costs only the next run's time
     return 0
