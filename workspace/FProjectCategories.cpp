@@ -298,7 +298,6 @@ TTransferToCategoryForm::TTransferToCategoryForm(QWidget* owner) : TBaseForm(own
   connect(cbCategory->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
           [this](const QModelIndex&, int first, int last) { ChosenRowLeaving(first, last); });
   connect(cbCategory->model(), &QAbstractItemModel::rowsRemoved, this, [this] { KeepGoneChoiceShown(); });
-  connect(cbCategory->model(), &QAbstractItemModel::modelReset, this, [this] { KeepGoneChoiceShown(); });
   lblCategory->setBuddy(cbCategory);
   grid->addWidget(lblCategory, 0, 0);
   grid->addWidget(cbCategory, 0, 1);
