@@ -2,8 +2,10 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
 # briefly (bounded by time and runs) over its seed corpus, as many at once as
 # there are cores. FUZZ_SECONDS sets each target's time (default 2). The tree
-# is compiled without optimisation: it compiles in two thirds of the time, and
-# a short run replays the corpus and mutates it under the sanitizers either way.
+# is compiled with light optimisation (-O1, the level the sanitizers are made
+# for; test files stay at -O0): without it the window tests the sanitizer
+# phase runs in this tree took half as much processor time again, while the
+# compile time it saved went to ccache on every run but the first.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh

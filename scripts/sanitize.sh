@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The assembled windows under AddressSanitizer and UndefinedBehaviorSanitizer:
 # builds the program, its tools and the window test programs in the fuzz
-# tree (build-fuzz/, no optimisation; scripts/fuzz.sh configured it and built
+# tree (build-fuzz/, light optimisation; scripts/fuzz.sh configured it and built
 # its libraries) and runs there the tests that drive the whole window
 # against a real server (the live tests, the captured on-display tests, the
 # two-window tests, the resource edit sessions), all but the command walks
