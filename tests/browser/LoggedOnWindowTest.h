@@ -74,6 +74,16 @@ class TLoggedOnWindowTest : public testing::Test {
   int State() { return Window->Logic().ConnectionState(); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
 
+  // What a failed wait found on the screen: the windows shown and the last
+  // message box (a box nobody answered holds the start-up).
+  std::string OnScreen() const {
+    std::string text = "windows shown:";
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible())
+        text += std::string(" ") + widget->metaObject()->className() + " \"" + widget->windowTitle().toStdString() + "\";";
+    return text + " last box: \"" + Window->LastShownBox().Text + "\"";
+  }
+
   // `made` runs on the new window before its start-up.
   void OpenLoggedOnWindow(const std::function<void(TBrowserForm&)>& made = {}) {
     AnswerNextModal([](QDialog& dialog) {
@@ -85,8 +95,8 @@ class TLoggedOnWindowTest : public testing::Test {
     options.Engine = Engine;
     Window = std::make_unique<TBrowserForm>(std::move(options));
     if (made) made(*Window);
-    ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
-    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
+    ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); })) << "start-up held; " << OnScreen();
+    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << OnScreen();
     ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
   }
 
