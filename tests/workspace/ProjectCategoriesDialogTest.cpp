@@ -416,23 +416,39 @@ TEST_F(ProjectCategoriesDialog, ATransferCategoryDeletedWhileChosenIsToldGoneNot
   A.Api.Categories.Acquire(Project, followed);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    // The last case's delete must have reached B's list first: a Mirrors
+    // still listed there is the old one, whose id the delete would name.
+    ASSERT_TRUE(Pump([&] { return BSees({"Lasers", "Optics"}); }));
     TProjectCategoryRec mirrors;
     mirrors.Name = "Mirrors";
     B.Api.CategoryUpdate(Project, CategoryToStr(mirrors));
     ASSERT_TRUE(Pump([&] { return BSees({"Lasers", "Mirrors", "Optics"}); }));
     const int32_t id = BIdOf("Mirrors");
     std::string shownAfterDelete;
+    std::string stuck;  // the wait that ran out, and the rows the box listed then
     std::vector<TCategoryBox> boxes;
     AnswerNextModal([&](QDialog& dialog) {
       auto& form = dynamic_cast<TTransferToCategoryForm&>(dialog);
-      if (!Pump([&] { return form.cbCategory->findText("Mirrors") >= 0; })) return int(QDialog::Rejected);
+      const auto rows = [&form] {
+        std::string listed;
+        for (int row = 0; row < form.cbCategory->count(); ++row)
+          listed += "[" + form.cbCategory->itemText(row).toStdString() + "]";
+        return listed;
+      };
+      if (!Pump([&] { return form.cbCategory->findText("Mirrors") >= 0; })) {
+        stuck = "Mirrors never listed: " + rows();
+        return int(QDialog::Rejected);
+      }
       form.cbCategory->setFocus();
       QTest::keyClick(form.cbCategory, Qt::Key_Down);  // Lasers
       QTest::keyClick(form.cbCategory, Qt::Key_Down);  // Mirrors
       TProjectCategoryRec deleted;
       deleted.Id = static_cast<uint16_t>(id);
       B.Api.CategoryUpdate(Project, CategoryToStr(deleted));
-      if (!Pump([&] { return form.cbCategory->findText("Mirrors") < 0; })) return int(QDialog::Rejected);
+      if (!Pump([&] { return form.cbCategory->findText("Mirrors") < 0; })) {
+        stuck = "Mirrors never left: " + rows();
+        return int(QDialog::Rejected);
+      }
       shownAfterDelete = form.cbCategory->currentText().toStdString();
       for (int i = 0; i < c.ChooseAfter; ++i) QTest::keyClick(form.cbCategory, Qt::Key_Down);
       if (!c.Boxes.empty()) KeepBox(boxes);
@@ -442,6 +458,7 @@ TEST_F(ProjectCategoriesDialog, ATransferCategoryDeletedWhileChosenIsToldGoneNot
     int32_t chosen = 0;
     std::string name = "untouched";
     EXPECT_EQ(SelectProjectTransferCategory(nullptr, A.Api, Project, chosen, name), c.Ok);
+    ASSERT_EQ(stuck, "");
     EXPECT_EQ(shownAfterDelete, "Mirrors") << "the box keeps the name of the choice that went";
     EXPECT_EQ(boxes, c.Boxes);
     if (c.Ok) {
