@@ -75,8 +75,16 @@ std::unique_ptr<TPeerProcess> RawClient(const std::string& scenario, int port, c
   return std::make_unique<TPeerProcess>(args, JoinPath(DataDir(), "raw"));
 }
 
-// An echo through a fresh in-process client: the server still serves.
+// An echo through a fresh in-process client: the server still serves. Its
+// handshake has the default bound, whatever bound a test set for its silent
+// peers: on a busy machine a good handshake took longer than theirs.
 bool EchoWorks(const std::string& address) {
+  const int peersBound = TlsHandshakeTimeoutMs();
+  SetTlsHandshakeTimeoutMs(0);
+  struct TRestore {
+    int Ms;
+    ~TRestore() { SetTlsHandshakeTimeoutMs(Ms); }
+  } const restore{peersBound};
   TClient client;
   std::string echoed;
   client.Table[fnEcho] = [&](TRPC&, TRPCData& p, TRPCData*) { echoed = p.GetStr(); };
