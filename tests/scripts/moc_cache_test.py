@@ -3,12 +3,12 @@
 with nothing changed takes the stored output, a change to any file moc read
 runs it again, a failing moc stores nothing, and a trim keeps the cache
 under its bound, dropping what was used longest ago."""
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "moc-cache.py")
@@ -119,9 +119,9 @@ class MocCacheTest(unittest.TestCase):
         self.assertEqual(self.moc_runs(), 2)
 
     def test_a_trim_keeps_the_cache_under_its_bound_dropping_the_oldest_first(self):
-        spec = importlib.util.spec_from_file_location("moc_cache", SCRIPT)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module = types.ModuleType("moc_cache")  # not "__main__": the script does not run
+        with open(SCRIPT) as f:
+            exec(compile(f.read(), SCRIPT, "exec"), module.__dict__)
         module.CACHE = self.cache
         blobs = os.path.join(self.cache, "blobs")
         os.makedirs(blobs)
