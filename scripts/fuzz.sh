@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
-# briefly (bounded by time and runs) over its seed corpus, as many at once as
-# there are cores. FUZZ_SECONDS sets each target's time (default 2). The tree
+# briefly (bounded by time and runs) over its seed corpus, two at once per
+# core: each run is bounded by seconds, so two per core take half the wall
+# time (a short run's inputs are fewer, its start-up the same). FUZZ_SECONDS sets each target's time (default 2). The tree
 # is compiled with light optimisation (-O1, the level the sanitizers are made
 # for; test files stay at -O0): without it the window tests the sanitizer
 # phase runs in this tree took half as much processor time again, while the
@@ -48,7 +49,7 @@ run_fuzz() {
     [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
   done
   ((${#targets[@]})) || { echo "fuzz: no targets built"; return 1; }
-  printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$(nproc)" bash -c 'fuzz_one "$1"' _
+  printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$(($(nproc) * 2))" bash -c 'fuzz_one "$1"' _
 }
 
 phase fuzz-build build_fuzz || exit 1

@@ -1,5 +1,7 @@
 #include "testsupport/ServerProcess.h"
 
+#include <cstdio>
+
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -71,7 +73,12 @@ int TServerProcess::RunToEnd(std::vector<std::string> args) {
 }
 
 bool TServerProcess::Stop() {
-  if (!fProcess || fProcess->state() == QProcess::NotRunning) return false;
+  if (!fProcess) return false;
+  if (fProcess->state() == QProcess::NotRunning) {
+    fErr += fProcess->readAllStandardError().toStdString();
+    ReportStopFailure("it had ended before the stop");
+    return false;
+  }
   fProcess->terminate();
   return WaitStopped();
 }
@@ -81,8 +88,29 @@ bool TServerProcess::WaitStopped(int timeoutMs) {
   const bool done = fProcess->state() == QProcess::NotRunning || fProcess->waitForFinished(timeoutMs);
   fOut += fProcess->readAllStandardOutput().toStdString();
   fErr += fProcess->readAllStandardError().toStdString();
-  return done && fProcess->exitStatus() == QProcess::NormalExit && fProcess->exitCode() == 0 &&
-         fOut.find("STOPPED") != std::string::npos;
+  if (!done) {
+    ReportStopFailure("it was still running after " + std::to_string(timeoutMs) + " ms");
+    return false;
+  }
+  if (fProcess->exitStatus() != QProcess::NormalExit || fProcess->exitCode() != 0) {
+    ReportStopFailure(fProcess->exitStatus() == QProcess::CrashExit ? "it crashed"
+                                                                    : "it exited with " + std::to_string(fProcess->exitCode()));
+    return false;
+  }
+  if (fOut.find("STOPPED") == std::string::npos) {
+    ReportStopFailure("it exited without saying STOPPED");
+    return false;
+  }
+  return true;
+}
+
+// A server that does not stop cleanly may be a fault of the server, not of
+// the test: the test's output says how it ended and what it wrote last.
+void TServerProcess::ReportStopFailure(const std::string& how) const {
+  constexpr size_t kTail = 4000;
+  const std::string tail = fErr.size() > kTail ? fErr.substr(fErr.size() - kTail) : fErr;
+  std::fprintf(stderr, "server on port %d did not stop cleanly: %s; its error output ends:\n%s\n", fPort,
+               how.c_str(), tail.c_str());
 }
 
 bool TServerProcess::Tell(const std::string& line, const std::string& answer) {

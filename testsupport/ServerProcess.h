@@ -60,6 +60,7 @@ class TServerProcess {
 
  private:
   bool StartOnce(const std::vector<std::string>& args);
+  void ReportStopFailure(const std::string& how) const;
 
   std::string fHome;
   bool fFaults = false;

@@ -78,7 +78,8 @@ std::unique_ptr<TPeerProcess> RawClient(const std::string& scenario, int port, c
 // An echo through a fresh in-process client: the server still serves. Its
 // handshake has the default bound, whatever bound a test set for its silent
 // peers: on a busy machine a good handshake took longer than theirs.
-bool EchoWorks(const std::string& address) {
+// On a failure it says which step failed.
+::testing::AssertionResult EchoWorks(const std::string& address) {
   const int peersBound = TlsHandshakeTimeoutMs();
   SetTlsHandshakeTimeoutMs(0);
   struct TRestore {
@@ -88,12 +89,16 @@ bool EchoWorks(const std::string& address) {
   TClient client;
   std::string echoed;
   client.Table[fnEcho] = [&](TRPC&, TRPCData& p, TRPCData*) { echoed = p.GetStr(); };
-  if (!client.Connect(address) || !client.Send(fnHello, 0)) return false;
+  if (!client.Connect(address))
+    return ::testing::AssertionFailure() << "no connection to " << address << " (" << LastErr().Text << ")";
+  if (!client.Send(fnHello, 0)) return ::testing::AssertionFailure() << "the hello through " << address << " failed";
   auto p = TRPCData::Create(fnEcho, 0);
   p->PutString("still serving");
   client.Rpc.Notify(p);
   ProcessMessagesUntil([&] { return !echoed.empty() || client.Closes(); }, 10000);
-  return echoed == "still serving";
+  if (echoed == "still serving") return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the echo through " << address << " came back as '" << echoed << "'"
+                                       << (client.Closes() ? " after the server closed the connection" : "");
 }
 
 }  // namespace
