@@ -637,8 +637,12 @@ TEST_F(ViewerWeb, ZoomScalesThePage) {
                    "onresize=t;onload=t;</script><p>zoom</p>"};
   TBrowserTabSheet* tab = Frame->GoUrl("corvallumen://test/zoom.htm", kGoNewTab);
   ASSERT_TRUE(tab);
-  ASSERT_TRUE(WebWaitUntil([&] { return tab->Title().size() > 1 && tab->Title()[0] == 'w'; }));
-  WebWaitUntil([&] { return !tab->Browser()->Host().Busy(); });
+  // The width at 100 % is read once the new tab's view has its final width:
+  // on a busy machine the page reported the narrower view it was first
+  // shown in, and the zoomed page was then no narrower than that.
+  ASSERT_TRUE(WebWaitUntil([&] {
+    return !tab->Browser()->Host().Busy() && tab->Title() == "w" + std::to_string(tab->Browser()->Widget()->width());
+  })) << tab->Title() << " in a view " << tab->Browser()->Widget()->width() << " wide";
   const int normal = std::stoi(tab->Title().substr(1));
   Frame->SetTextSize(4);
   ASSERT_TRUE(WebWaitUntil([&] { return std::stoi(tab->Title().substr(1)) < normal; })) << tab->Title();
