@@ -341,11 +341,10 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
     return n;
   }
   // Selects the rows whose first field starts with one of the names, with
-  // clicks (Ctrl held after the first).
+  // clicks (Ctrl held after the first). Each row is waited for: a record
+  // another session just added can be counted in the list before its row
+  // shows its text.
   void SelectRows(TReportView* view, const std::vector<std::string>& names) {
-    Settle();
-    view->expandAll();
-    Settle();
     QAbstractItemModel* model = view->model();
     bool first = true;
     for (const std::string& name : names) {
@@ -360,8 +359,13 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
           walk(index);
         }
       };
-      walk({});
-      ASSERT_TRUE(found.isValid()) << name;
+      ASSERT_TRUE(Pump([&] {
+        Settle();
+        view->expandAll();
+        Settle();
+        walk({});
+        return found.isValid();
+      })) << name;
       view->scrollTo(found);
       QTest::mouseClick(view->viewport(), Qt::LeftButton, first ? Qt::KeyboardModifiers() : Qt::ControlModifier,
                         view->visualRect(found).center());
