@@ -2,11 +2,12 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
 # briefly (bounded by time and runs) over its seed corpus, two at once per
 # core: each run is bounded by seconds, so two per core take half the wall
-# time (a short run's inputs are fewer, its start-up the same). FUZZ_SECONDS sets each target's time (default 2). The tree
-# is compiled with light optimisation (-O1, the level the sanitizers are made
-# for; test files stay at -O0): without it the window tests the sanitizer
-# phase runs in this tree took half as much processor time again, while the
-# compile time it saved went to ccache on every run but the first.
+# time (a short run's inputs are fewer, its start-up the same).
+# FUZZ_SECONDS sets each target's time (default 2). The tree is compiled
+# with light optimisation (-O1, the level the sanitizers are made for; test
+# files stay at -O0): without it the window tests the sanitizer phase runs in
+# this tree took half as much processor time again, while the compile time it
+# saved went to ccache on every run but the first.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
