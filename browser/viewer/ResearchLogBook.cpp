@@ -134,6 +134,9 @@ void TResearchLogBook::Apply() {
     DSA("TResearchLogBook.Apply: the record of project %d has not come yet", project->Id);
     return;
   }
+  // The record went with its session or its project: the save asked for
+  // cannot be made, and the user hears so instead of the text going silently.
+  if (!project && fEditing && Project && TellNotSaved) TellNotSaved();
   const QByteArray edited = fEditor->RichText();
   // An empty logbook showed the template: that is what an untouched editor holds.
   const std::string stored = project && !project->Text2.empty() ? project->Text2 : TResearchStats::NewLogbookTemplate();
@@ -142,8 +145,8 @@ void TResearchLogBook::Apply() {
     std::string record;
     if (SaveBlockToStr(kRecordVersion, TEnumProject::Tag,
                        [project](TStream& s, uint16_t v) { project->WriteToStream(s, v); }, record) &&
-        SendProjectUpdate)
-      SendProjectUpdate(project->Id, record);
+        SendProjectUpdate && !SendProjectUpdate(project->Id, record) && TellNotSaved)
+      TellNotSaved();
   }
   SetEditing(false);
 }
@@ -158,6 +161,10 @@ void TResearchLogBook::EndEdit() {
   const int answer = MessageDlg("Research Logbook is in edit mode - save changes?", TMsgDlgType::Information,
                                 QMessageBox::Yes | QMessageBox::No);
   if (answer == QMessageBox::Yes) Apply();
-  // Nothing to keep the text in (the project's record has not come): it goes.
-  if (fEditing) Cancel();
+  // Nothing to keep the text in (the project's record has not come, or went
+  // with its session): it goes, and a save asked for is told it was not made.
+  if (fEditing) {
+    if (answer == QMessageBox::Yes && TellNotSaved) TellNotSaved();
+    Cancel();
+  }
 }

@@ -28,9 +28,13 @@ class TResearchLogBook : public QWidget {
   explicit TResearchLogBook(QWidget* parent = nullptr);
 
   // The open project's record (nullptr: none) and how a changed record is
-  // sent (ProjectUpdate with the record's bytes).
+  // sent (ProjectUpdate with the record's bytes); false when there is no
+  // session left to send it in.
   std::function<TEnumProject*()> Project;
-  std::function<void(int32_t projectId, const std::string& record)> SendProjectUpdate;
+  std::function<bool(int32_t projectId, const std::string& record)> SendProjectUpdate;
+  // Told when an asked-for save reached no server: the project's record or
+  // its session went while the text was being edited.
+  std::function<void()> TellNotSaved;
   // Where a clicked link goes (event 174); none: nowhere.
   THooks* Hub = nullptr;
 
@@ -40,7 +44,8 @@ class TResearchLogBook : public QWidget {
   void Clear();
   bool Editing() const { return fEditing; }
   // While editing: "Research Logbook is in edit mode - save changes?" Yes
-  // applies, No cancels.
+  // applies, No cancels. A project closed because its connection was lost
+  // asks it too: Yes then tells TellNotSaved (nothing is saved).
   void EndEdit();
   void Edit();
   void Apply();

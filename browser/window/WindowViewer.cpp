@@ -40,6 +40,8 @@
 #include "core/records/EnumUser.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/orpc.h"
+#include "ui/adapters/SessionRecords.h"
 #include "snippets/SnippetBox.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/WindowTimers.h"
@@ -114,8 +116,22 @@ void TWindowViewer::Init() {
   TResearchLogBook& logBook = frame.FirstPage().LogBook();
   logBook.Hub = &window.Hooks();
   logBook.Project = [this] { return OpenProject(); };
-  logBook.SendProjectUpdate = [&window](int32_t projectId, const std::string& record) {
-    if (window.Client()) window.Client()->ProjectUpdate(projectId, record);
+  // A lost connection closes the project before the client ends its
+  // session: the connection's own state tells whether a save can arrive.
+  auto reachesServer = [&window] {
+    TBrowserClient* client = window.Client();
+    return client && client->SessionOpen() && client->Connection() &&
+           client->Connection()->State() == rsConnected;
+  };
+  logBook.SendProjectUpdate = [&window, reachesServer](int32_t projectId, const std::string& record) {
+    if (!reachesServer()) return false;
+    window.Client()->ProjectUpdate(projectId, record);
+    return true;
+  };
+  // A project deleted elsewhere is told once as the window closes it; a
+  // connection that went is told here.
+  logBook.TellNotSaved = [reachesServer] {
+    if (!reachesServer()) TellConnectionLost();
   };
   // Document tabs: the viewer or editor of a project resource's local copy.
   frame.DocumentTabFactory = [&window, &frame](QWidget* parent) -> TDocTabSheet* {

@@ -286,6 +286,7 @@ TEST_F(ProjectLive, TheLogbookSendsOnlyAChange) {
   logBook.SendProjectUpdate = [&](int32_t id, const std::string& record) {
     ++sent;
     A.Api.ProjectUpdate(id, record);
+    return true;
   };
   logBook.Load(Window->Switch.OpenProject()->Text2);
   logBook.Edit();

@@ -12,6 +12,7 @@
 #include "core/records/EnumProject.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/ORichText.h"
+#include "ui/adapters/SessionRecords.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -26,7 +27,10 @@ struct LogBookWorld {
     Project.Name = "Gears";
     Project.ProjectGuid.D1 = 0x42;  // as the server stamps every project it holds
     LogBook.Project = [this] { return &Project; };
-    LogBook.SendProjectUpdate = [this](int32_t id, const std::string& record) { Sent.emplace_back(id, record); };
+    LogBook.SendProjectUpdate = [this](int32_t id, const std::string& record) {
+      Sent.emplace_back(id, record);
+      return true;
+    };
   }
   // The logbook text of a sent record.
   static std::string SentText(const std::string& record) {
@@ -108,6 +112,39 @@ TEST(ResearchLogBook, CancelPutsTheTextBackAndEndEditAsksFirst) {
   EXPECT_EQ(asked, "Research Logbook is in edit mode - save changes?");
   ASSERT_EQ(world.Sent.size(), 1u) << "No cancelled, Yes applied";
   EXPECT_NE(LogBookWorld::SentText(world.Sent[0].second).find("Kept!"), std::string::npos);
+}
+
+// A project closed because its connection was lost still asks the question;
+// a Yes cannot reach any server, whether the send finds no session, the
+// record went with the session's lists or was emptied before the answer: the
+// user is told instead of the text going without a word.
+TEST(ResearchLogBook, ASaveThatReachesNoServerIsTold) {
+  enum class TMove { SendFindsNoSession, RecordWent, RecordEmptied };
+  for (const TMove move : {TMove::SendFindsNoSession, TMove::RecordWent, TMove::RecordEmptied}) {
+    SCOPED_TRACE(int(move));
+    LogBookWorld world;
+    world.LogBook.SendProjectUpdate = [](int32_t, const std::string&) { return false; };
+    world.LogBook.TellNotSaved = [] { TellConnectionLost(); };
+    world.LogBook.Load(RtfDocument(RtfFormat("%st", {std::string("Kept")})));
+    world.LogBook.Edit();
+    world.LogBook.Editor().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&world.LogBook.Editor(), "!");
+    std::vector<std::string> asked;
+    AnswerNextModal([&](QDialog& form) {
+      asked.push_back(qobject_cast<QMessageBox*>(&form)->text().toStdString());
+      if (move == TMove::RecordWent) world.LogBook.Project = [] { return nullptr; };
+      if (move == TMove::RecordEmptied) world.Project.ProjectGuid = TGuid();
+      return int(QMessageBox::Yes);
+    });
+    AnswerNextModal([&asked](QDialog& form) {
+      asked.push_back(qobject_cast<QMessageBox*>(&form)->text().toStdString());
+      return int(QMessageBox::Ok);
+    });
+    world.LogBook.EndEdit();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Research Logbook is in edit mode - save changes?",
+                                               "The connection was lost"}));
+    EXPECT_FALSE(world.LogBook.Editing());
+  }
 }
 
 // The client's record of a project just opened is empty until the server
