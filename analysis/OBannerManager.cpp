@@ -57,7 +57,7 @@ TBannerManager::TBannerManager(TOptions options) : fOptions(std::move(options)) 
 
 TBannerManager::~TBannerManager() {
   fTimer.stop();
-  fWorker.reset();  // ends the transfers before the cache goes
+  fWorker->Stop();  // ends the transfers before the cache goes
 }
 
 void TBannerManager::SetCacheFile(const std::string& path) {

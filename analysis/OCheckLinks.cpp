@@ -177,7 +177,7 @@ TCheckLinks::TCheckLinks(TBrowserClient& client, THooks* hub, TOptions options)
 
 TCheckLinks::~TCheckLinks() {
   if (fHub) fHub->RemoveHook2(this, &TCheckLinks::RemoveBookmark);
-  fWorker.reset();  // the thread ends; running transfers are dropped with their links
+  if (fWorker) fWorker->Stop();  // the thread ends; running transfers are dropped with their links
   fMain.reset();
   Clear();
 }

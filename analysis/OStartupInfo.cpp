@@ -39,7 +39,7 @@ TStartupInfoCheck::TStartupInfoCheck(std::string agentName, std::string dataFold
 
 TStartupInfoCheck::~TStartupInfoCheck() {
   // The worker ends its transfers first; then nothing calls back.
-  fWorker.reset();
+  fWorker->Stop();
   fRequests.clear();
 }
 

@@ -125,12 +125,14 @@ THttpWorker::THttpWorker(std::string threadName) : fImpl(std::make_unique<TImpl>
   fImpl->Thread = std::make_unique<TMsgThread>(std::move(options));
 }
 
-THttpWorker::~THttpWorker() {
-  if (fImpl->Thread) fImpl->Thread.reset();  // the loop ends, OnStop closes the transfers
+THttpWorker::~THttpWorker() { Stop(); }
+
+void THttpWorker::Stop() {
+  fImpl->Thread.reset();  // the loop ends, OnStop closes the transfers
 }
 
 bool THttpWorker::Start() {
-  if (!fImpl->Thread->Start()) return false;
+  if (!fImpl->Thread || !fImpl->Thread->Start()) return false;
   return fImpl->Ready;
 }
 

@@ -25,7 +25,7 @@ class THttpWorker {
   using TDone = std::function<void(CURL* easy, CURLcode result)>;
 
   explicit THttpWorker(std::string threadName);
-  // Ends the transfers (without Done) and the thread.
+  // Stops the worker (below).
   ~THttpWorker();
   THttpWorker(const THttpWorker&) = delete;
   THttpWorker& operator=(const THttpWorker&) = delete;
@@ -37,6 +37,12 @@ class THttpWorker {
   // Runs the task on the worker thread, after the tasks posted before it;
   // false when the thread is not running.
   bool Run(std::function<void()> task);
+  // Ends the transfers (without Done) and the thread, and returns once the
+  // thread has ended: a task running meanwhile ends first. Run and Add fail
+  // from then on. Owners call it before they let go of the worker, because
+  // their tasks reach the worker through the owner's pointer, and resetting
+  // that pointer empties it while a task may still be reading it.
+  void Stop();
 
   // Worker thread: adds a prepared easy handle; false when the multi handle
   // refused it (Done is then not called).
