@@ -17,6 +17,10 @@ TEST_F(TForumOnDisplay, TopicTreeAndThread) {
   ClickPost(*Forum, message);
   ASSERT_TRUE(RunUntil([&] { return Forum->richProjectForumPosts->toPlainText().contains("Which glass"); }));
 
+  // Bob's page was shown at the same place; on the display it would stand
+  // in front of the page the picture is of.
+  BobForum->hide();
+  Forum->raise();
   const QImage shot = ondisplay::Capture(*Forum);
   ondisplay::SaveArtefact(shot, "collaboration-forum.png");
   auto area = [&](QWidget* widget) { return QRect(widget->mapTo(Forum.get(), QPoint(0, 0)), widget->size()); };

@@ -50,9 +50,8 @@ class TExplorerBarShots : public THistoryWindowLive {
     Window->move(0, 0);
     Window->resize(1000, 700);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-    // The new width reaches the bars only once the window has taken the
-    // display's answer: on a busy machine the picture showed the old 800
-    // pixels' layout with the rest blank.
+    // On the X display the new width reaches the bars only once the window
+    // has taken the server's answer.
     ASSERT_TRUE(RunUntil([&] { return Frame().Toolbar().width() > 900; })) << Frame().Toolbar().width();
     TEzRgnBtn& button = Frame().Toolbar().Button(TViewerToolbar::btnExBar);
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
