@@ -42,6 +42,15 @@
 //   logon_many_addresses_700  the same from 700 addresses
 //   logon_many_names  the same while four connections at another address
 //                 (127.0.9.9) send wrong logons of 100 accounts in turn
+//   logon_same_address  a user (dana) at the very address of four
+//                 connections that send wrong logons of those 100 accounts
+//                 in turn (127.0.8.8: an office behind one router), once
+//                 they have run for 12 s, logs on again and again for 6 s:
+//                 ours, the slowest of those logons (goal: 1000 ms), beside
+//                 quiet_logon_ms, the slowest before the flood
+//   logon_same_name  the same with one connection at the user's (erin's)
+//                 address that sends wrong logons of her own name, whose
+//                 growing delay from that address has reached 8 s by then
 //   users_stream  one client enumerates a database of 10,000 users (appended
 //                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
@@ -206,6 +215,38 @@ const int kFloodNames = benchsmoke::Pick(100, 5);
 constexpr const char* kNamesFloodAddress = "127.0.9.9";
 std::string FloodName(int i) { return "name" + std::to_string(i); }
 
+// The addresses and users of logon_same_address and logon_same_name.
+constexpr const char* kSameAddress = "127.0.8.8";
+constexpr const char* kSameAddressUser = "dana";
+constexpr const char* kSameNameAddress = "127.0.8.9";
+constexpr const char* kSameNameUser = "erin";
+
+// logon_same_address and logon_same_name: the flood (FloodCallerMain,
+// `mode`) at the user's own address runs for a while, then the user logs on
+// from there again and again while the clients echo.
+void LogonAtTheFloodingAddress(const char* name, const char* mode, const char* address, const char* user, int port,
+                               std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+  const int64_t quietMs = QuietLogonMs(port, address, user);
+  TFloodProcess flood;
+  if (!flood.Start(mode, std::to_string(port))) return Unavailable(name, "1000", "the flooding process did not start");
+  std::vector<double> latencies;
+  // Long enough for the address's budget to be spent, and the name's
+  // growing delay to reach 8 s.
+  if (EchoFor(clients, benchsmoke::Pick(12.0, 1.0), latencies) <= 0)
+    return Unavailable(name, "1000", "an echo was not answered");
+  TRepeatedLogons logons(port, address, user);
+  const double echo = EchoFor(clients, benchsmoke::Pick(6.0, 1.0), latencies);
+  logons.Stop();
+  const std::string did = flood.Stop();
+  if (echo <= 0) return Unavailable(name, "1000", "an echo was not answered");
+  if (logons.Logons() == 0) return Unavailable(name, "1000", std::string(user) + " never logged on");
+  std::printf("BENCH %s ours=%lld peer=1000 ratio=%.3f quiet_logon_ms=%lld logons=%d refused=%d echo=%.0f "
+              "flood=\"%s\"\n",
+              name, static_cast<long long>(logons.WorstMs()), logons.WorstMs() / 1000.0,
+              static_cast<long long>(quietMs), logons.Logons(), logons.Refused(), echo, did.c_str());
+  std::fflush(stdout);
+}
+
 // logon_many_addresses(_700).
 void LogonFloodFromManyAddresses(const char* name, int addresses, int port,
                                  std::vector<std::unique_ptr<TRemoteClient>>& clients) {
@@ -307,7 +348,8 @@ void LogonStormAndEcho(const std::string& root) {
   // Bob shares the address of the floods from 127.0.0.1, not their name;
   // the callers at many addresses guess carol's password (so that their
   // failures make no other benchmark's logon wait).
-  bool made = AddUser(admin, "bob") && AddUser(admin, "carol");
+  bool made = AddUser(admin, "bob") && AddUser(admin, "carol") && AddUser(admin, kSameAddressUser) &&
+              AddUser(admin, kSameNameUser);
   for (int i = 0; made && i < kFloodNames; ++i) made = AddUser(admin, FloodName(i));
   if (!made) return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
   // Before the floods from 127.0.0.1, whose failures would make its logon wait.
@@ -320,6 +362,11 @@ void LogonStormAndEcho(const std::string& root) {
   if (Wanted("logon_many_names"))
     LogonFloodWithHonestAdmin("logon_many_names", "many-names", std::to_string(server.Port()),
                               "names=" + std::to_string(kFloodNames), server.Port(), clients);
+  if (Wanted("logon_same_address"))
+    LogonAtTheFloodingAddress("logon_same_address", "same-address", kSameAddress, kSameAddressUser, server.Port(),
+                              clients);
+  if (Wanted("logon_same_name"))
+    LogonAtTheFloodingAddress("logon_same_name", "same-name", kSameNameAddress, kSameNameUser, server.Port(), clients);
   if (Wanted("logon_flood")) LogonFlood(server.Address(), clients);
   // Longer than the old check queue took to fill at this rate.
   if (Wanted("logon_hangup_flood"))
@@ -401,7 +448,9 @@ void UsersStream(const std::string& root) {
 // answered, and says it floods once every address has connected and sent
 // its first; "--many-names=PORT" runs four connections at one address that
 // send wrong logons of the flood's names in turn, each again whenever
-// answered.
+// answered; "--same-address=PORT" does so from dana's address, and
+// "--same-name=PORT" runs one connection at erin's address that sends wrong
+// logons of her name, again whenever answered.
 int FloodCallerMain(const std::string& mode, const std::string& argument) {
   const int port = std::atoi(argument.c_str());
   const auto start = Clock::now();
@@ -418,10 +467,18 @@ int FloodCallerMain(const std::string& mode, const std::string& argument) {
     const auto held = servertest::HoldWrongLogons(port, benchsmoke::Pick(300, 20));
     return FloodUntilInputEnds([&] { return "HELD " + std::to_string(held.size()); });
   }
-  if (mode == "many-names") {
+  if (mode == "many-names" || mode == "same-address" || mode == "same-name") {
     std::vector<std::string> names;
     for (int i = 0; i < kFloodNames; ++i) names.push_back(FloodName(i));
-    servertest::TCyclingLogons flood(port, kNamesFloodAddress, 4, names);
+    const char* from = kNamesFloodAddress;
+    int connections = 4;
+    if (mode == "same-address") from = kSameAddress;
+    if (mode == "same-name") {
+      from = kSameNameAddress;
+      connections = 1;
+      names = {kSameNameUser};
+    }
+    servertest::TCyclingLogons flood(port, from, connections, names);
     while (flood.Connected() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return FloodUntilInputEnds([&] {
       return "CONNECTIONS " + std::to_string(flood.Connected()) + " answers_per_s=" +
@@ -446,7 +503,9 @@ int FloodCallerMain(const std::string& mode, const std::string& argument) {
 }
 
 int main(int argc, char** argv) {
-  return RemoteBenchMain(argc, argv, {"hangup-callers", "hold-logons", "many-addresses", "many-names"}, FloodCallerMain,
+  return RemoteBenchMain(argc, argv,
+                         {"hangup-callers", "hold-logons", "many-addresses", "many-names", "same-address", "same-name"},
+                         FloodCallerMain,
                          [](const std::string& root) {
                            LogonStormAndEcho(root);
                            if (Wanted("users_stream")) UsersStream(root);

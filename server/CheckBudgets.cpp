@@ -5,18 +5,19 @@
 #include "core/TextCase.h"
 
 TCheckBudgets::TClock::time_point TCheckBudgets::ReadyAt(const std::string& address, const std::string& name,
-                                                         TClock::time_point now) {
+                                                         TClock::time_point now, bool ahead) {
+  const uint32_t overdraft = ahead ? kAhead : 0;
   TPostPacing& from = fAddresses.Entry(address, now);
   TPostPacing& of = fNames.Entry(UpperCase(name), now);
   int waitMs = 0;
-  if (!from.Holds(kPerSecond, kBurst, now)) waitMs = from.MsUntilNext(kPerSecond);
-  if (!of.Holds(kPerSecond, kBurst, now)) waitMs = std::max(waitMs, of.MsUntilNext(kPerSecond));
+  if (!from.Holds(kPerSecond, kBurst, now, overdraft)) waitMs = from.MsUntilNext(kPerSecond, overdraft);
+  if (!of.Holds(kPerSecond, kBurst, now, overdraft)) waitMs = std::max(waitMs, of.MsUntilNext(kPerSecond, overdraft));
   return now + std::chrono::milliseconds(waitMs);
 }
 
-bool TCheckBudgets::Take(const std::string& address, const std::string& name, TClock::time_point now) {
+bool TCheckBudgets::Take(const std::string& address, const std::string& name, TClock::time_point now, bool ahead) {
   return TPostPacing::TakeBoth(fAddresses.Entry(address, now), fNames.Entry(UpperCase(name), now), kPerSecond,
-                               kBurst, now);
+                               kBurst, now, ahead ? kAhead : 0);
 }
 
 void TCheckBudgets::GiveBack(const std::string& address, const std::string& name) {

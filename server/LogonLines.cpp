@@ -4,8 +4,13 @@
 
 #include "core/TextCase.h"
 
-bool TLogonLines::TakePlace(const std::string& address, const std::string& name) {
+bool TLogonLines::TakePlace(const std::string& address, const std::string& name, bool first) {
   TAddress& entry = fAddresses[address];
+  if (first) {
+    if (entry.FirstTaken >= fFirstPlaces) return false;
+    ++entry.FirstTaken;
+    return true;
+  }
   const std::string key = UpperCase(name);
   if (entry.Taken >= fPlaces || (!key.empty() && entry.Checking.count(key) != 0)) return false;
   ++entry.Taken;
@@ -14,19 +19,32 @@ bool TLogonLines::TakePlace(const std::string& address, const std::string& name)
 }
 
 void TLogonLines::Wait(const std::string& address, const std::string& name, uint64_t ticket,
-                       std::function<void()> start) {
-  fAddresses[address].Line.push_back({ticket, UpperCase(name), std::move(start)});
+                       std::function<void()> start, bool first) {
+  fAddresses[address].Line.push_back({ticket, UpperCase(name), first, std::move(start)});
 }
 
-std::function<void()> TLogonLines::FreePlace(const std::string& address, const std::string& name) {
+std::function<void()> TLogonLines::FreePlace(const std::string& address, const std::string& name, bool first) {
   auto it = fAddresses.find(address);
   if (it == fAddresses.end()) return {};
   TAddress& entry = it->second;
+  if (first) {
+    if (entry.FirstTaken > 0) --entry.FirstTaken;
+    // The place passes straight to the first first attempt in line.
+    auto next = std::find_if(entry.Line.begin(), entry.Line.end(), [](const TWaiting& w) { return w.First; });
+    if (next != entry.Line.end()) {
+      std::function<void()> start = std::move(next->Start);
+      ++entry.FirstTaken;
+      entry.Line.erase(next);
+      return start;
+    }
+    ForgetIfIdle(it);
+    return {};
+  }
   entry.Checking.erase(UpperCase(name));
   if (entry.Taken > 0) --entry.Taken;
   // The place passes straight to the first in line whose name is free.
   auto next = std::find_if(entry.Line.begin(), entry.Line.end(), [&entry](const TWaiting& w) {
-    return w.Name.empty() || entry.Checking.count(w.Name) == 0;
+    return !w.First && (w.Name.empty() || entry.Checking.count(w.Name) == 0);
   });
   if (next != entry.Line.end()) {
     std::function<void()> start = std::move(next->Start);
@@ -55,11 +73,16 @@ size_t TLogonLines::PlacesTaken(const std::string& address) const {
   return it == fAddresses.end() ? 0 : it->second.Taken;
 }
 
+size_t TLogonLines::FirstPlacesTaken(const std::string& address) const {
+  auto it = fAddresses.find(address);
+  return it == fAddresses.end() ? 0 : it->second.FirstTaken;
+}
+
 size_t TLogonLines::Waiting(const std::string& address) const {
   auto it = fAddresses.find(address);
   return it == fAddresses.end() ? 0 : it->second.Line.size();
 }
 
 void TLogonLines::ForgetIfIdle(std::map<std::string, TAddress>::iterator it) {
-  if (it->second.Taken == 0 && it->second.Line.empty()) fAddresses.erase(it);
+  if (it->second.Taken == 0 && it->second.FirstTaken == 0 && it->second.Line.empty()) fAddresses.erase(it);
 }

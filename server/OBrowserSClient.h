@@ -54,6 +54,7 @@
 //                             UserAccessTimes
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -200,6 +201,9 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   TEnumProject* Project = nullptr;       // held from the server's project cache
   int32_t FailedLogons = 0;
   std::string FailedLogonName;
+  // Every failed logon of this connection, whatever the name: until the
+  // first, its logons are first attempts (server/LogonLines.h).
+  int32_t LogonFailures = 0;
   bool Replay = false;
   bool GuestOffered = false;  // answered 2130: this session may create one guest account
   // Set while BookmarkTransfer runs: the copies it hands to BookmarkAddBlock
@@ -265,17 +269,23 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
 
  private:
   struct TQueuedCheck;
+  struct TLateAnswer;
   // Where a check waits its turn (server/LogonLines.h): the peer address
-  // and the account name ("" for a check of no account).
+  // and the account name ("" for a check of no account), and whether it is
+  // the connection's first attempt (which has places of its own).
   struct TCheckLine {
     std::string Address;
     std::string Name;
+    bool First = false;
   };
   bool SubmitPasswordCheck(const TCheckLine& line, const TQueuedCheck& queued, bool inPlaceOfAnother);
   void FinishPasswordCheck(const TQueuedCheck& queued, const TPasswordVerdict& verdict);
   // Gives back the place a check held in its line; the next attempt that
   // may go starts.
   static void FreePasswordPlace(TServerCore& server, const TCheckLine& line);
+  // A wrong first attempt's answer, compared already, waits until `at`
+  // (the wait its name has earned from this address) before it is sent.
+  void AnswerLater(std::shared_ptr<TLateAnswer> late, std::chrono::steady_clock::time_point at);
 
   // The requests held for the pace go on, unless a password check holds them.
   void EndPaceHold();
@@ -287,4 +297,5 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   uint32_t fHandle = 0;
   uint64_t fPasswordTicket = 0;   // the check this session waits for; 0: none
   TCheckLine fPasswordLine;       // where it counts
+  std::shared_ptr<TLateAnswer> fLateAnswer;  // its answer, when compared and waiting (AnswerLater)
 };

@@ -24,7 +24,7 @@ bool TPasswordChecks::Submit(TPasswordCheck check, bool inPlaceOfAnother) {
     if (!inPlaceOfAnother) {
       const auto now = std::chrono::steady_clock::now();
       if (fQueue.size() >= ParkedLimit()) return false;
-      if (check.NotBefore <= now && DueAhead(check.Standing, now) >= fLimit) return false;
+      if (check.NotBefore <= now && DueAhead(check, now) >= fLimit) return false;
     }
     fQueue.push_back(std::move(check));
   }
@@ -32,11 +32,11 @@ bool TPasswordChecks::Submit(TPasswordCheck check, bool inPlaceOfAnother) {
   return true;
 }
 
-size_t TPasswordChecks::DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now) {
+size_t TPasswordChecks::DueAhead(const TPasswordCheck& check, std::chrono::steady_clock::time_point now) {
   // Checks waiting for their budgets, like those waiting for their moment,
   // cost no hash before them.
   return static_cast<size_t>(std::count_if(fQueue.begin(), fQueue.end(), [&](const TPasswordCheck& c) {
-    return c.Standing <= standing && StartsAt(c, now) <= now;
+    return Rank(c) <= Rank(check) && StartsAt(c, now) <= now;
   }));
 }
 
@@ -48,7 +48,7 @@ bool TPasswordChecks::Budgeted(const TPasswordCheck& check) {
 std::chrono::steady_clock::time_point TPasswordChecks::StartsAt(const TPasswordCheck& check,
                                                                std::chrono::steady_clock::time_point now) {
   if (check.NotBefore > now || !Budgeted(check)) return check.NotBefore;
-  return fBudgets.ReadyAt(check.Address, check.PacedName, now);
+  return fBudgets.ReadyAt(check.Address, check.PacedName, now, check.FirstAttempt);
 }
 
 size_t TPasswordChecks::Due() {
@@ -86,6 +86,7 @@ TPasswordVerdict TPasswordChecks::RunAndWait(TPasswordCheck check) {
   std::future<TPasswordVerdict> verdict = answer->get_future();
   check.NotBefore = {};
   check.Standing = 0;
+  check.FirstAttempt = true;  // the server's own: nothing goes before it
   check.Done = [answer](const TPasswordVerdict& v) { answer->set_value(v); };
   {
     std::lock_guard<std::mutex> guard(fMutex);
@@ -135,9 +136,9 @@ void TPasswordChecks::WorkerLoop() {
   std::unique_lock<std::mutex> lock(fMutex);
   for (;;) {
     if (fStopping) return;
-    // Of the checks due, the lowest standing (the first queued among
-    // equals); checks still waiting for their moment or their budgets keep
-    // their place without holding a worker.
+    // Of the checks due, the first attempts, then the lowest standing (the
+    // first queued among equals); checks still waiting for their moment or
+    // their budgets keep their place without holding a worker.
     const auto now = std::chrono::steady_clock::now();
     auto next = fQueue.end();
     std::optional<std::chrono::steady_clock::time_point> soonest;
@@ -145,7 +146,7 @@ void TPasswordChecks::WorkerLoop() {
       for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
         const auto starts = StartsAt(*it, now);
         if (starts <= now) {
-          if (next == fQueue.end() || it->Standing < next->Standing) next = it;
+          if (next == fQueue.end() || Rank(*it) < Rank(*next)) next = it;
         } else if (!soonest || starts < *soonest) {
           soonest = starts;
         }
@@ -161,7 +162,7 @@ void TPasswordChecks::WorkerLoop() {
     }
     TPasswordCheck check = std::move(*next);
     fQueue.erase(next);
-    const bool spends = Budgeted(check) && fBudgets.Take(check.Address, check.PacedName, now);
+    const bool spends = Budgeted(check) && fBudgets.Take(check.Address, check.PacedName, now, check.FirstAttempt);
     lock.unlock();
     TPasswordVerdict verdict = Verdict(check, fSettings);
     if (check.Done) check.Done(verdict);

@@ -7,9 +7,11 @@
 // caller's growing delay), its standing (server/LogonDelays.h) and the
 // routine that takes its answer; the answer routine runs on the worker
 // thread, so it hands the answer on to whoever waits for it. Of the checks
-// that are due, a worker takes the one of the lowest standing, the earliest
-// queued among equals: a caller who has failed nothing lately goes before
-// the checks of callers who keep failing, however many they are.
+// that are due, a worker takes a connection's first attempt (FirstAttempt)
+// before any other, then the one of the lowest standing, the earliest
+// queued among equals: a caller who cannot have failed yet, and then one
+// who has failed nothing lately, goes before the checks of callers who keep
+// failing, however many they are.
 //
 // Bounds: a check that is due is refused (Submit false) when `queueLimit`
 // checks due already stand before it, so nobody is queued behind more
@@ -20,7 +22,8 @@
 // (server/CheckBudgets.h): a check that may fail, of a caller who has
 // failed lately (standing above 0), waits queued while its address's or its
 // name's budget is spent, and does not count among the due checks meanwhile;
-// a match gives back what its check took.
+// a match gives back what its check took. A first attempt may take its
+// comparison a little ahead of those budgets (TCheckBudgets::kAhead).
 // A check given a ticket can be taken back before it starts (its caller
 // left): Drop. Stop answers what is still queued as not matching and waits
 // for the workers.
@@ -34,6 +37,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorRec.h"
@@ -56,6 +60,10 @@ struct TPasswordCheck {
   bool HashOnly = false;    // nothing to compare: NewPassword is hashed (a new account's, a changed one)
   std::chrono::steady_clock::time_point NotBefore{};
   uint32_t Standing = 0;  // of checks due at once, the lowest goes first
+  // A connection's first attempt, which cannot have failed yet: it goes
+  // before every other check due, and may be compared ahead of its
+  // budgets' refill (server/CheckBudgets.h).
+  bool FirstAttempt = false;
   // Nothing is compared: the verdict only says Busy, at NotBefore. A logon
   // that found the queue full is answered so after a moment, which keeps a
   // caller who asks again at once from spinning on the answer.
@@ -128,8 +136,10 @@ class TPasswordChecks {
   static bool Budgeted(const TPasswordCheck& check);
   // The moment the check may start: its own, or later while its budgets are spent.
   std::chrono::steady_clock::time_point StartsAt(const TPasswordCheck& check, std::chrono::steady_clock::time_point now);
-  // Due checks queued that a check of `standing` would wait behind.
-  size_t DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now);
+  // Due checks queued that `check` would wait behind.
+  size_t DueAhead(const TPasswordCheck& check, std::chrono::steady_clock::time_point now);
+  // Of two checks due, the lower goes first.
+  static std::pair<bool, uint32_t> Rank(const TPasswordCheck& check) { return {!check.FirstAttempt, check.Standing}; }
 
   TServerSettings fSettings;
   size_t fLimit;

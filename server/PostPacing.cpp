@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
-  if (fPosts < 0) {
+bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t overdraft) {
+  if (!fUsed) {
     fPosts = burst;
+    fUsed = true;
   } else if (now > fFilled) {
     const double seconds = std::chrono::duration<double>(now - fFilled).count();
     fPosts = std::min<double>(burst, fPosts + seconds * perSecond);
   }
   fFilled = std::max(fFilled, now);
-  return fPosts >= 1;
+  return fPosts + overdraft >= 1;
 }
 
 bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
@@ -21,17 +22,17 @@ bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point no
 }
 
 bool TPostPacing::TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst,
-                           TClock::time_point now) {
+                           TClock::time_point now, uint32_t overdraft) {
   // Both refill first, so that neither gives a post the other would refuse.
-  const bool aHolds = a.Holds(perSecond, burst, now);
-  if (!b.Holds(perSecond, burst, now) || !aHolds) return false;
+  const bool aHolds = a.Holds(perSecond, burst, now, overdraft);
+  if (!b.Holds(perSecond, burst, now, overdraft) || !aHolds) return false;
   a.fPosts -= 1;
   b.fPosts -= 1;
   return true;
 }
 
 void TPostPacing::GiveBack(uint32_t burst) {
-  if (fPosts >= 0) fPosts = std::min<double>(burst, fPosts + 1);
+  if (fUsed) fPosts = std::min<double>(burst, fPosts + 1);
 }
 
 bool TPostPacing::Full(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
@@ -39,8 +40,8 @@ bool TPostPacing::Full(uint32_t perSecond, uint32_t burst, TClock::time_point no
   return fPosts >= burst;
 }
 
-int TPostPacing::MsUntilNext(uint32_t perSecond) const {
-  const double missing = 1 - std::max(fPosts, 0.0);
+int TPostPacing::MsUntilNext(uint32_t perSecond, uint32_t overdraft) const {
+  const double missing = 1 - static_cast<double>(overdraft) - fPosts;
   if (missing <= 0 || perSecond == 0) return 1;
   return std::max(1, static_cast<int>(std::ceil(missing * 1000 / perSecond)));
 }

@@ -6,7 +6,9 @@
 // post takes nothing). A new bucket is full. The same bucket paces the
 // wrong passwords the password workers compare for one address or name
 // (server/CheckBudgets.h), where a comparison that matched gives its post
-// back.
+// back, and where a few may be taken ahead of the refill (`overdraft`): the
+// bucket then holds less than nothing, and what was taken ahead is refilled
+// before anything else may be taken again.
 //
 // Units: posts, seconds of the steady clock. Only one thread uses a bucket
 // (the server thread, or the password workers under their lock).
@@ -21,20 +23,24 @@ class TPostPacing {
 
   // True, taking one post, when the bucket holds one at `now`.
   bool Take(uint32_t perSecond, uint32_t burst, TClock::time_point now);
-  // True, taking one post from each, when both buckets hold one at `now`;
+  // True, taking one post from each, when both buckets hold one at `now`
+  // (or, with an `overdraft`, would hold no less than -overdraft after it);
   // otherwise neither gives anything.
-  static bool TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst, TClock::time_point now);
-  // Whether the bucket holds a post at `now` (it refills up to then).
-  bool Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  static bool TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst, TClock::time_point now,
+                       uint32_t overdraft = 0);
+  // Whether the bucket holds a post at `now` (it refills up to then); with
+  // an `overdraft`, whether one may be taken that far ahead of the refill.
+  bool Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t overdraft = 0);
   // One post taken before comes back (never beyond the burst).
   void GiveBack(uint32_t burst);
   // Whether the bucket is full at `now`: then it is no different from a new one.
   bool Full(uint32_t perSecond, uint32_t burst, TClock::time_point now);
   // Milliseconds from the last Take until the bucket holds a post again
-  // (at least 1).
-  int MsUntilNext(uint32_t perSecond) const;
+  // (with an `overdraft`: until one may be taken that far ahead; at least 1).
+  int MsUntilNext(uint32_t perSecond, uint32_t overdraft = 0) const;
 
  private:
-  double fPosts = -1;  // below 0: never used (full)
+  double fPosts = 0;   // below 0: taken ahead of the refill
+  bool fUsed = false;  // false: never used (full)
   TClock::time_point fFilled{};
 };

@@ -54,12 +54,16 @@ class TImportUpload final : public TAsyncUpload {
   TImportProjectRequest fRequest;
 };
 
-// The growing delay of a repeating caller, after a replay's logon.
-void NoteReplayLogon(TServerCore& server, const TReplayPassword& step, const std::string& address) {
-  if (step.Logon == TReplayPassword::TOutcome::Accepted)
+// The growing delay of a repeating caller, after a replay's logon; a
+// refused one is a failed logon of the connection, as a live one is.
+void NoteReplayLogon(TBrowserSClient& session, const TReplayPassword& step, const std::string& address) {
+  TServerCore& server = session.Server();
+  if (step.Logon == TReplayPassword::TOutcome::Accepted) {
     server.LogonDelays.NoteSuccess(step.LogonName, address);
-  else if (step.Logon == TReplayPassword::TOutcome::Refused)
+  } else if (step.Logon == TReplayPassword::TOutcome::Refused) {
     server.LogonDelays.NoteFailure(step.LogonName, address, TLogonDelays::TClock::now());
+    ++session.LogonFailures;
+  }
 }
 
 }  // namespace
@@ -121,7 +125,7 @@ void TBrowserSClient::ResumeImportAfterCheck(std::shared_ptr<TPausedImport> paus
         int32_t newProjectId = 0;
         const bool ok = core.ProjectExchange().ResumeImport(*paused, newProjectId);
         const TDoErrorRec failure = ok ? TDoErrorRec{} : LastErr();
-        NoteReplayLogon(core, paused->Password, address);
+        NoteReplayLogon(session, paused->Password, address);
         answer(session, ok, newProjectId, failure);
       },
       [server, name, address, logon](const TPasswordVerdict& verdict) {

@@ -13,9 +13,10 @@
 // address wait longer (server/LogonDelays.h); the wait holds only that
 // answer, and a name's further attempts from that address, like an
 // address's attempts beyond its few places, wait in the address's line
-// (server/SessionPasswordChecks.cpp). A full check queue is answered
-// "busy" (7103) a moment later and counts nothing, as does a logon of an
-// account that holds as many sessions as one may (7106).
+// (server/SessionPasswordChecks.cpp); a connection's first logon is
+// compared at once, and only a wrong one's answer waits. A full check queue
+// is answered "busy" (7103) a moment later and counts nothing, as does a
+// logon of an account that holds as many sessions as one may (7106).
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
@@ -182,6 +183,7 @@ void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUse
     FailedLogons = 0;
   }
   ++FailedLogons;
+  ++LogonFailures;
   fServer.StatusLog(skLogon, fmt::sprintf("%s login attempt failed (%s)", OneLine(username), OneLine(error.Text)));
   if (Replay) {
     error.Text = fmt::sprintf("Login failed (%s)", error.Text);

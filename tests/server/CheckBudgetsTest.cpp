@@ -61,6 +61,58 @@ TEST(CheckBudgets, AMatchGivesBackWhatItsComparisonTook) {
   EXPECT_EQ(budgets.ReadyAt("10.0.0.1", "ann", t0), t0);
 }
 
+// A first attempt may be compared up to kAhead ahead of a spent budget, of
+// an address or of a name, and no further; what it took ahead refills
+// before any other comparison there may start, and a match gives it back.
+TEST(CheckBudgets, AFirstAttemptGoesALittleAheadOfASpentBudgetWhichRefillsThatFirst) {
+  constexpr int kAhead = static_cast<int>(TCheckBudgets::kAhead);
+  struct TCase {
+    const char* what;
+    std::string spent, ownAddress, ownName;  // the first attempt shares `spent` as its address or name
+    bool byAddress;
+  };
+  const TCase cases[] = {
+      {"an address's budget", "10.0.0.1", "10.0.0.1", "ann", true},
+      {"a name's budget", "ann", "10.0.0.9", "ANN", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCheckBudgets budgets;
+    const auto t0 = TCheckBudgets::TClock::now();
+    auto address = [&](int i) { return c.byAddress ? c.spent : "10.0.1." + std::to_string(i); };
+    auto name = [&](int i) { return c.byAddress ? "name" + std::to_string(i) : c.spent; };
+    for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(budgets.Take(address(i), name(i), t0)) << i;
+    ASSERT_FALSE(budgets.Take(address(kBurst), name(kBurst), t0));
+    EXPECT_EQ(budgets.ReadyAt(c.ownAddress, c.ownName, t0, true), t0) << "a first attempt goes at once";
+    // A match gives back what it took ahead.
+    ASSERT_TRUE(budgets.Take(c.ownAddress, c.ownName, t0, true));
+    budgets.GiveBack(c.ownAddress, c.ownName);
+    for (int i = 0; i < kAhead; ++i) ASSERT_TRUE(budgets.Take(c.ownAddress, c.ownName, t0, true)) << i;
+    EXPECT_FALSE(budgets.Take(c.ownAddress, c.ownName, t0, true)) << "no further ahead";
+    EXPECT_EQ(budgets.ReadyAt(c.ownAddress, c.ownName, t0, true), t0 + kRefill);
+    // Everything else waits until what was taken ahead has refilled, and one more.
+    const auto repaid = t0 + (kAhead + 1) * kRefill;
+    EXPECT_EQ(budgets.ReadyAt(address(0), name(0), t0), repaid);
+    EXPECT_FALSE(budgets.Take(address(0), name(0), repaid - milliseconds(1)));
+    EXPECT_TRUE(budgets.Take(address(0), name(0), repaid));
+    EXPECT_TRUE(budgets.Take("10.9.9.9", "dave", t0)) << "another address and name are not held";
+  }
+}
+
+// A caller who opens a new connection for every wrong password is a first
+// attempt every time: over a minute of trying every 10 ms, first or not,
+// it is compared no more often than the burst, the overdraft and the rate
+// allow.
+TEST(CheckBudgets, FirstAttemptsOverAMinuteGetNoMoreThanTheBudgetAndItsOverdraft) {
+  TCheckBudgets budgets;
+  const auto t0 = TCheckBudgets::TClock::now();
+  int taken = 0;
+  for (int ms = 0; ms <= 60000; ms += 10)
+    if (budgets.Take("10.0.0.1", "name" + std::to_string(ms % 7), t0 + milliseconds(ms), ms % 20 == 0)) ++taken;
+  EXPECT_LE(taken, kBurst + static_cast<int>(TCheckBudgets::kAhead) + 60 * static_cast<int>(TCheckBudgets::kPerSecond));
+  EXPECT_GE(taken, kBurst + 60 * static_cast<int>(TCheckBudgets::kPerSecond));
+}
+
 // A caller trying new addresses and names does not grow the tables past
 // their capacity: refilled buckets go first, then any.
 TEST(CheckBudgets, TheTablesStayWithinTheirCapacity) {

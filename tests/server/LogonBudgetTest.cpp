@@ -45,13 +45,14 @@ class LogonBudget : public SessionTest {
     return times;
   }
   // Waits for the flood's failures, then checks that, over the time the
-  // server stamped them, they kept within one budget: its burst, then its
-  // rate (one more for the stamps' whole milliseconds).
+  // server stamped them, they kept within one budget: its burst and what
+  // the callers' first attempts may take ahead of it, then its rate (one
+  // more for the stamps' whole milliseconds).
   void ExpectFailuresWithinOneBudget() {
     ASSERT_TRUE(WaitFor([&] { return FailureTimes().size() >= static_cast<size_t>(kFailuresSeen); }, kFloodPatienceMs));
     const std::vector<double> times = FailureTimes();
     const double seconds = (times.back() - times.front()) * kStatusSecondsPerDay;
-    const double allowed = TCheckBudgets::kBurst + TCheckBudgets::kPerSecond * seconds + 1;
+    const double allowed = TCheckBudgets::kBurst + TCheckBudgets::kAhead + TCheckBudgets::kPerSecond * seconds + 1;
     EXPECT_LE(static_cast<double>(times.size()), allowed) << times.size() << " wrong passwords compared in " << seconds << " s";
   }
 

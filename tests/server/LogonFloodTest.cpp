@@ -11,7 +11,11 @@
 
 #ifdef CV_SERVER_PATH
 
-using namespace testsupport;
+// Only the names used: the whole namespace would clash with the helpers of
+// the tests compiled in one unit with these.
+using testsupport::kEchoCode;
+using testsupport::TLiveClient;
+using testsupport::TServerProcess;
 
 namespace {
 

@@ -89,3 +89,41 @@ TEST(LogonLines, ANameWaitsBehindItselfAndNeverHoldsUpAnotherNameOfItsAddress) {
   EXPECT_TRUE(lines.TakePlace("10.0.0.1", ""));
   EXPECT_EQ(lines.PlacesTaken("10.0.0.1"), 4u);
 }
+
+// A connection's first attempt is not held by the others of its address:
+// with every place taken and its own name under check, it takes one of the
+// places of first attempts. Beyond those it waits for one of them - never
+// for a shared place, which the attempts that have failed go on taking in
+// their order - and a freed place of first attempts goes to the first
+// first attempt in line.
+TEST(LogonLines, AFirstAttemptHasPlacesOfItsOwnThatTheOthersOfItsAddressNeverHold) {
+  TLogonLines lines(2, 2);
+  std::vector<uint64_t> started;
+  const std::string address = "10.0.0.1";
+  ASSERT_TRUE(lines.TakePlace(address, "ann"));
+  ASSERT_TRUE(lines.TakePlace(address, "bob"));
+  WaitInLine(lines, address, "cid", 1, started);
+  EXPECT_TRUE(lines.TakePlace(address, "ANN", true)) << "a first attempt of the name under check";
+  EXPECT_TRUE(lines.TakePlace(address, "dan", true));
+  EXPECT_EQ(lines.FirstPlacesTaken(address), 2u);
+  EXPECT_EQ(lines.PlacesTaken(address), 2u) << "the shared places are as they were";
+  EXPECT_FALSE(lines.TakePlace(address, "eve", true)) << "both places of first attempts are taken";
+  lines.Wait(address, "eve", 2, [&started] { started.push_back(2); }, true);
+  lines.Wait(address, "fay", 3, [&started] { started.push_back(3); }, true);
+
+  // A shared place goes to cid, the first that may take one; the first
+  // attempts behind it wait on.
+  lines.FreePlace(address, "bob")();
+  EXPECT_EQ(started, std::vector<uint64_t>{1});
+  EXPECT_FALSE(lines.FreePlace(address, "cid")) << "only first attempts wait, and not for a shared place";
+  // A place of first attempts goes to the first of them in line.
+  lines.FreePlace(address, "ann", true)();
+  EXPECT_EQ(started, (std::vector<uint64_t>{1, 2}));
+  lines.FreePlace(address, "dan", true)();
+  EXPECT_EQ(started, (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_EQ(lines.Waiting(address), 0u);
+  EXPECT_FALSE(lines.FreePlace(address, "eve", true));
+  EXPECT_FALSE(lines.FreePlace(address, "fay", true));
+  lines.FreePlace(address, "ann");
+  EXPECT_EQ(lines.FirstPlacesTaken(address) + lines.PlacesTaken(address), 0u);
+}

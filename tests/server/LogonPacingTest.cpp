@@ -157,6 +157,10 @@ TEST_F(LogonPacing, AnAddressBeyondItsPlacesWaitsInLineAndALeavingCallersCheckIs
   std::vector<std::shared_ptr<TMessageLog>> logs(kPlaces + 2);
   std::vector<TRecordedSession*> callers;
   for (auto& log : logs) callers.push_back(NewSession(&log));
+  // Each caller has failed once already (a name of its own that nobody
+  // has): a connection's first attempt would take a place of its own.
+  for (size_t c = 0; c < callers.size(); ++c) TimedLogon(callers[c], "nobody" + std::to_string(c), "wrong");
+  for (auto& log : logs) log->Clear();
   // Without waiting for the answers, which do not come in this test.
   auto onServer = [&](const std::function<void()>& work) { RunOnly(work); };
   // Each caller tries a name of its own (one name has but one place), each

@@ -107,17 +107,19 @@ TEST(PasswordChecks, DueChecksFillTheQueueAndWaitingOnesOnlyItsOuterBound) {
   EXPECT_EQ(again->get_future().wait_for(seconds(10)), std::future_status::ready);
 }
 
-// Of the checks due, the lowest standing goes first, the first queued
-// among equals; a check is refused only when as many checks of its own
-// standing or a better one are due before it as the queue holds.
+// Of the checks due, a connection's first attempt goes first, then the
+// lowest standing, the first queued among equals; a check is refused only
+// when as many checks of its own rank or a better one are due before it as
+// the queue holds.
 TEST(PasswordChecks, TheLowestStandingGoesFirstAndIsNotRefusedForTheChecksOfWorseOnes) {
   TPasswordChecks checks(CheapHashes(), 1, 3);
   std::mutex lock;
   std::vector<std::string> order;
-  auto check = [&](const std::string& name, uint32_t standing) {
+  auto check = [&](const std::string& name, uint32_t standing, bool first = false) {
     TPasswordCheck c;
     c.Compare = false;
     c.Standing = standing;
+    c.FirstAttempt = first;
     c.Done = [&lock, &order, name](const TPasswordVerdict&) {
       std::lock_guard<std::mutex> guard(lock);
       order.push_back(name);
@@ -131,15 +133,60 @@ TEST(PasswordChecks, TheLowestStandingGoesFirstAndIsNotRefusedForTheChecksOfWors
   EXPECT_FALSE(checks.Submit(check("flood4", 5))) << "three of its standing are due before it";
   ASSERT_TRUE(checks.Submit(check("honest", 0))) << "nothing of its standing is due before it";
   ASSERT_TRUE(checks.Submit(check("typo", 1)));
+  ASSERT_TRUE(checks.Submit(check("first", 9, true))) << "a first attempt, whatever its standing";
   checks.Hold(false);
   auto answered = [&] {
     std::lock_guard<std::mutex> guard(lock);
-    return order.size() == 5;
+    return order.size() == 6;
   };
   for (auto giveUp = steady_clock::now() + seconds(10); !answered() && steady_clock::now() < giveUp;)
     std::this_thread::sleep_for(milliseconds(5));
   std::lock_guard<std::mutex> guard(lock);
-  EXPECT_EQ(order, (std::vector<std::string>{"honest", "typo", "flood1", "flood2", "flood3"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "honest", "typo", "flood1", "flood2", "flood3"}));
+}
+
+// Wrong passwords from one address have spent its budget: a caller there
+// who keeps failing waits for the refill, while a connection's first
+// attempt from the same address, queued after it, is compared before it -
+// at once, not when the budget has refilled.
+TEST(PasswordChecks, AFirstAttemptIsComparedAheadOfTheSpentBudgetOfItsAddress) {
+  TPasswordChecks checks(CheapHashes(), 1, 16);
+  const std::string stored = Stored("pw");
+  std::mutex lock;
+  std::vector<std::string> order;
+  auto check = [&](const std::string& name, const std::string& password, bool first,
+                   std::shared_ptr<std::promise<TPasswordVerdict>> answer) {
+    TPasswordCheck c = CheckOf(stored, password, nullptr);
+    c.Address = "10.0.0.1";
+    c.PacedName = name;
+    c.Standing = 1;  // the address has failed lately: its comparisons spend its budget
+    c.FirstAttempt = first;
+    c.Done = [&lock, &order, name, answer](const TPasswordVerdict& v) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(name);
+      }
+      answer->set_value(v);
+    };
+    return c;
+  };
+  for (uint32_t i = 0; i < TCheckBudgets::kBurst; ++i) {
+    auto spent = std::make_shared<std::promise<TPasswordVerdict>>();
+    ASSERT_TRUE(checks.Submit(check("name" + std::to_string(i), "wrong", false, spent)));
+    ASSERT_EQ(spent->get_future().wait_for(seconds(10)), std::future_status::ready);
+  }
+  auto failing = std::make_shared<std::promise<TPasswordVerdict>>();
+  auto owner = std::make_shared<std::promise<TPasswordVerdict>>();
+  ASSERT_TRUE(checks.Submit(check("failing", "wrong", false, failing)));
+  ASSERT_TRUE(checks.Submit(check("owner", "pw", true, owner)));
+  auto ownerAnswer = owner->get_future();
+  ASSERT_EQ(ownerAnswer.wait_for(seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(ownerAnswer.get().Matches);
+  ASSERT_EQ(failing->get_future().wait_for(seconds(10)), std::future_status::ready);
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_EQ(order.size(), TCheckBudgets::kBurst + 2);
+  EXPECT_EQ(order[TCheckBudgets::kBurst], "owner");
+  EXPECT_EQ(order.back(), "failing");
 }
 
 TEST(PasswordChecks, StoppingAnswersWhatIsStillQueuedAsNoMatch) {

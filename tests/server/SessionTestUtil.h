@@ -130,7 +130,9 @@ class SessionTest : public ServerTest {
     OnServer([&] {
       Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1);
       Server->PasswordChecks->Hold(true);
-      Server->PasswordChecks->Submit(TPasswordCheck::HashOf("filler"));
+      TPasswordCheck filler = TPasswordCheck::HashOf("filler");
+      filler.FirstAttempt = true;  // every check ranks behind it, even a first attempt
+      Server->PasswordChecks->Submit(filler);
     });
   }
   // The workers go on; returns once the filler has left the queue.
