@@ -170,14 +170,35 @@ inline bool FirstAdministrator(TRemoteClient& admin, const std::string& address,
   return true;
 }
 
-// `count` clients logged on as the administrator; false with `why` when
+// New accounts made by the administrator's client, with the benchmarks'
+// password; true once the server has handled them (the echo sent after
+// them is answered after them). Each account's password is hashed, slowly
+// on purpose: the wait grows with their count.
+inline bool AddUsers(TRemoteClient& admin, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    TEnumUser user;
+    user.UserName = name;
+    user.FullName = name;
+    admin.Api.UserUpdate(RecordText(user), kPassword, {});
+  }
+  const bool stop = false;
+  std::vector<double> latencies;
+  int64_t count = 0;
+  admin.StartEcho(&stop, &latencies, &count);
+  return PumpUntil([&] { return !admin.EchoBusy(); }, 60 + 5.0 * static_cast<double>(names.size()));
+}
+inline bool AddUser(TRemoteClient& admin, const std::string& name) { return AddUsers(admin, {name}); }
+
+// `count` clients logged on, client i as names[i] (made with AddUsers), or
+// all as the administrator when no names are given; false with `why` when
 // not all of them were.
 inline bool LogOnClients(const std::string& address, int count, std::vector<std::unique_ptr<TRemoteClient>>& clients,
-                         std::string& why) {
+                         std::string& why, const std::vector<std::string>& names = {}) {
   for (int i = 0; i < count; ++i) {
     auto client = std::make_unique<TRemoteClient>();
     TRemoteClient* c = client.get();
-    c->OnQuestion = [c] { c->Api.Logon("admin", kPassword, ""); };
+    const std::string name = names.empty() ? std::string("admin") : names.at(static_cast<size_t>(i));
+    c->OnQuestion = [c, name] { c->Api.Logon(name, kPassword, ""); };
     c->Connect(address);
     clients.push_back(std::move(client));
   }

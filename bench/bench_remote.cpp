@@ -254,20 +254,6 @@ void LogonFloodFromManyAddresses(const char* name, int addresses, int port,
                             "addresses=" + std::to_string(addresses), port, clients);
 }
 
-// A new account made by the administrator's client, with the benchmarks'
-// password; true once the server has handled it.
-bool AddUser(TRemoteClient& admin, const std::string& name) {
-  TEnumUser user;
-  user.UserName = name;
-  user.FullName = name;
-  admin.Api.UserUpdate(RecordText(user), kPassword, {});
-  const bool stop = false;
-  std::vector<double> latencies;
-  int64_t count = 0;
-  admin.StartEcho(&stop, &latencies, &count);  // answered after the update
-  return PumpUntil([&] { return !admin.EchoBusy(); }, 60);
-}
-
 // logon_storm, then echo_100 and logon_flood on the same 100 clients.
 void LogonStormAndEcho(const std::string& root) {
   testsupport::TServerProcess server(JoinPath(root, "storm"));

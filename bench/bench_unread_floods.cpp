@@ -1,9 +1,11 @@
 // Clients that send large requests and never read the answers, against the
 // server program (cvserver, its own process, on a fresh data folder), while
-// 100 other logged-on clients echo in a loop, over loopback TLS. The
-// flooding process (the program started again) opens 10 connections that
-// log on as the administrator and send 60,000-byte echoes back to back
-// without reading a byte, and one more that sends them without logging on:
+// 100 other logged-on clients, each on an account of its own (the server
+// lets one account hold only a few sessions), echo in a loop, over loopback
+// TLS. The flooding process (the program started again) opens 10
+// connections that log on as the administrator and send 60,000-byte echoes
+// back to back without reading a byte, and one more that sends them without
+// logging on:
 //   unread_memory  the server's resident memory (VmRSS of its process) at
 //                  its highest while the flood runs, in MB above what it was
 //                  before (goal: at most 100 MB: 10 connections of at most
@@ -56,7 +58,11 @@ void UnreadFloods(const std::string& root) {
   TRemoteClient admin;
   std::string why;
   std::vector<std::unique_ptr<TRemoteClient>> clients;
-  if (!FirstAdministrator(admin, server.Address(), why) || !LogOnClients(server.Address(), kClients, clients, why)) {
+  std::vector<std::string> names;
+  for (int i = 0; i < kClients; ++i) names.push_back("echo" + std::to_string(i));
+  if (!FirstAdministrator(admin, server.Address(), why) || !AddUsers(admin, names) ||
+      !LogOnClients(server.Address(), kClients, clients, why, names)) {
+    if (why.empty()) why = "the echoing clients' accounts were not made";
     for (const char* name : {"unread_memory", "unread_echo"}) Unavailable(name, "n/a", why);
     return;
   }

@@ -22,8 +22,8 @@ struct TClose {
   std::function<void()> Job;
 };
 
-// Made once and never freed: the detached worker may still be waiting on it
-// while the program ends.
+// Made once and never freed: a worker the program did not end may still be
+// waiting on it while the program ends.
 struct TCloser {
   std::mutex Lock;
   std::condition_variable Arrived, Ended;
@@ -32,6 +32,10 @@ struct TCloser {
   bool Busy = false;
   bool RunningJob = false;
   bool Started = false;
+  bool Stopping = false;  // EndCacheCloser: the worker ends once the queue is empty
+  // The running worker; left alone (never joined) in a forked child, where
+  // it does not run.
+  std::thread* Worker = nullptr;
 
   bool Holds(const std::string& fileName) const {
     if (Busy && (RunningJob || Running == fileName)) return true;
@@ -43,7 +47,8 @@ struct TCloser {
   void Work() {
     std::unique_lock<std::mutex> held(Lock);
     for (;;) {
-      Arrived.wait(held, [this] { return !Queue.empty(); });
+      Arrived.wait(held, [this] { return !Queue.empty() || Stopping; });
+      if (Queue.empty()) return;
       TClose next = std::move(Queue.front());
       Queue.pop_front();
       Busy = true;
@@ -82,6 +87,7 @@ void AfterForkInParent() { Closer().Lock.unlock(); }
 void AfterForkInChild() {
   TCloser& c = Closer();
   c.Started = false;
+  c.Worker = nullptr;
   c.Lock.unlock();
 }
 
@@ -101,7 +107,7 @@ void HandOver(TClose close) {
   c.Queue.push_back(std::move(close));
   if (!c.Started) {
     c.Started = true;
-    std::thread([&c] { c.Work(); }).detach();
+    c.Worker = new std::thread([&c] { c.Work(); });
   }
   c.Arrived.notify_one();
 }
@@ -126,4 +132,26 @@ void WaitForCacheCloses() {
   TCloser& c = Closer();
   std::unique_lock<std::mutex> held(c.Lock);
   c.Ended.wait(held, [&] { return c.Idle(); });
+}
+
+void EndCacheCloser() {
+  TCloser& c = Closer();
+  std::thread* worker;
+  {
+    std::lock_guard<std::mutex> held(c.Lock);
+    worker = std::exchange(c.Worker, nullptr);
+    if (!worker) return;
+    c.Stopping = true;
+  }
+  c.Arrived.notify_all();
+  worker->join();
+  delete worker;
+  std::lock_guard<std::mutex> held(c.Lock);
+  c.Stopping = false;
+  c.Started = false;
+  // A hand-over that came while the worker ended starts the next one.
+  if (!c.Queue.empty()) {
+    c.Started = true;
+    c.Worker = new std::thread([&c] { c.Work(); });
+  }
 }

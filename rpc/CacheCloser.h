@@ -12,7 +12,9 @@
 //
 // Whoever opens, deletes or trims a cache file waits for a close of it
 // still under way first (OpenCacheTable and the trims do). A fork waits for
-// every close: the child has no worker. Normal program end waits as well.
+// every close: the child has no worker. Normal program end waits as well;
+// a program that ends its threads before its exit handlers run ends the
+// worker with EndCacheCloser (a later hand-over starts a new one).
 //
 // The trim of the cache folder at the end of a session runs on the worker
 // too, after the closes handed over before it: it needs their files'
@@ -36,3 +38,6 @@ void WaitForCacheCloses();
 // Runs `job` on the worker after every close handed over so far; it may
 // touch any cache file (a waiting open of one waits for it).
 void RunAfterCacheCloses(std::function<void()> job);
+// Lets every close and job handed over so far run, then ends the worker
+// thread and returns once it has ended.
+void EndCacheCloser();

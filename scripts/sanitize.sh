@@ -4,8 +4,9 @@
 # tree (build-fuzz/, light optimisation; scripts/fuzz.sh configured it and built
 # its libraries) and runs there the tests that drive the whole window
 # against a real server (the live tests, the captured on-display tests, the
-# two-window tests, the resource edit sessions), all but the command walks
-# and the tests of thousands of records (OPTIMISED_ONLY). A sanitizer's
+# two-window tests, the resource edit sessions) and the scripted client's
+# sessions that quit (tests/scripts/cvclient_quit_test.py), all but the
+# command walks and the tests of thousands of records (OPTIMISED_ONLY). A sanitizer's
 # report ends the process that made it, so its test fails. The user walk
 # stays in the optimised build: at -O0 under the sanitizers it ran alone for
 # three to ten minutes at the end of the test command, a third of its time on
@@ -27,7 +28,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 PROGRAMS="browser_tests collab_tests documents_tests"
 # The window tests' names; cmake/GTestSuites.cmake keeps the suites of these
 # names a test each (it batches the others), so that they can be picked here.
-TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
+# And the scripted client quitting with sessions held, many times: what it
+# writes at its end is reported here.
+TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$|^cvclient_quitting$'
 # The hostile pass of the command walks (Hostile/...WalkHostileLive: only
 # the items that open a box, with the connection dropped or the project's
 # items deleted under each box) runs here, where a freed record read after

@@ -148,6 +148,31 @@ TEST(ClientCacheCloser, AJobRunsAfterTheClosesBeforeItAndOpensWaitForIt) {
   EXPECT_EQ(rowsSeen, 1);
 }
 
+// A program that ends its threads before its exit handlers ends the
+// worker: what was handed over runs first, the thread has ended on return,
+// and a later hand-over runs on a new one.
+TEST(ClientCacheCloser, EndingTheWorkerRunsWhatWasHandedOverAndEndsItsThread) {
+  // Set by the worker thread's own end (its thread-local objects go then).
+  static std::atomic<int> threadsEnded{0};
+  struct TThreadEnd {
+    ~TThreadEnd() { ++threadsEnded; }
+  };
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int endedBefore = threadsEnded;
+    RunAfterCacheCloses([&] {
+      thread_local TThreadEnd end;
+      (void)&end;
+      ++ran;
+    });
+    EndCacheCloser();
+    EXPECT_EQ(ran, round + 1);
+    EXPECT_EQ(threadsEnded, endedBefore + 1);
+  }
+  EndCacheCloser();  // no worker: nothing to end
+}
+
 TEST(ClientCacheFile, WholeFileCachesCheckTheirTypeVersionAndBlock) {
   const std::string folder = FreshFolder("whole");
   const std::string file = JoinPath(folder, "chat.dat");

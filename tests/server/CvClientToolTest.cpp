@@ -1,14 +1,18 @@
 // The cvclient program as a user meets it, against a real cvserver on
 // 127.0.0.1: its usage text, error records as "ERROR <code>: <text>", the
 // records a user meets first as readable fields (the raw hex only with
-// -hex), a project and a bookmark given as fields, and a script whose
-// first line is its logon.
+// -hex), a project and a bookmark given as fields, a script whose first
+// line is its logon; and the tool's body in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "RemoteTestUtil.h"
 #include "ToolRun.h"
+#include "platform/Messages.h"
+#include "rpc/ServerStubs.h"
+#include "tools/cvclient/ClientTool.h"
 
 using namespace servertest;
 
@@ -94,4 +98,29 @@ TEST_F(CvClientTool, WithHexTheTextComesAsItCameAndTheFieldsStill) {
   ASSERT_TRUE(StrToErrorRec(msg.Text, error));
   EXPECT_EQ(error.Code, 2107);
   EXPECT_EQ(LineOf(*Admin, "ERROR 2107: "), "ERROR 2107: " + error.Text);
+}
+
+// The tool's body in this process: a server message that comes before the
+// tool has heard that its connection is up (the two arrive on different
+// paths) is handled all the same; the server information in it lets the
+// waiting script run. Handled only once that event had come, it was
+// dropped, and the script waited for ever.
+TEST(CvClientToolBody, TheServerInformationBeforeTheConnectedEventLetsTheScriptRun) {
+  std::vector<std::string> out;
+  TClientTool tool("127.0.0.1:9", /*hex=*/false, [&out](const std::string& line) { out.push_back(line); }, {});
+  tool.AddLine("NoSuchOperation");
+  EXPECT_TRUE(out.empty());  // the script waits for the server information
+
+  TRPCServerInfo info;
+  info.Build = kClientBuild;
+  info.Session = 0x4d2;
+  std::unique_ptr<TRPCData> packet = ServerMessagePacket(chConnect, 0, RecordText(info));
+  ASSERT_TRUE(tool.Connection().DispatchNow(*packet)) << LastErr().Text;
+  EXPECT_EQ(tool.SessionHandle(), 0x4d2u);
+  const std::string ran = "ERROR unknown operation NoSuchOperation";
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return std::find(out.begin(), out.end(), ran) != out.end(); }, 15000));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].rfind("MSG 25 0 ", 0), 0u) << out[0];
+  EXPECT_EQ(out[1], "SESSION 4d2");
+  EXPECT_EQ(out[2], ran);
 }
