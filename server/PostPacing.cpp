@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
+bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t amount) {
   if (fPosts < 0) {
     fPosts = burst;
   } else if (now > fFilled) {
@@ -11,12 +11,12 @@ bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point n
     fPosts = std::min<double>(burst, fPosts + seconds * perSecond);
   }
   fFilled = std::max(fFilled, now);
-  return fPosts >= 1;
+  return fPosts >= amount;
 }
 
-bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
-  if (!Holds(perSecond, burst, now)) return false;
-  fPosts -= 1;
+bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t amount) {
+  if (!Holds(perSecond, burst, now, amount)) return false;
+  fPosts -= amount;
   return true;
 }
 
@@ -39,8 +39,8 @@ bool TPostPacing::Full(uint32_t perSecond, uint32_t burst, TClock::time_point no
   return fPosts >= burst;
 }
 
-int TPostPacing::MsUntilNext(uint32_t perSecond) const {
-  const double missing = 1 - std::max(fPosts, 0.0);
+int TPostPacing::MsUntilNext(uint32_t perSecond, uint32_t amount) const {
+  const double missing = amount - std::max(fPosts, 0.0);
   if (missing <= 0 || perSecond == 0) return 1;
   return std::max(1, static_cast<int>(std::ceil(missing * 1000 / perSecond)));
 }

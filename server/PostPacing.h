@@ -6,9 +6,10 @@
 // post takes nothing). A new bucket is full. The same bucket paces the
 // wrong passwords the password workers compare for one address or name
 // (server/CheckBudgets.h), where a comparison that matched gives its post
-// back.
+// back. A bucket may as well count bytes, a post of n bytes taking n
+// (the large requests of an account, server/OBrowserSClient.h).
 //
-// Units: posts, seconds of the steady clock. Only one thread uses a bucket
+// Units: posts (or bytes), seconds of the steady clock. Only one thread uses a bucket
 // (the server thread, or the password workers under their lock).
 #pragma once
 
@@ -19,20 +20,20 @@ class TPostPacing {
  public:
   using TClock = std::chrono::steady_clock;
 
-  // True, taking one post, when the bucket holds one at `now`.
-  bool Take(uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  // True, taking `amount` posts, when the bucket holds them at `now`.
+  bool Take(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t amount = 1);
   // True, taking one post from each, when both buckets hold one at `now`;
   // otherwise neither gives anything.
   static bool TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst, TClock::time_point now);
-  // Whether the bucket holds a post at `now` (it refills up to then).
-  bool Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  // Whether the bucket holds `amount` posts at `now` (it refills up to then).
+  bool Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t amount = 1);
   // One post taken before comes back (never beyond the burst).
   void GiveBack(uint32_t burst);
   // Whether the bucket is full at `now`: then it is no different from a new one.
   bool Full(uint32_t perSecond, uint32_t burst, TClock::time_point now);
-  // Milliseconds from the last Take until the bucket holds a post again
-  // (at least 1).
-  int MsUntilNext(uint32_t perSecond) const;
+  // Milliseconds from the last Take until the bucket holds `amount` posts
+  // again (at least 1).
+  int MsUntilNext(uint32_t perSecond, uint32_t amount = 1) const;
 
  private:
   double fPosts = -1;  // below 0: never used (full)
