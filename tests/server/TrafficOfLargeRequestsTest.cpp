@@ -197,9 +197,14 @@ TEST_F(LargeRequests, AnAccountsLargeRequestsWaitForItsPaceOverAllItsSessions) {
   ASSERT_TRUE(SendEchoOf(second, secondHandle, 2, large));
   ASSERT_TRUE(SendEchoOf(other, otherHandle, 3, large));
   EXPECT_EQ(EchoAnswer(other, 3), long{kLargeText});
-  EXPECT_FALSE(second.Pending()) << "the paced request was answered before another account's";
+  // What has come to the paced session meanwhile (notices, pings) is not its answer.
+  bool answered = false;
+  TRawPacket p;
+  while (!answered && second.Pending() && second.Next(p))
+    answered = p.Kind == pkNotification && p.Code == kLargeEchoCode && p.Value == 2;
+  EXPECT_FALSE(answered) << "the paced request was answered before another account's";
   // It is served in the end, not refused.
-  EXPECT_EQ(EchoAnswer(second, 2), long{kLargeText});
+  if (!answered) EXPECT_EQ(EchoAnswer(second, 2), long{kLargeText});
 }
 
 #endif
