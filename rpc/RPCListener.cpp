@@ -408,3 +408,45 @@ bool TRPCServer::IsValidClient(uint32_t session) const {
   int index = 0;
   return session != 0 && FindSession(fSessions, session, index);
 }
+
+// ---------------------------------------------------------------------------
+// The bytes queued over all connections
+
+size_t TRPCServer::QueuedBytes() const {
+  std::lock_guard<std::mutex> guard(fQueueLock);
+  return fQueued;
+}
+
+bool TRPCServer::ReserveQueued(size_t bytes, uint32_t wakeWindow) {
+  std::lock_guard<std::mutex> guard(fQueueLock);
+  if (fQueued == 0 || (fQueued <= fQueueLimit && bytes <= fQueueLimit - fQueued)) {
+    fQueued += bytes;
+    return true;
+  }
+  const auto waiting = std::find_if(fQueueWaiters.begin(), fQueueWaiters.end(),
+                                    [wakeWindow](const TQueueWaiter& w) { return w.Window == wakeWindow; });
+  if (waiting == fQueueWaiters.end())
+    fQueueWaiters.push_back(TQueueWaiter{wakeWindow, bytes});
+  else
+    waiting->Bytes = bytes;
+  return false;
+}
+
+void TRPCServer::CountQueued(int64_t bytes) {
+  std::lock_guard<std::mutex> guard(fQueueLock);
+  if (bytes >= 0) {
+    fQueued += static_cast<size_t>(bytes);
+    return;
+  }
+  fQueued -= std::min(fQueued, static_cast<size_t>(-bytes));
+  // The connections that waited longest, as many as the room now takes;
+  // each asks again (ReserveQueued) when it reads on. One closed meanwhile
+  // has no window any more and is passed over.
+  size_t promised = fQueued;
+  while (!fQueueWaiters.empty()) {
+    const TQueueWaiter next = fQueueWaiters.front();
+    if (promised != 0 && (promised > fQueueLimit || next.Bytes > fQueueLimit - promised)) break;
+    fQueueWaiters.pop_front();
+    if (PostMsg(next.Window, UM_RESUMEREAD)) promised += next.Bytes;
+  }
+}

@@ -47,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,20 @@ class TRPCServer {
   // Accepted connections waiting to be taken up.
   size_t WaitingAccepts() const { return fWaiting.size(); }
   size_t SendLimit() const { return fSendLimit; }
+  // The bytes queued over all accepted connections - packets received and
+  // not yet dispatched, packets to be sent and not yet written - within
+  // which a connection may read a large request (rpc/orpc.h); unbounded
+  // unless set. Whatever the bound, one large request is read while
+  // nothing else is queued.
+  void SetQueueLimit(size_t bytes) { fQueueLimit = bytes; }
+  size_t QueueLimit() const { return fQueueLimit; }
+  // What is queued now; any thread.
+  size_t QueuedBytes() const;
+  // Counts `bytes` of a large request when they fit; otherwise false, and
+  // the connection's socket window gets UM_RESUMEREAD once they may.
+  bool ReserveQueued(size_t bytes, uint32_t wakeWindow);
+  // Bytes queued (above 0) or no longer queued (below 0); any thread.
+  void CountQueued(int64_t bytes);
   const std::string& KeyText() const { return fKeyText; }
 
   // Starts listening on the ports text: true when at least one entry
@@ -206,6 +221,15 @@ class TRPCServer {
     std::unique_ptr<TRPCData> Packet;
     bool Front;
   };
+  // The count of queued bytes and the connections waiting for room in it.
+  struct TQueueWaiter {
+    uint32_t Window;
+    size_t Bytes;
+  };
+  mutable std::mutex fQueueLock;
+  size_t fQueued = 0;
+  size_t fQueueLimit = SIZE_MAX;
+  std::deque<TQueueWaiter> fQueueWaiters;
   mutable std::mutex fHeldLock;  // the held packets and the commit mark
   std::vector<THeldPacket> fHeld;
   bool fCommitQueued = false;

@@ -63,6 +63,8 @@ class TRPCReceiver {
   void ClearKey() { fKeyed = false; }
   // Bytes of the packet (or header) under way.
   size_t Pending() const { return fPacket ? fPos : fHeaderPos; }
+  // The Length its header announced of the packet under way; 0 between packets.
+  uint32_t Expected() const { return fPacket ? fLength : 0; }
 
  private:
   bool HeaderDone();

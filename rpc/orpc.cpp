@@ -32,9 +32,11 @@ constexpr size_t kChunk = 16384;          // plain text per channel write; bytes
 constexpr size_t kOutBuffer = 64 * 1024;  // cipher text handed to one send call at most
 constexpr size_t kWriteBudget = 256 * 1024;  // plain text per write event, so others get their turn
 constexpr uintptr_t kHandshakeTimer = 1;
-// Fairness of accepted connections: packets per dispatch round, and the
-// receive queue at which reading stops (it goes on at half of it).
+// Fairness of accepted connections: packets per dispatch round, the bytes
+// a round adds to a connection's turn, and the receive queue at which
+// reading stops (it goes on at half of it).
 constexpr int kDispatchRound = 8;
+constexpr size_t kRoundBytes = 64 * 1024;
 constexpr size_t kReceiveMostPackets = 64;
 constexpr size_t kReceiveMostBytes = 4 * 1024 * 1024;
 // What may wait to be sent to an accepted connection's peer before its
@@ -67,6 +69,7 @@ struct TRPC::TSocketSide {
   in_addr Address{};
   bool TcpConnecting = false;
   bool ReadPaused = false;  // the socket side's view of fReadPaused
+  bool Admitted = false;    // the large packet under way may be read (counted already)
   int64_t StartMs = 0;
   // Send state: the packet under way and what of it went into the channel
   // (enciphered up to there when the direction is keyed).
@@ -125,6 +128,8 @@ TRPC::~TRPC() {
   }
   // The owners are session numbers, not handle-table entries: whoever made
   // a session frees it when it hears that the connection is gone.
+  // (Counted after the close: a packet queued while it ran.)
+  if (fListener && fCounted > 0) fListener->CountQueued(-static_cast<int64_t>(fCounted));
 }
 
 void TRPC::SetHandlers(int first, int last, std::vector<TRPCHandler> table) {
@@ -214,6 +219,7 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
   const TRPCData* raw = packet.get();
   bool wasEmpty = false;
   bool overflow = false;
+  int64_t counted = 0;  // the change of the listener's count of queued bytes
   std::deque<std::unique_ptr<TRPCData>> dropped;  // freed outside the lock
   {
     std::lock_guard<std::mutex> guard(fLock);
@@ -222,10 +228,16 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
       // The peer takes nothing: what waits for it goes now, and so does it.
       overflow = fSendOverflow = true;
       dropped.swap(fSendQueue);
+      counted = -static_cast<int64_t>(std::min(fSendBytes, fCounted));
+      fCounted += counted;
       fSendBytes = 0;
     } else {
       wasEmpty = fSendQueue.empty();
       fSendBytes += packet->Length();
+      if (fListener) {
+        counted = packet->Length();
+        fCounted += packet->Length();
+      }
       fPeakBytes = std::max(fPeakBytes, fSendBytes + fReceiveBytes);
       if (front)
         fSendQueue.push_front(std::move(packet));
@@ -233,6 +245,7 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
         fSendQueue.push_back(std::move(packet));
     }
   }
+  if (counted != 0) fListener->CountQueued(counted);
   if (overflow) {
     dropped.clear();
     PostMsg(fSocketWnd.load(), UM_SENDPENDING);  // the socket side closes
@@ -251,6 +264,7 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
     fSendQueue.erase(it);
     fSendBytes -= packet->Length();
   }
+  Uncount(packet->Length());
   DoError(wakeError, 0, fmt::sprintf(wakeText, error));
   return false;
 }
@@ -369,10 +383,20 @@ void TRPC::DispatchProc(uint32_t msg) {
 }
 
 void TRPC::DispatchRound() {
+  // What turns left unused is kept only up to one packet of the largest
+  // size: a flood of small packets earns no free pass for a large one.
+  fTurnBytes = std::min<size_t>(fTurnBytes, kRPCMaxPacket) + kRoundBytes;
   for (int n = 0; n < kDispatchRound && !fHeld; ++n) {
-    std::unique_ptr<TRPCData> packet = TakeReceived();
-    if (!packet) break;
+    std::unique_ptr<TRPCData> packet = TakeReceived(fTurnBytes);
+    if (!packet) break;  // none, or the head waits for more turns
+    const uint32_t length = packet->Length();
+    if (length > kRPCLargePacket && fLargeGate && !fLargeGate(length)) {
+      PutBack(std::move(packet));
+      break;
+    }
+    fTurnBytes -= length;
     Dispatch(std::move(packet));
+    Uncount(length);
   }
   if (fHeld) {
     fRoundHeld = true;  // still announced: nothing is posted until Resume
@@ -384,23 +408,44 @@ void TRPC::DispatchRound() {
     std::lock_guard<std::mutex> guard(fLock);
     more = !fReceiveQueue.empty();
   }
+  if (!more) fTurnBytes = 0;  // an idle connection saves no turns
   // The next round waits behind everything posted meanwhile.
   if (more && !fRoundAnnounced.exchange(true)) PostMsg(fDispatch->Handle(), UM_RPCNOTIFY);
 }
 
-std::unique_ptr<TRPCData> TRPC::TakeReceived() {
+std::unique_ptr<TRPCData> TRPC::TakeReceived(size_t most) {
   std::unique_ptr<TRPCData> packet;
   bool resume = false;
   {
     std::lock_guard<std::mutex> guard(fLock);
-    if (fReceiveQueue.empty()) return nullptr;
+    if (fReceiveQueue.empty() || fReceiveQueue.front()->Length() > most) return nullptr;
     packet = std::move(fReceiveQueue.front());
     fReceiveQueue.pop_front();
     fReceiveBytes -= packet->Length();
+    if (packet->Length() > kRPCLargePacket) --fLargeQueued;
     if (fReadPaused && !fResumePosted && ReadMayGoOnLocked()) resume = fResumePosted = true;
   }
   if (resume) PostMsg(fSocketWnd.load(), UM_RESUMEREAD);
   return packet;
+}
+
+void TRPC::PutBack(std::unique_ptr<TRPCData> packet) {
+  std::lock_guard<std::mutex> guard(fLock);
+  fReceiveBytes += packet->Length();
+  if (packet->Length() > kRPCLargePacket) ++fLargeQueued;
+  fReceiveQueue.push_front(std::move(packet));
+}
+
+void TRPC::Uncount(size_t bytes) {
+  if (!fListener) return;
+  size_t released;
+  {
+    // A close has released everything counted already.
+    std::lock_guard<std::mutex> guard(fLock);
+    released = std::min(bytes, fCounted);
+    fCounted -= released;
+  }
+  if (released > 0) fListener->CountQueued(-static_cast<int64_t>(released));
 }
 
 void TRPC::ResumeDispatch() {
@@ -708,6 +753,14 @@ void TRPC::DoRead() {
 void TRPC::ReadPlain() {
   TSocketSide& s = *fSock;
   while (!s.ReadPaused && !PauseForSendBacklog()) {
+    if (fListener && !s.Admitted) {
+      // A large packet's body is read only once it may be queued.
+      const uint32_t expected = s.Receiver->Expected();
+      if (expected > kRPCLargePacket) {
+        if (!AdmitLarge(expected)) break;
+        s.Admitted = true;
+      }
+    }
     size_t room = 0;
     uint8_t* span = s.Receiver->NextSpan(4 * kChunk, room);
     const int n = s.Tls->Read(span, room);
@@ -738,7 +791,8 @@ void TRPC::ResumeReading() {
   {
     std::lock_guard<std::mutex> guard(fLock);
     fResumePosted = false;
-    if (!fReadPaused) return;
+    // Whoever filled a queue again since the resume was asked for asks again.
+    if (!fReadPaused || !ReadMayGoOnLocked()) return;
     fReadPaused = false;
   }
   s.ReadPaused = false;
@@ -751,7 +805,12 @@ void TRPC::ResumeReading() {
 
 bool TRPC::ReadMayGoOnLocked() const {
   return fReceiveQueue.size() <= kReceiveMostPackets / 2 && fReceiveBytes <= kReceiveMostBytes / 2 &&
-         fSendBytes <= kSendPauseBytes / 2;
+         fSendBytes <= kSendPauseBytes / 2 && fLargeQueued == 0;
+}
+
+void TRPC::PauseReading() {
+  fSock->ReadPaused = true;
+  if (fSock->Events) fSock->Events->WatchRead(false);
 }
 
 bool TRPC::PauseForSendBacklog() {
@@ -761,13 +820,42 @@ bool TRPC::PauseForSendBacklog() {
     if (fSendBytes < kSendPauseBytes) return false;
     fReadPaused = true;
   }
-  fSock->ReadPaused = true;
-  if (fSock->Events) fSock->Events->WatchRead(false);
+  PauseReading();
+  return true;
+}
+
+bool TRPC::AdmitLarge(uint32_t length) {
+  {
+    // One large packet read ahead at most: the next waits until the
+    // dispatch has taken it (TakeReceived then asks for reading again).
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fLargeQueued > 0) {
+      fReadPaused = true;
+      PauseReading();
+      return false;
+    }
+  }
+  // The listener wakes the connection once the others' queues have room.
+  if (!fListener->ReserveQueued(length, fSocketWnd.load())) {
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      fReadPaused = true;
+    }
+    PauseReading();
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(fLock);
+  fCounted += length;
   return true;
 }
 
 bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
   const uint16_t kind = packet->Kind();
+  const uint32_t length = packet->Length();
+  // An admitted large packet is counted already; one that is not queued is not.
+  const bool counted = std::exchange(fSock->Admitted, false);
+  const bool queued = kind == pkRequest || kind == pkReply || kind == pkNotification;
+  if (counted && !queued) Uncount(length);
   if (kind == pkKey) {
     if (!fSock->Receiver->SetKey(packet->GetStr())) {
       SetLastErr(erRPCReceive, 0, fmt::sprintf(rpctext::BadKey, fHost));
@@ -785,9 +873,12 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
   else
     return true;  // pings and unknown kinds are dropped
   bool pause = false;
+  const bool count = fListener && !counted;
   {
     std::lock_guard<std::mutex> guard(fLock);
-    fReceiveBytes += packet->Length();
+    fReceiveBytes += length;
+    if (length > kRPCLargePacket) ++fLargeQueued;
+    if (count) fCounted += length;
     fPeakBytes = std::max(fPeakBytes, fSendBytes + fReceiveBytes);
     if (msg == UM_RPCNOTIFY)
       fReceiveQueue.push_back(std::move(packet));
@@ -797,10 +888,8 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
         (fReceiveQueue.size() >= kReceiveMostPackets || fReceiveBytes >= kReceiveMostBytes))
       pause = fReadPaused = true;
   }
-  if (pause) {
-    fSock->ReadPaused = true;
-    if (fSock->Events) fSock->Events->WatchRead(false);
-  }
+  if (count) fListener->CountQueued(length);
+  if (pause) PauseReading();
   // An accepted connection announces a round only when none is announced.
   if (fListener && fRoundAnnounced.exchange(true)) return true;
   if (!fDispatch || !PostMsg(fDispatch->Handle(), msg)) {
@@ -892,7 +981,9 @@ void TRPC::DoWrite() {
         s.SendKeyed = !key->KeyText().empty();
         if (s.SendKeyed) s.SendCipher.SetKey(key->KeyText());
       }
+      const uint32_t sent = s.Sending->Length();
       s.Sending.reset();
+      Uncount(sent);
     }
   }
   if (!IsOpen()) return;
@@ -956,15 +1047,20 @@ void TRPC::CloseStep(bool report) {
   s.Receiver->Reset();
   s.Sending.reset();
   s.OutPos = s.OutLen = 0;
+  size_t released;
   {
     std::lock_guard<std::mutex> guard(fLock);
     fWritePending = false;
     fReceiveQueue.clear();
     fSendQueue.clear();
     fReceiveBytes = fSendBytes = 0;
+    fLargeQueued = 0;
+    released = std::exchange(fCounted, 0);
     fReadPaused = fResumePosted = fSendOverflow = false;
   }
+  if (fListener && released > 0) fListener->CountQueued(-static_cast<int64_t>(released));
   s.ReadPaused = false;
+  s.Admitted = false;
   const std::string error = ErrorRecToStr(LastErr());
   if (fListener) {
     if (THooks* hub = fListener->Hub()) hub->PostFrom(this, rcAcceptedClosed, fHandle, error);

@@ -26,11 +26,24 @@
 // each has at most one dispatch round announced at a time, and a round
 // dispatches at most a few packets before the connection's next round goes
 // to the back of the thread's queue, so a client that sends without pause
-// gets its share of the server thread and no more. Its socket is not read
-// while its receive queue is full (the peer's sending then waits in the
-// network, not in memory); reading goes on once the dispatch has taken half
-// of it. What waits to be sent is counted in bytes (SendQueueBytes), so the
-// server can leave out what a recipient that falls behind can do without.
+// gets its share of the server thread and no more. A turn is counted in
+// bytes as well: each round adds 64 KiB to what the connection may
+// dispatch, a packet goes once that covers its length, and an idle
+// connection starts again from nothing; a 1 MB request thus waits sixteen
+// rounds while every other connection has its turns. Its socket is not
+// read while its receive queue is full (the peer's sending then waits in
+// the network, not in memory); reading goes on once the dispatch has taken
+// half of it. What waits to be sent is counted in bytes (SendQueueBytes),
+// so the server can leave out what a recipient that falls behind can do
+// without.
+//
+// Large requests (above kRPCLargePacket) of an accepted connection: at
+// most one is read ahead - the body of the next is left in the network
+// until the one queued has been dispatched - and a large one is read only
+// while the bytes queued over all the listener's connections stay within
+// its bound (TRPCServer::SetQueueLimit); otherwise the connection waits,
+// its body unread, until the others' queues have room. Before a large one
+// is dispatched its connection's gate (SetLargeGate) may hold it back.
 //
 // Memory per accepted connection is bounded in bytes, not packets: while
 // more than 1 MiB waits to be sent to the peer, its socket is not read (a
@@ -89,6 +102,9 @@ constexpr uint32_t UM_RPCREPLY = 0x808;
 constexpr uint32_t UM_RPCCLOSED = 0x809;
 
 constexpr uint16_t kDefaultRPCPort = 5423;
+// A packet above this many bytes is a large one: more than a caller that has
+// not logged on may send, and read ahead, queued and paced as such (above).
+constexpr uint32_t kRPCLargePacket = 16 * 1024;
 
 // Hook-id sub-codes of the connection events.
 constexpr int32_t rcClosed = 0x8100;
@@ -162,6 +178,10 @@ class TRPC {
   // Queues a packet the listener held back (see rpc/RPCListener.h, group
   // commit); dropped when the connection is no longer connected.
   void SendHeld(std::unique_ptr<TRPCData> packet, bool front);
+  // Asked on the dispatch thread before a packet above kRPCLargePacket is
+  // dispatched, with its length: false keeps it queued, the gate having held
+  // the dispatch (HoldDispatch) until it may go. Set on the dispatch thread.
+  void SetLargeGate(std::function<bool(uint32_t bytes)> gate) { fLargeGate = std::move(gate); }
   // Holding keeps every later packet queued, in order, until Resume (both
   // on the dispatch thread): a request whose answer comes later (a logon
   // checked by another thread) is answered before the requests after it.
@@ -199,9 +219,13 @@ class TRPC {
   void DispatchProc(uint32_t msg);
   // An accepted connection's round: a few packets, then its turn passes.
   void DispatchRound();
-  // The receive queue's head (null when empty); asks the socket side to
-  // read again once a paused queue has room.
-  std::unique_ptr<TRPCData> TakeReceived();
+  // The receive queue's head (null when empty, or when longer than
+  // `most`); asks the socket side to read again once a paused queue has room.
+  std::unique_ptr<TRPCData> TakeReceived(size_t most = SIZE_MAX);
+  // A packet taken that must wait after all goes back to the head.
+  void PutBack(std::unique_ptr<TRPCData> packet);
+  // Bytes this connection no longer holds in its listener's count.
+  void Uncount(size_t bytes);
   void Dispatch(std::unique_ptr<TRPCData> packet);
   bool Queue(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
   bool QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
@@ -224,6 +248,10 @@ class TRPC {
   // Stops reading while too much waits to be sent (socket thread).
   bool PauseForSendBacklog();
   bool PacketReceived(std::unique_ptr<TRPCData> packet);
+  // Whether the large packet whose header came may be read now; otherwise
+  // reading pauses until it may (socket thread).
+  bool AdmitLarge(uint32_t length);
+  void PauseReading();
   void DoWrite();
   bool FlushOut();
   void UpdateWriteWatch();
@@ -254,6 +282,8 @@ class TRPC {
   bool fHeld = false;
   size_t fHeldWakes = 0;  // announcements that came while held
   bool fRoundHeld = false;  // a round stopped by a hold: Resume announces the next one
+  size_t fTurnBytes = 0;    // what this connection's turns have let it dispatch, not used yet
+  std::function<bool(uint32_t)> fLargeGate;
 
   // Shared: the fairness of accepted connections (above).
   std::atomic<bool> fRoundAnnounced{false};
@@ -271,6 +301,8 @@ class TRPC {
   size_t fPeakBytes = 0;       // the most fReceiveBytes + fSendBytes reached
   bool fSendOverflow = false;  // past the send bound: nothing more is queued, the close is under way
   bool fReadPaused = false;    // the socket side stopped reading: a queue is full
+  size_t fLargeQueued = 0;     // packets above kRPCLargePacket in the receive queue
+  size_t fCounted = 0;         // bytes of this connection in its listener's count of queued bytes
   bool fResumePosted = false;  // the dispatch side asked it to read again
   std::atomic<int64_t> fBytesSent{0};
   // Socket thread: a packet taken from the queue, or bytes of one, not yet

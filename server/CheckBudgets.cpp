@@ -10,8 +10,8 @@ TCheckBudgets::TClock::time_point TCheckBudgets::ReadyAt(const std::string& addr
   TPostPacing& from = fAddresses.Entry(address, now);
   TPostPacing& of = fNames.Entry(UpperCase(name), now);
   int waitMs = 0;
-  if (!from.Holds(kPerSecond, kBurst, now, overdraft)) waitMs = from.MsUntilNext(kPerSecond, overdraft);
-  if (!of.Holds(kPerSecond, kBurst, now, overdraft)) waitMs = std::max(waitMs, of.MsUntilNext(kPerSecond, overdraft));
+  if (!from.Holds(kPerSecond, kBurst, now, 1, overdraft)) waitMs = from.MsUntilNext(kPerSecond, 1, overdraft);
+  if (!of.Holds(kPerSecond, kBurst, now, 1, overdraft)) waitMs = std::max(waitMs, of.MsUntilNext(kPerSecond, 1, overdraft));
   return now + std::chrono::milliseconds(waitMs);
 }
 

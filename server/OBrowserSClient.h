@@ -130,6 +130,12 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // and false, and the client's later requests wait until the paces allow a
   // post again, so a flood cannot spin on refusals.
   bool PostAllowed(int32_t code = 0, int32_t value = 0);
+  // Whether a large request of `bytes` may be served now, by its account's
+  // pace of large-request bytes (server/PostPacing.h, over all the
+  // account's sessions); otherwise false, and the client's requests wait
+  // until the pace lets it go (nothing is refused). The connection's gate
+  // (TRPC::SetLargeGate) from the logon on.
+  bool LargeRequestAllowed(uint32_t bytes);
   TServerCore& Server() const { return fServer; }
 
   // ---- OAsync.cpp: streams ------------------------------------------------
@@ -288,6 +294,8 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   void AnswerLater(std::shared_ptr<TLateAnswer> late, std::chrono::steady_clock::time_point at);
 
   // The requests held for the pace go on, unless a password check holds them.
+  // Holds the client's later requests for `ms` (a pace's wait).
+  void HoldForPace(int ms);
   void EndPaceHold();
 
   TServerCore& fServer;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t overdraft) {
+bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t amount,
+                        uint32_t overdraft) {
   if (!fUsed) {
     fPosts = burst;
     fUsed = true;
@@ -12,20 +13,20 @@ bool TPostPacing::Holds(uint32_t perSecond, uint32_t burst, TClock::time_point n
     fPosts = std::min<double>(burst, fPosts + seconds * perSecond);
   }
   fFilled = std::max(fFilled, now);
-  return fPosts + overdraft >= 1;
+  return fPosts + overdraft >= amount;
 }
 
-bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
-  if (!Holds(perSecond, burst, now)) return false;
-  fPosts -= 1;
+bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now, uint32_t amount) {
+  if (!Holds(perSecond, burst, now, amount)) return false;
+  fPosts -= amount;
   return true;
 }
 
 bool TPostPacing::TakeBoth(TPostPacing& a, TPostPacing& b, uint32_t perSecond, uint32_t burst,
                            TClock::time_point now, uint32_t overdraft) {
   // Both refill first, so that neither gives a post the other would refuse.
-  const bool aHolds = a.Holds(perSecond, burst, now, overdraft);
-  if (!b.Holds(perSecond, burst, now, overdraft) || !aHolds) return false;
+  const bool aHolds = a.Holds(perSecond, burst, now, 1, overdraft);
+  if (!b.Holds(perSecond, burst, now, 1, overdraft) || !aHolds) return false;
   a.fPosts -= 1;
   b.fPosts -= 1;
   return true;
@@ -40,8 +41,8 @@ bool TPostPacing::Full(uint32_t perSecond, uint32_t burst, TClock::time_point no
   return fPosts >= burst;
 }
 
-int TPostPacing::MsUntilNext(uint32_t perSecond, uint32_t overdraft) const {
-  const double missing = 1 - static_cast<double>(overdraft) - fPosts;
+int TPostPacing::MsUntilNext(uint32_t perSecond, uint32_t amount, uint32_t overdraft) const {
+  const double missing = static_cast<double>(amount) - static_cast<double>(overdraft) - fPosts;
   if (missing <= 0 || perSecond == 0) return 1;
   return std::max(1, static_cast<int>(std::ceil(missing * 1000 / perSecond)));
 }

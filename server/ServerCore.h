@@ -396,6 +396,8 @@ class TServerCore {
   // Each account's pace of posts over all its sessions, by user id (one
   // bucket per account that has posted, so as many as there are accounts).
   std::map<int32_t, TPostPacing> AccountPosts;
+  // Each account's pace of large requests in bytes, the same way.
+  std::map<int32_t, TPostPacing> AccountLargeRequests;
 
  protected:
   struct TThreadState;

@@ -25,6 +25,11 @@ void TServerSettings::Load() {
   if (reg.ReadInteger("LogonQueueLimit", value) && value >= 1) LogonQueueLimit = static_cast<uint32_t>(value);
   if (reg.ReadInteger("PostsPerSecond", value) && value >= 1 && value <= 1000) PostsPerSecond = static_cast<uint32_t>(value);
   if (reg.ReadInteger("PostBurst", value) && value >= 1 && value <= 10000) PostBurst = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("LargeRequestKBPerSecond", value) && value >= 64 && value <= 1048576)
+    LargeRequestBytesPerSecond = static_cast<uint32_t>(value) * 1024;
+  if (reg.ReadInteger("LargeRequestBurstKB", value) && value >= 1000 && value <= 1048576)
+    LargeRequestBurstBytes = static_cast<uint32_t>(value) * 1024;
+  if (reg.ReadInteger("ConnectionQueuesMB", value) && value >= 4) ConnectionQueuesBytes = static_cast<size_t>(value) << 20;
   if (reg.ReadInteger("SessionsPerAccount", value) && value >= 1 && value <= 10000)
     SessionsPerAccount = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ChatLinesPerRoom", value) && value >= 1) ChatLinesPerRoom = static_cast<uint32_t>(value);

@@ -25,6 +25,18 @@
 //                          sessions too (default 10, 1 to 1000)
 //   "PostBurst"            how many of them may come at once (default 50,
 //                          1 to 10000); past that each is refused (7908)
+//   "LargeRequestKBPerSecond"  KB of large requests (above 16 KiB each:
+//                          saves of long texts, imports, echoes) one account
+//                          may send a second, on average, however many
+//                          sessions it holds (default 4096, 64 to 1048576);
+//                          a request past it waits, with its session's
+//                          later requests, until the pace lets it go
+//   "LargeRequestBurstKB"  how many KB of them may come at once (default
+//                          16384; at least 1000, the largest request)
+//   "ConnectionQueuesMB"   MB of requests and answers queued over all
+//                          connections (default 64, at least 4) within which
+//                          a large request is read; past it, large requests
+//                          wait unread until there is room (small ones go on)
 //   "SessionsPerAccount"   sessions one account may hold logged on at once
 //                          (default 20, 1 to 10000); one more logon of it
 //                          is refused (7106)
@@ -58,6 +70,9 @@ struct TServerSettings {
   uint32_t LogonQueueLimit = 256;
   uint32_t PostsPerSecond = 10;
   uint32_t PostBurst = 50;
+  uint32_t LargeRequestBytesPerSecond = 4096 * 1024;
+  uint32_t LargeRequestBurstBytes = 16384 * 1024;
+  size_t ConnectionQueuesBytes = size_t{64} << 20;
   uint32_t SessionsPerAccount = 20;
   uint32_t ChatLinesPerRoom = 10000;
   uint32_t ForumPostsPerTopic = 10000;

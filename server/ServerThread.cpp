@@ -141,6 +141,9 @@ bool TServerCore::ThreadStart() {
   // hundred bytes: nothing larger is taken from it.
   Listener->SetFirstPacketLimit(kPacketLimitBeforeLogon);
   Listener->SetSendLimit(kSendLimitPerClient);
+  // Large requests are read only while what all connections hold queued
+  // stays within the setting (rpc/orpc.h).
+  Listener->SetQueueLimit(Settings.ConnectionQueuesBytes);
   // A caller that connects, guesses and hangs up again and again waits for
   // its turns (server/AcceptPace.h) before its handshakes.
   Listener->SetAcceptWait(

@@ -136,18 +136,33 @@ bool TBrowserSClient::PostAllowed(int32_t code, int32_t value) {
     else
       SendMessage(code, value, ErrorRecToStr(refusal));
   }
-  if (fRPC && !fPaceHeld) {
-    fPaceHeld = true;
-    fRPC->HoldDispatch();
-    TServerCore* server = &fServer;
-    const uint32_t handle = fHandle;
-    const int wait = std::max(fPostPacing.MsUntilNext(settings.PostsPerSecond), account.MsUntilNext(settings.PostsPerSecond));
-    if (!fServer.RunLater(wait, [server, handle] {
-          if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) session->EndPaceHold();
-        }))
-      EndPaceHold();
-  }
+  HoldForPace(std::max(fPostPacing.MsUntilNext(settings.PostsPerSecond), account.MsUntilNext(settings.PostsPerSecond)));
   return false;
+}
+
+bool TBrowserSClient::LargeRequestAllowed(uint32_t bytes) {
+  if (Replay || !User) return true;
+  const TServerSettings& settings = fServer.Settings;
+  TPostPacing& account = fServer.AccountLargeRequests[User->Id];
+  const uint32_t rate = settings.LargeRequestBytesPerSecond;
+  // A burst below the largest request would never let that one go.
+  const uint32_t burst = std::max(settings.LargeRequestBurstBytes, kRPCMaxPacket);
+  if (account.Take(rate, burst, TPostPacing::TClock::now(), bytes)) return true;
+  if (!fRPC || fPaceHeld) return true;  // nothing to hold: served now rather than never
+  HoldForPace(account.MsUntilNext(rate, bytes));
+  return false;
+}
+
+void TBrowserSClient::HoldForPace(int ms) {
+  if (!fRPC || fPaceHeld) return;
+  fPaceHeld = true;
+  fRPC->HoldDispatch();
+  TServerCore* server = &fServer;
+  const uint32_t handle = fHandle;
+  if (!fServer.RunLater(ms, [server, handle] {
+        if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) session->EndPaceHold();
+      }))
+    EndPaceHold();
 }
 
 void TBrowserSClient::EndPaceHold() {

@@ -53,7 +53,16 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   TServerCore& server = session.Server();
   // Large requests are taken from a logged-on user only, from the
   // moment the client can know it is one.
-  if (TRPC* connection = session.RPC()) connection->SetPacketLimit(kRPCMaxPacket);
+  if (TRPC* connection = session.RPC()) {
+    connection->SetPacketLimit(kRPCMaxPacket);
+    // ...and served at the account's pace of large requests.
+    TServerCore* core = &server;
+    const uint32_t handle = session.Handle();
+    connection->SetLargeGate([core, handle](uint32_t bytes) {
+      TBrowserSClient* owner = core->Collaboration().SessionOfHandle(handle);
+      return !owner || owner->LargeRequestAllowed(bytes);
+    });
+  }
   session.SendMessage(kLogonUser, 0, RecordText(*session.User));  // the record form holds no password
   std::string lists;
   server.FolioBillingBlock(lists);

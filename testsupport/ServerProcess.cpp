@@ -1,6 +1,9 @@
 #include "testsupport/ServerProcess.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -133,6 +136,15 @@ void TServerProcess::Kill() {
 
 int64_t TServerProcess::Pid() const {
   return fProcess && fProcess->state() == QProcess::Running ? static_cast<int64_t>(fProcess->processId()) : 0;
+}
+
+double TServerProcess::ResidentMBOf(int64_t pid) {
+  if (pid == 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
 }
 
 std::string TServerProcess::Address() const { return fPort ? "127.0.0.1:" + std::to_string(fPort) : std::string(); }

@@ -53,6 +53,11 @@ class TServerProcess {
   int Port() const { return fPort; }
   // Its process id while it runs, else 0.
   int64_t Pid() const;
+  // Its resident memory in MB, as the system counts it (VmRSS); 0 when it
+  // does not run.
+  double ResidentMB() const { return ResidentMBOf(Pid()); }
+  // The same of the process `pid` (any thread).
+  static double ResidentMBOf(int64_t pid);
   // Its error output, read up to "READY" and after it stopped.
   const std::string& Err() const { return fErr; }
   const std::string& Home() const { return fHome; }

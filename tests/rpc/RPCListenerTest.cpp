@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <netinet/in.h>
@@ -380,4 +381,112 @@ TEST(RPCListener, AFloodingConnectionIsDispatchedInTurnsWithTheOthers) {
   ASSERT_TRUE(ProcessMessagesUntil([&] { return order.size() == kFlood + 1; }, 60000)) << order.size();
   const auto at = std::find(order.begin(), order.end(), "other") - order.begin();
   EXPECT_LT(at, 40) << "dispatched after " << at << " of the flood's packets";
+}
+
+namespace {
+
+// A listener whose echo handler only notes what it dispatched: "large" for
+// a packet above kRPCLargePacket, else the packet's text.
+struct TNotingServer : TServer {
+  std::vector<std::string> Order;
+  TNotingServer() {
+    std::vector<TRPCHandler> table(fnEcho + 1);
+    table[fnHello] = [this](TRPC& c, TRPCData&, TRPCData*) { c.SendKey(Listener->KeyText()); };
+    table[fnEcho] = [this](TRPC&, TRPCData& p, TRPCData*) {
+      Order.push_back(p.Length() > kRPCLargePacket ? std::string("large") : p.GetStr());
+    };
+    Listener->SetHandlers(0, fnEcho, std::move(table));
+  }
+  // Waits (without dispatching: this thread is the server's) until `done`
+  // holds of the accepted connections.
+  bool WaitQueues(const std::function<bool(const std::vector<std::shared_ptr<TRPC>>&)>& done) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < end;) {
+      if (done(Listener->Connections())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+};
+
+bool SendText(TClient& client, const std::string& text) {
+  auto p = TRPCData::Create(fnEcho, 0);
+  p->PutString(text);
+  return client.Rpc.Notify(p);
+}
+
+}  // namespace
+
+// A connection's turn is counted in bytes as well as packets: a client
+// whose requests are large gets no more of the server's thread than one
+// whose requests are small. Its next large request is not even read while
+// one waits for its turn.
+TEST(RPCListener, ALargeRequestWaitsForTurnsWorthItsBytes) {
+  TNotingServer server;
+  ASSERT_TRUE(server.Start());
+  TClient large, small;
+  ASSERT_TRUE(large.Connect(server.Address()));
+  ASSERT_TRUE(small.Connect(server.Address()));
+  constexpr int kLarge = 3;
+  for (int i = 0; i < kLarge; ++i) ASSERT_TRUE(SendText(large, std::string(500000, 'L')));
+  constexpr int kSmall = 300;
+  for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(SendText(small, "small"));
+  ASSERT_EQ(server.Listener->Connections().size(), 2u);
+  // Nothing is dispatched while this thread waits: the small requests fill
+  // their queue up to where reading stops; of the large ones the socket
+  // side reads one and leaves the next in the network.
+  ASSERT_TRUE(server.WaitQueues([](const auto& c) {
+    return c[0]->ReceiveQueueCount() >= kLarge || (c[0]->ReadPaused() && c[1]->ReadPaused());
+  }));
+  EXPECT_EQ(server.Listener->Connections()[0]->ReceiveQueueCount(), 1u) << "large requests read ahead";
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return server.Order.size() == kLarge + kSmall; }, 60000)) << server.Order.size();
+  // 500,000 bytes take the turns in which the other connection dispatches
+  // seven rounds of eight small requests.
+  std::vector<long> smallBefore;
+  long smalls = 0;
+  for (const std::string& what : server.Order) {
+    if (what == "large")
+      smallBefore.push_back(smalls);
+    else
+      ++smalls;
+  }
+  ASSERT_EQ(smallBefore.size(), size_t{kLarge});
+  EXPECT_GE(smallBefore[0], 48) << "small requests dispatched before the first large one";
+  EXPECT_GE(smallBefore[1] - smallBefore[0], 48) << "small requests dispatched between the first two large ones";
+}
+
+// The bytes queued over all connections stay within the listener's bound:
+// a large request is read only while there is room for it, and a
+// connection that waited for room reads on once others' queues have gone.
+TEST(RPCListener, LargeRequestsAreReadOnlyWithinTheBoundOverAllConnections) {
+  TNotingServer server;
+  constexpr size_t kLimit = 2500000;
+  server.Listener->SetQueueLimit(kLimit);
+  ASSERT_TRUE(server.Start());
+  constexpr int kClients = 4, kEach = 3;
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<TClient>());
+    ASSERT_TRUE(clients.back()->Connect(server.Address()));
+  }
+  for (auto& client : clients)
+    for (int n = 0; n < kEach; ++n) ASSERT_TRUE(SendText(*client, std::string(1000000, 'L')));
+  ASSERT_EQ(server.Listener->Connections().size(), size_t{kClients});
+  // Two of them fit: each of those reads one, the other two wait unread.
+  size_t queued = 0;
+  ASSERT_TRUE(server.WaitQueues([&](const auto& c) {
+    size_t reading = 0, waiting = 0;
+    queued = 0;
+    for (const auto& connection : c) {
+      queued += connection->ReceiveQueueCount();
+      if (connection->ReceiveQueueCount() == 1) ++reading;
+      if (connection->ReceiveQueueCount() == 0 && connection->ReadPaused()) ++waiting;
+    }
+    return queued > 2 || (reading == 2 && waiting == 2);
+  }));
+  EXPECT_EQ(queued, 2u) << "large requests queued over all connections";
+  EXPECT_LE(server.Listener->QueuedBytes(), kLimit);
+  // Each is dispatched in the end, the waiting ones' included.
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return server.Order.size() == kClients * kEach; }, 60000)) << server.Order.size();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return server.Listener->QueuedBytes() == 0; }, 30000))
+      << server.Listener->QueuedBytes() << " bytes counted once everything was dispatched";
 }

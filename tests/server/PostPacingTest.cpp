@@ -61,3 +61,17 @@ TEST(PostPacing, APostGivenBackComesBackUpToTheBurst) {
   EXPECT_TRUE(pace.Take(1, 2, t0));
   EXPECT_FALSE(pace.Take(1, 2, t0)) << "nothing beyond the burst was given back";
 }
+
+// A bucket of bytes: a request takes its length, and waits until the rate
+// has brought that many back.
+TEST(PostPacing, ABucketOfBytesTakesEachRequestsLength) {
+  TPostPacing pace;
+  const auto t0 = TPostPacing::TClock::now();
+  constexpr uint32_t kRate = 1000000, kBurst = 1500000;
+  EXPECT_TRUE(pace.Take(kRate, kBurst, t0, 1000000));
+  EXPECT_FALSE(pace.Take(kRate, kBurst, t0, 1000000)) << "half a million bytes are left";
+  EXPECT_TRUE(pace.Take(kRate, kBurst, t0, 400000)) << "a smaller request fits";
+  EXPECT_EQ(pace.MsUntilNext(kRate, 1000000), 900);
+  EXPECT_FALSE(pace.Take(kRate, kBurst, t0 + milliseconds(890), 1000000));
+  EXPECT_TRUE(pace.Take(kRate, kBurst, t0 + milliseconds(910), 1000000));
+}

@@ -28,6 +28,9 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(defaults.SessionsPerAccount, 20u);
   EXPECT_EQ(defaults.ChatLinesPerRoom, 10000u);
   EXPECT_EQ(defaults.ForumPostsPerTopic, 10000u);
+  EXPECT_EQ(defaults.LargeRequestBytesPerSecond, 4096u * 1024);
+  EXPECT_EQ(defaults.LargeRequestBurstBytes, 16384u * 1024);
+  EXPECT_EQ(defaults.ConnectionQueuesBytes, size_t{64} << 20);
 
   {
     TRegistry reg(HKEY_LOCAL_MACHINE);
@@ -40,6 +43,9 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
     ASSERT_TRUE(reg.WriteInteger("SessionsPerAccount", 200));
     ASSERT_TRUE(reg.WriteInteger("ChatLinesPerRoom", 500));
     ASSERT_TRUE(reg.WriteInteger("ForumPostsPerTopic", -1));  // ignored
+    ASSERT_TRUE(reg.WriteInteger("LargeRequestKBPerSecond", 512));
+    ASSERT_TRUE(reg.WriteInteger("LargeRequestBurstKB", 999));  // below the largest request: ignored
+    ASSERT_TRUE(reg.WriteInteger("ConnectionQueuesMB", 256));
   }
   TServerSettings stored;
   stored.Load();
@@ -51,4 +57,7 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(stored.SessionsPerAccount, 200u);
   EXPECT_EQ(stored.ChatLinesPerRoom, 500u);
   EXPECT_EQ(stored.ForumPostsPerTopic, 10000u);
+  EXPECT_EQ(stored.LargeRequestBytesPerSecond, 512u * 1024);
+  EXPECT_EQ(stored.LargeRequestBurstBytes, 16384u * 1024);
+  EXPECT_EQ(stored.ConnectionQueuesBytes, size_t{256} << 20);
 }
