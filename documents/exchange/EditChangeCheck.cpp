@@ -87,31 +87,37 @@ void TEditResourcesManager::CheckEditedFiles() {
       (keepLocked || !lockChoice ? saveCopy : saveAndEnd).push_back(id);
     else if (answer == QMessageBox::No && lockChoice && !keepLocked)
       end.push_back(id);
-    if (TEditResource* held = JobById(id)) held->Recorded = StampOf(held->LocalCopy);
+    // A session that ended under the question takes no answer: its job is
+    // asked again once it carries on.
+    if (TEditResource* held = JobById(id); held && !held->WaitsForLogon()) held->Recorded = StampOf(held->LocalCopy);
   }
   fBusy = false;
   const std::vector<uint32_t> ended = std::exchange(fEndedWhileAsking, {});
+  const auto live = [this](uint32_t id) {
+    TEditResource* job = JobById(id);
+    return job && !job->WaitsForLogon() ? job : nullptr;
+  };
   // A save answered for a job whose program has ended meanwhile saves and
   // ends it: nobody edits the copy any more.
   for (uint32_t id : saveCopy)
-    if (TEditResource* job = JobById(id)) {
+    if (TEditResource* job = live(id)) {
       if (job->State == ersAppEnded)
         SaveBack(*job);
       else
         UploadEditedCopy(job);
     }
   for (uint32_t id : saveAndEnd)
-    if (TEditResource* job = JobById(id)) SaveBack(*job);
+    if (TEditResource* job = live(id)) SaveBack(*job);
   for (uint32_t id : ask)
-    if (TEditResource* job = JobById(id)) AskSaveBack(*job, true, false);
+    if (TEditResource* job = live(id)) AskSaveBack(*job, true, false);
   for (uint32_t id : end)
-    if (TEditResource* job = JobById(id)) {
+    if (TEditResource* job = live(id)) {
       Unlock(*job);
       EndJob(job);
     }
   // The other programs that ended while the check asked, as their end is handled.
   for (uint32_t id : ended)
-    if (TEditResource* job = JobById(id); job && job->State == ersAppEnded) AskSaveBack(*job, false, false);
+    if (TEditResource* job = live(id); job && job->State == ersAppEnded) AskSaveBack(*job, false, false);
 }
 
 bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool withCancel) {
@@ -139,9 +145,17 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
   const TFileStamp now = StampOf(job.LocalCopy);
   if (!fBusy && now.Exists && (forced || StampChanged(job.Recorded, now))) {
     const uint32_t id = job.Id;
+    const TFileStamp before = job.Recorded;
     job.Recorded = now;
     answer = ::AskSaveBack(job, withCancel);
-    if (!JobById(id)) return true;
+    TEditResource* held = JobById(id);
+    if (!held) return true;
+    // The session ended under the question: nothing can go back now, and
+    // the question comes again once the job carries on.
+    if (held->WaitsForLogon()) {
+      held->Recorded = before;
+      return true;
+    }
   }
   if (answer == QMessageBox::Yes) {
     SaveBack(job);

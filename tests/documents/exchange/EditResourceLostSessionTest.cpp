@@ -96,15 +96,19 @@ class EditResourceLostSession : public testing::Test {
     });
   }
 
-  // The server program is killed (the clients' sessions end) and started
-  // again on its folder and address.
-  void KillTheServerAndStartItAgain() {
+  // The server program is killed: the clients' sessions end, and A lets go
+  // of the project as a window does.
+  bool KillTheServer() {
     Server.Kill();
-    ASSERT_TRUE(Pump([&] { return A.Closed && !A.Api.SessionOpen() && B.Closed; }));
-    // A window lets go of the lists and closes the project with the session.
+    const bool ended = Pump([&] { return A.Closed && !A.Api.SessionOpen() && B.Closed; });
     if (List) A.Api.Resources.Release(List);
     List = nullptr;
     A.Api.CurrentProjectId = 0;
+    return ended;
+  }
+  // ... and started again on its folder and address.
+  void KillTheServerAndStartItAgain() {
+    ASSERT_TRUE(KillTheServer());
     ASSERT_TRUE(Server.Start({"-ports=" + Address})) << Server.Err();
   }
   // The client logs on again to the server on its address.
@@ -133,12 +137,13 @@ const std::string kEdited = std::string(kNotes) + kEditedLine;
 // same user logs on and opens the project again: saving and closing in the
 // program asks "Save '...' back to project?" as without the loss, Yes
 // stores the edit and the lock goes. The same for a program that ended
-// while there was no session (asked as soon as the project is open again)
-// and for a copy handed to an instance already running (asked once it lets
-// go of the copy).
+// while there was no session (asked as soon as the project is open again),
+// for a session that ended under that question (its Yes goes nowhere; it
+// is asked again) and for a copy handed to an instance already running
+// (asked once it lets go of the copy).
 TEST_F(EditResourceLostSession, AnOutsideEditCarriesOnOnceTheSameUserHasTheProjectOpenAgain) {
   ASSERT_NO_FATAL_FAILURE(WorkProject());
-  enum class TEnd { AfterTheLogon, WithoutASession, HandedOver };
+  enum class TEnd { AfterTheLogon, WithoutASession, UnderTheQuestion, HandedOver };
   struct TCase {
     const char* Name;
     TEnd End;
@@ -146,6 +151,7 @@ TEST_F(EditResourceLostSession, AnOutsideEditCarriesOnOnceTheSameUserHasTheProje
   const TCase cases[] = {
       {"saved and closed after the logon", TEnd::AfterTheLogon},
       {"saved and closed while there was no session", TEnd::WithoutASession},
+      {"the session ends under the save question", TEnd::UnderTheQuestion},
       {"handed to an instance already running", TEnd::HandedOver},
   };
   int n = 0;
@@ -165,7 +171,23 @@ TEST_F(EditResourceLostSession, AnOutsideEditCarriesOnOnceTheSameUserHasTheProje
     ASSERT_TRUE(LockedOnServer(notes.Id));
     const std::string copy = M().JobById(id)->LocalCopy;
 
-    ASSERT_NO_FATAL_FAILURE(KillTheServerAndStartItAgain());
+    if (c.End == TEnd::UnderTheQuestion) {
+      // Closed in the program, Yes is given once the session has ended.
+      bool killed = false;
+      AnswerNextModal([&](QDialog& form) {
+        Answers.Asked.push_back(dynamic_cast<QMessageBox&>(form).text().toStdString());
+        killed = KillTheServer();
+        return int(QMessageBox::Yes);
+      });
+      Launcher.Release();
+      ASSERT_TRUE(Pump([&] { return killed; }));
+      ASSERT_TRUE(M().JobById(id));
+      EXPECT_TRUE(M().JobById(id)->WaitsForLogon());
+      EXPECT_EQ(M().JobById(id)->State, ersAppEnded) << "nothing went into the lost connection";
+      ASSERT_TRUE(Server.Start({"-ports=" + Address})) << Server.Err();
+    } else {
+      ASSERT_NO_FATAL_FAILURE(KillTheServerAndStartItAgain());
+    }
     ASSERT_TRUE(M().JobById(id)) << "the edit outlived the session";
     if (c.End == TEnd::WithoutASession) {
       Launcher.Release();
