@@ -10,12 +10,14 @@ constexpr const char* kDeletedText = "Resource '%s' was deleted by another user"
 constexpr const char* kConnectionLostText = "Resource '%s' was not opened: the connection was lost";
 }  // namespace
 
+std::string NotOpenedText(const std::string& name) { return fmt::sprintf(kConnectionLostText, name); }
+
 THeldResource::THeldResource(const TBrowserClient& client, int32_t projectId, const TEnumResource& record)
     : fClient(client), fProjectId(projectId), fRecord(record), fUserId(client.GetUserId()) {}
 
 bool THeldResource::StillThere(std::string& why) const {
   if (!fClient.Connection() || !fClient.SessionOpen() || fClient.GetUserId() != fUserId) {
-    why = fmt::sprintf(kConnectionLostText, fRecord.Description);
+    why = NotOpenedText(fRecord.Description);
     return false;
   }
   // Without a complete list of the project nothing is known of a delete:

@@ -14,6 +14,9 @@
 
 class TBrowserClient;
 
+// "Resource '...' was not opened: the connection was lost".
+std::string NotOpenedText(const std::string& name);
+
 class THeldResource {
  public:
   // Takes the copy; `record` may go as soon as this returns.

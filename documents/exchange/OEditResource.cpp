@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "core/records/ResourceFields.h"
 #include "documents/crypt/EncryptedResource.h"
 #include "documents/crypt/FDecryptURLPassword.h"
+#include "documents/exchange/EditQuestions.h"
 #include "documents/exchange/HeldResource.h"
 #include "documents/exchange/UploadRecord.h"
 #include "platform/DesktopLauncher.h"
@@ -37,23 +37,7 @@ constexpr const char* kUploadingText = "Resource '%s' is being uploaded. Please 
 constexpr const char* kDownloadingText = "Resource '%s' is being downloaded. Please wait...";
 constexpr const char* kEditedText = "Resource '%s' is being edited";
 constexpr const char* kViewedText = "Resource '%s' is already being viewed";
-constexpr const char* kResumeText = "You already have resource '%s' locked for editing - resume edit session";
 constexpr const char* kSessionEndedText = "The edit session of resource '%s' has ended";
-constexpr const char* kEditQuestionText =
-    "Edit '%s' with your Windows application registered for this file type?\r\n\r\nRemember to CLOSE your "
-    "application to save changes and unlock the resource.\r\n\r\nYou can also periodically save changes by task "
-    "switching back to %s.\r\n\r\nImportant: Keep your antivirus software up to date when sharing files.";
-constexpr const char* kViewQuestionText =
-    "View '%s' (READ ONLY) with your Windows application registered for this file type?\r\n\r\nImportant: Keep your "
-    "antivirus software up to date when sharing files.";
-constexpr const char* kChangedText =
-    "Resource '%s' has changed.\r\rSelect [Yes] to save changes back to the project\rSelect [No] to wait for the "
-    "file to change before asking again";
-constexpr const char* kKeepLockedText = "Keep resource locked to prevent editing by other users";
-constexpr const char* kReloadText = "Resource '%s' has changed - reload";
-constexpr const char* kSaveQuickShareText = "Save changes to QuickShare file '%s'?";
-constexpr const char* kSaveJpegText = "Save changes to '%s'?";
-constexpr const char* kSaveBackText = "Save '%s' back to project?";
 constexpr const char* kDownloadedText = "Resource \"%s\" has been downloaded from the server";
 constexpr const char* kSavedToFileText = "Resource \"%s\" has been saved to file \"%s\"";
 constexpr const char* kMailSubjectText = "%s project resource file attached";
@@ -67,26 +51,17 @@ constexpr const char* kEntryEncrypt = "Encrypting resource %s";
 constexpr const char* kEntryUpload = "Uploading resource %s";
 constexpr const char* kHintProject = "Project: %s";
 constexpr const char* kHintBytes = "%d of %d bytes received (%d%%)";
-constexpr THelpContext kChangeHelpContext = kHelpResourcesSection;
 constexpr int kChangeCheckMs = 1000;
-// How long an instance handed a copy may take to open it.
-constexpr std::chrono::seconds kLetGoGrace{30};
 constexpr size_t kUploadChunkBytes = 4096;
 constexpr int kMaxPasswordAttempts = 3;
 // The transfer list's kind of a resource transfer.
 constexpr uint32_t kEntryKind = 2;
-// Flags of a reload after another user's change.
-constexpr int32_t kReloadFlags = ejfReload | ejfNewJob;
 constexpr int32_t kOpenWithFlags = 0x180;
 constexpr uint8_t kFolderNotWork = 0x04;
 
 }  // namespace editres
 
 using namespace editres;
-
-std::string TEditResource::ShownName() const {
-  return !CategoryOrName.empty() && Resource.Id == 0 ? CategoryOrName : Resource.Description;
-}
 
 namespace {
 
@@ -123,6 +98,7 @@ TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(c
     fHub->AddHook2(hidResources, this, &TEditResourcesManager::ResourcesEvent);
     fHub->AddHook2(hkResourceJob, this, &TEditResourcesManager::JobHookEvent);
     fHub->AddHook2(hidConnections, this, &TEditResourcesManager::ConnectionsEvent);
+    fHub->AddHook2(hkProjectChanged, this, &TEditResourcesManager::ProjectChangedEvent);
   }
 }
 
@@ -138,8 +114,10 @@ TEditResourcesManager::~TEditResourcesManager() {
     fHub->RemoveHook2(this, &TEditResourcesManager::ResourcesEvent);
     fHub->RemoveHook2(this, &TEditResourcesManager::JobHookEvent);
     fHub->RemoveHook2(this, &TEditResourcesManager::ConnectionsEvent);
+    fHub->RemoveHook2(this, &TEditResourcesManager::ProjectChangedEvent);
   }
-  std::vector<std::unique_ptr<TEditResource>> jobs = std::move(fJobs);
+  // The copies of edits that wait for the next logon stay (EditJobs.h).
+  TEditJobs::TList jobs = fJobs.TakeAll();
   for (auto& job : jobs) {
     fClient.Transfers.Remove(job.get());
     fClient.AsyncCancel(job->Id);
@@ -209,22 +187,8 @@ void TEditResourcesManager::FireOwnHandler(int32_t subCode, const TExtHandlerRec
 
 // ---- lookups ------------------------------------------------------------------
 
-TEditResource* TEditResourcesManager::FindJob(int32_t resourceId, int32_t projectId) const {
-  for (const auto& job : fJobs)
-    if (job->ProjectId == projectId &&
-        (job->PendingResourceId != 0 ? job->PendingResourceId == resourceId : job->Resource.Id == resourceId))
-      return job.get();
-  return nullptr;
-}
-
-TEditResource* TEditResourcesManager::JobById(uint32_t id) const {
-  for (const auto& job : fJobs)
-    if (job->Id == id) return job.get();
-  return nullptr;
-}
-
 bool TEditResourcesManager::HasLocalCopy(int32_t resourceId, int32_t projectId) const {
-  for (const auto& job : fJobs)
+  for (const auto& job : fJobs.All())
     if (job->ProjectId == projectId && job->Resource.Id == resourceId &&
         (job->State == ersEditing || job->State == ersViewing || job->State == ersDownloaded))
       return true;
@@ -232,20 +196,16 @@ bool TEditResourcesManager::HasLocalCopy(int32_t resourceId, int32_t projectId) 
 }
 
 TEditResource* TEditResourcesManager::IsUploading(const TEnumResource& resource, int32_t projectId) const {
-  for (const auto& job : fJobs)
+  for (const auto& job : fJobs.All())
     if (job->ProjectId == projectId && job->Resource.Id == resource.Id && job->State == ersUploading) return job.get();
   return nullptr;
 }
 
 bool TEditResourcesManager::HasDownloads() const {
-  return std::any_of(fJobs.begin(), fJobs.end(), [](const auto& job) { return job->State == ersDownloading; });
+  const auto& jobs = fJobs.All();
+  return std::any_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->State == ersDownloading; });
 }
 
-int TEditResourcesManager::CountExternalSessions() const {
-  return static_cast<int>(std::count_if(fJobs.begin(), fJobs.end(), [](const auto& job) {
-    return job->State == ersEditing && job->Process && job->Process->Running();
-  }));
-}
 
 bool TEditResourcesManager::InFolderTree(int32_t projectId) const {
   return fClient.Folders.FindById(projectId) != nullptr;
@@ -270,9 +230,6 @@ void TEditResourcesManager::Report(const TDoErrorRec& error) {
 
 void TEditResourcesManager::Inform(const std::string& text) { DoError(0, erfInformation, text); }
 
-int TEditResourcesManager::Ask(const std::string& text, int buttons, THelpContext helpContext) {
-  return MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::StandardButtons(buttons), helpContext);
-}
 
 // ---- transfer entries -----------------------------------------------------------
 
@@ -311,18 +268,6 @@ void TEditResourcesManager::Progress(TEditResource& job) {
 
 // ---- starting jobs --------------------------------------------------------------
 
-TEditResource* TEditResourcesManager::AddJob(int32_t projectId, const TEnumResource& resource, int kind,
-                                             int32_t flags, int mode) {
-  auto job = std::make_unique<TEditResource>();
-  job->Id = NextRequestId();
-  job->ProjectId = projectId;
-  job->Resource = resource;
-  job->Kind = kind;
-  job->Flags = flags;
-  job->Mode = mode;
-  fJobs.push_back(std::move(job));
-  return fJobs.back().get();
-}
 
 void TEditResourcesManager::StartDownload(TEditResource& job, bool lock, const std::string& entryText) {
   job.State = ersDownloading;
@@ -374,7 +319,7 @@ bool TEditResourcesManager::ExistingJobStops(TEditResource* existing, const TExt
   }
   if (existing->Kind != ejEdit) return false;
   const uint32_t id = existing->Id;
-  const bool resume = Ask(fmt::sprintf(kResumeText, name), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  const bool resume = AskResumeEdit(name);
   existing = JobById(id);
   if (!HeldStillThere(held)) return true;
   if (resume) {
@@ -414,9 +359,7 @@ void TEditResourcesManager::DownloadAndEdit(int32_t projectId, const TEnumResour
   if (ExistingJobStops(existing, handler, true, panel, held)) return;
   if (!handler) {
     const std::string shown = (record.Flags & rfQuickShare) != 0 ? ResourceShownFileName(record) : record.Description;
-    if (MessageDlg(fmt::sprintf(kEditQuestionText, DoubleAmpersands(shown), kProductName), TMsgDlgType::Information,
-                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-      return;
+    if (!AskEditInApplication(DoubleAmpersands(shown))) return;
     if (!HeldStillThere(held)) return;
   }
   TEditResource* job =
@@ -435,9 +378,7 @@ void TEditResourcesManager::DownloadAndView(int32_t projectId, const TEnumResour
   const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(record), 2);
   if (ExistingJobStops(existing, handler, false, nullptr, held)) return;
   if (!handler) {
-    if (MessageDlg(fmt::sprintf(kViewQuestionText, DoubleAmpersands(record.Description)), TMsgDlgType::Information,
-                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-      return;
+    if (!AskViewInApplication(DoubleAmpersands(record.Description))) return;
     if (!HeldStillThere(held)) return;
   }
   TEditResource* job = AddJob(projectId, record, ejView, flags & ~ejfLock, mode);
@@ -772,151 +713,6 @@ void TEditResourcesManager::LaunchViewer(TEditResource& job, bool ownFirst) {
     JobFailed(job.Id, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
 }
 
-void TEditResourcesManager::ApplicationEnded(uint32_t jobId, bool handedOver) {
-  TEditResource* job = JobById(jobId);
-  if (!job || !job->Process) return;
-  job->Process.reset();
-  if (handedOver) {
-    // Another instance shows the file: the change check watches it.
-    job->LaunchedWithoutProcess = true;
-    job->HandedOverAt = std::chrono::steady_clock::now();
-    job->SeenHeld = false;
-    return;
-  }
-  if (job->State == ersEditing || job->State == ersViewing) {
-    if (job->Kind != ejView) job->State = ersAppEnded;
-    // The change check is asking about the jobs: its answer comes first.
-    if (fBusy) {
-      fEndedWhileAsking.push_back(jobId);
-      return;
-    }
-    AskSaveBack(*job, false, false);
-  }
-}
-
-// ---- change check -------------------------------------------------------------------
-
-void TEditResourcesManager::StartChangeCheck() { fChangeTimer.start(); }
-
-// A session without a process (its file handed to an instance already
-// running) is over once the copy is no longer in use: it is missing, or no
-// process holds it open any more; there is no exclusive open to try here,
-// so the open descriptors tell. An instance takes a moment to open what it
-// was handed: until a process has been seen holding the copy, an unheld
-// copy counts as let go only once that moment has surely passed.
-bool TEditResourcesManager::CopyLetGo(TEditResource& job, const TFileStamp& now) {
-  if (!now.Exists) return true;
-  if (FileHeldOpen(job.LocalCopy)) {
-    job.SeenHeld = true;
-    return false;
-  }
-  return job.SeenHeld || std::chrono::steady_clock::now() - job.HandedOverAt >= kLetGoGrace;
-}
-
-void TEditResourcesManager::CheckEditedFiles() {
-  if (fBusy) return;
-  fBusy = true;
-  std::vector<uint32_t> saveCopy, saveAndEnd, ask, end;
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    TEditResource& job = *fJobs[i];
-    if ((job.Kind != ejEdit && job.Kind != ejEditJpeg) || job.State != ersEditing || job.OwnHandler) continue;
-    const TFileStamp now = StampOf(job.LocalCopy);
-    if (!job.Process && CopyLetGo(job, now)) {
-      ask.push_back(job.Id);
-      continue;
-    }
-    if (!StampChanged(job.Recorded, now)) continue;
-    const std::string text = fmt::sprintf(kChangedText, job.ShownName());
-    // The questions let other events run: only the id is used after them.
-    const uint32_t id = job.Id;
-    if (!InFolderTree(job.ProjectId) || IsWorkProject(job.ProjectId)) {
-      bool keepLocked = true;
-      const int answer = MessageDlgWithCheck(text, kKeepLockedText, TMsgDlgType::Confirmation, keepLocked,
-                                             kChangeHelpContext, QMessageBox::Yes | QMessageBox::No | QMessageBox::Help);
-      if (answer == QMessageBox::Yes)
-        (keepLocked ? saveCopy : saveAndEnd).push_back(id);
-      else if (answer == QMessageBox::No && !keepLocked)
-        end.push_back(id);
-    } else if (Ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Help, kChangeHelpContext) ==
-               QMessageBox::Yes) {
-      saveCopy.push_back(id);
-    }
-    if (TEditResource* held = JobById(id)) held->Recorded = StampOf(held->LocalCopy);
-    if (i > fJobs.size()) i = fJobs.size();
-  }
-  fBusy = false;
-  const std::vector<uint32_t> ended = std::exchange(fEndedWhileAsking, {});
-  // A save answered for a job whose program has ended meanwhile saves and
-  // ends it: nobody edits the copy any more.
-  for (uint32_t id : saveCopy)
-    if (TEditResource* job = JobById(id)) {
-      if (job->State == ersAppEnded)
-        SaveBack(*job);
-      else
-        UploadEditedCopy(job);
-    }
-  for (uint32_t id : saveAndEnd)
-    if (TEditResource* job = JobById(id)) SaveBack(*job);
-  for (uint32_t id : ask)
-    if (TEditResource* job = JobById(id)) AskSaveBack(*job, true, false);
-  for (uint32_t id : end)
-    if (TEditResource* job = JobById(id)) {
-      Unlock(*job);
-      EndJob(job);
-    }
-  // The other programs that ended while the check asked, as their end is handled.
-  for (uint32_t id : ended)
-    if (TEditResource* job = JobById(id); job && job->State == ersAppEnded) AskSaveBack(*job, false, false);
-}
-
-// ---- save back --------------------------------------------------------------------
-
-bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool withCancel) {
-  if (job.Kind == ejView) {
-    EndJob(&job);
-    return true;
-  }
-  const bool changedBefore = StampChanged(job.Recorded, StampOf(job.LocalCopy));
-  if (job.Kind == ejEditJpeg && !fBusy && FileExists(job.LocalCopy)) {
-    std::string path = job.LocalCopy, thumbnail;
-    TDoErrorRec error;
-    if (!BitmapCopyToJpeg(path, thumbnail, error)) {
-      JobFailed(job.Id, error);
-      return true;
-    }
-    job.LocalCopy = path;
-    SetResourceThumbnail(job.Resource, thumbnail);
-    if (!changedBefore) job.Recorded = StampOf(path);
-  }
-  if ((job.Flags & ejfSaveWithoutAsking) != 0 && !fBusy) {
-    SaveBack(job);
-    return true;
-  }
-  int answer = QMessageBox::No;
-  const TFileStamp now = StampOf(job.LocalCopy);
-  if (!fBusy && now.Exists && (forced || StampChanged(job.Recorded, now))) {
-    std::string text;
-    if ((job.Resource.Flags & rfQuickShare) != 0)
-      text = fmt::sprintf(kSaveQuickShareText, ResourceShownFileName(job.Resource));
-    else if (job.Kind == ejEditJpeg)
-      text = fmt::sprintf(kSaveJpegText, job.ShownName());
-    else
-      text = fmt::sprintf(kSaveBackText, job.ShownName());
-    const uint32_t id = job.Id;
-    job.Recorded = now;
-    answer = Ask(text, withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                  : QMessageBox::Yes | QMessageBox::No);
-    if (!JobById(id)) return true;
-  }
-  if (answer == QMessageBox::Yes) {
-    SaveBack(job);
-    return true;
-  }
-  if (answer == QMessageBox::Cancel) return false;
-  Unlock(job);
-  EndJob(&job);
-  return true;
-}
 
 void TEditResourcesManager::SaveBack(TEditResource& job) {
   if (!FileExists(job.LocalCopy)) return EndJob(&job);
@@ -1005,13 +801,12 @@ void TEditResourcesManager::UploadStored(TEditResource& job) {
 }
 
 void TEditResourcesManager::EndUploadsOf(int32_t projectId, int32_t resourceId, const TEditResource* except) {
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    if (i >= fJobs.size()) continue;
-    TEditResource* other = fJobs[i].get();
-    if (other != except && other->ProjectId == projectId && other->Resource.Id == resourceId &&
-        (other->State == ersCompressing || other->State == ersUploading))
-      EndJob(other);
-  }
+  const uint32_t kept = except ? except->Id : 0;
+  for (uint32_t id : fJobs.Ids([&](const TEditResource& other) {
+         return other.Id != kept && other.ProjectId == projectId && other.Resource.Id == resourceId &&
+                (other.State == ersCompressing || other.State == ersUploading);
+       }))
+    EndJob(JobById(id));
 }
 
 void TEditResourcesManager::StartUpload(std::unique_ptr<TUploadJob> upload) {
@@ -1071,10 +866,8 @@ void TEditResourcesManager::JobFailed(uint32_t jobId, const TDoErrorRec& error) 
 }
 
 void TEditResourcesManager::EndJob(TEditResource* job) {
-  auto at = std::find_if(fJobs.begin(), fJobs.end(), [job](const auto& held) { return held.get() == job; });
-  if (at == fJobs.end()) return;
-  std::unique_ptr<TEditResource> owned = std::move(*at);
-  fJobs.erase(at);
+  std::unique_ptr<TEditResource> owned = fJobs.Take(job);
+  if (!owned) return;
   fClient.Transfers.Remove(owned.get());
   fClient.AsyncCancel(owned->Id);
   Unlock(*owned);
@@ -1104,39 +897,7 @@ void TEditResourcesManager::ReplaceLocalCopy(TEditResource* job, TEditResource* 
   EndJob(job);
 }
 
-void TEditResourcesManager::EndProjectJobs() {
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    if (i >= fJobs.size()) continue;
-    TEditResource* job = fJobs[i].get();
-    if (job->ProjectId != fClient.CurrentProjectId) continue;
-    if (job->OwnHandler && (job->State == ersEditing || job->State == ersViewing)) continue;
-    EndJob(job);
-  }
-  fReloadAsked.clear();
-}
-
-void TEditResourcesManager::EndAbortedJobs() {
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    if (i >= fJobs.size()) continue;
-    const int state = fJobs[i]->State;
-    if (state == ersNew || state == ersDownloading || state == ersDecompressing || state == ersDeciphering)
-      EndJob(fJobs[i].get());
-  }
-}
-
-bool TEditResourcesManager::CloseAllSessions() {
-  fBusy = true;
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    if (i >= fJobs.size()) continue;
-    TEditResource* job = fJobs[i].get();
-    if ((job->State == ersEditing || job->State == ersViewing) && !job->OwnHandler) AskSaveBack(*job, true, true);
-  }
-  fBusy = false;
-  return true;
-}
-
-// ---- hub events ------------------------------------------------------------------------
-
+// Hub event 175 from outside the manager.
 void TEditResourcesManager::JobHookEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {
   if (sender == this) return;
   JobEvent(code & 0xFF00 ? (code >> 8) & 0xFF : 0, static_cast<uint32_t>(data), text);
@@ -1150,102 +911,3 @@ void TEditResourcesManager::JobEvent(int32_t subCode, uint32_t jobId, const std:
   EndJob(job);
 }
 
-// The session is over: the locks of its edits went with it, and nothing
-// edited in another program can go back through it. Those sessions end
-// without a question (none could be answered to any effect); their local
-// copies stay where the programs have them. (The program's own editors let
-// their jobs go themselves.)
-void TEditResourcesManager::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
-  if (sender != &fClient.Connections || (code & 0xFF00) != ccSessionEnd) return;
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    if (i >= fJobs.size()) continue;
-    TEditResource* job = fJobs[i].get();
-    if ((job->Kind != ejEdit && job->Kind != ejEditJpeg) || job->OwnHandler) continue;
-    if (job->State != ersEditing && job->State != ersAppEnded) continue;
-    job->Flags &= ~(ejfLock | ejfDeleteLocalCopy);
-    job->LockHeld = false;
-    EndJob(job);
-  }
-}
-
-int32_t TEditResourcesManager::ProjectOfSender(const void* sender) const {
-  for (const auto& job : fJobs) {
-    const TEnumResources2* list = fClient.Resources.Peek(job->ProjectId);
-    if (list && (sender == static_cast<const void*>(list) ||
-                 sender == static_cast<const void*>(static_cast<const TEnumResources*>(list))))
-      return job->ProjectId;
-  }
-  return 0;
-}
-
-void TEditResourcesManager::ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
-  if (fJobs.empty()) return;
-  const int32_t change = code & ~0xFF;
-  if (change == ccDownloadComplete) {
-    // Only the project's own list speaks for the project.
-    const int32_t projectId = static_cast<int32_t>(data);
-    const TEnumResources2* own = fClient.Resources.Peek(projectId);
-    if (!own || (sender != static_cast<const void*>(own) &&
-                 sender != static_cast<const void*>(static_cast<const TEnumResources*>(own))))
-      return;
-    for (size_t i = fJobs.size(); i-- > 0;) {
-      if (i >= fJobs.size()) continue;
-      TEditResource* job = fJobs[i].get();
-      if (job->ProjectId != projectId || job->PendingResourceId == 0) continue;
-      const std::string name = job->ShownName();
-      EndJob(job);
-      Report({kNotFound, 0, fmt::sprintf(kNotFoundText, name)});
-    }
-    return;
-  }
-  const int32_t projectId = ProjectOfSender(sender);
-  if (projectId == 0) return;
-  const TEnumResources2* list = fClient.Resources.Peek(projectId);
-  std::vector<const TEnumResource*> records;
-  if (change == ccLoaded && list) {
-    for (int i = 0; i < list->Count(); ++i) records.push_back(list->GetItem(i));
-  } else if (data != 0 && (change == ccAdd || change == ccUpdate || change == ccKindSpecific1)) {
-    records.push_back(reinterpret_cast<const TEnumResource*>(data));
-  }
-  for (const TEnumResource* rec : records) {
-    if (!rec) continue;
-    const TEnumResource resource = *rec;  // the list may change under the questions below
-    if (change == ccAdd || change == ccLoaded) {
-      for (size_t i = fJobs.size(); i-- > 0;) {
-        if (i >= fJobs.size()) continue;
-        TEditResource* job = fJobs[i].get();
-        if (job->ProjectId != projectId || job->PendingResourceId != resource.Id) continue;
-        const int kind = job->Kind, mode = job->Mode;
-        const int32_t flags = job->Flags | ejfNewJob;
-        EndJob(job);
-        if (kind == ejEdit)
-          DownloadAndEdit(projectId, &resource, nullptr, mode, flags);
-        else
-          DownloadAndView(projectId, &resource, mode, flags);
-      }
-    } else if (change == ccUpdate) {
-      for (const auto& job : fJobs)
-        if (job->ProjectId == projectId && job->PendingResourceId == 0 && job->Resource.Id == resource.Id) {
-          const int32_t size = job->Resource.Size;
-          const uint8_t enciphered = job->Resource.Flags & rfEnciphered;
-          job->Resource = resource;
-          if (job->State != ersDownloading) job->Resource.Size = size;
-          if (job->State >= ersEditing) job->Resource.Flags = (job->Resource.Flags & ~rfEnciphered) | enciphered;
-        }
-    } else if (change == ccKindSpecific1) {
-      TEditResource* job = FindJob(resource.Id, projectId);
-      if (!job || resource.ModifierId == fClient.GetUserId()) continue;
-      if (std::find(fReloadAsked.begin(), fReloadAsked.end(), job->Id) != fReloadAsked.end()) continue;
-      const uint32_t id = job->Id;
-      fReloadAsked.push_back(id);
-      const int answer = Ask(fmt::sprintf(kReloadText, job->ShownName()), QMessageBox::Yes | QMessageBox::No);
-      fReloadAsked.erase(std::remove(fReloadAsked.begin(), fReloadAsked.end(), id), fReloadAsked.end());
-      job = JobById(id);
-      if (!job || answer != QMessageBox::Yes) continue;
-      if (job->State == ersEditing)
-        DownloadAndEdit(projectId, &resource, nullptr, 0, kReloadFlags);
-      else if (job->State == ersViewing)
-        DownloadAndView(projectId, &resource, 0, kReloadFlags);
-    }
-  }
-}

@@ -15,6 +15,13 @@
 // downloads into a file of the user's choice, for a mail, as a plain local
 // copy and for the desktop's "Open with" chooser.
 //
+// By concern: the jobs and the rule that a job outlives a session only as
+// its id (documents/exchange/EditJobs.h); the questions and what is told
+// (EditQuestions.h); the downloads, launches and upload steps (here,
+// OEditResource.cpp); the change check and the save-back
+// (EditChangeCheck.cpp); the hub events, the session's end and the next
+// logon (EditSessionEvents.cpp).
+//
 // File steps run on the worker thread "editres" (documents/exchange/
 // EditResourceSteps.h); the server, the questions and the messages stay on
 // the GUI thread. A step hands its job to the other side by a queued call,
@@ -36,6 +43,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +53,7 @@
 #include "core/ErrorRec.h"
 #include "core/Streams.h"
 #include "core/records/EnumResources.h"
+#include "documents/exchange/EditJobs.h"
 #include "documents/exchange/EditResourceSteps.h"
 #include "documents/exchange/ExtHandlerRec.h"
 #include "documents/exchange/ResourceUploads.h"
@@ -56,83 +65,11 @@ class TDesktopProcess;
 class THeldResource;
 class THooks;
 
-// Job kinds: what happens once the local copy is there.
-enum TEditJobKind : int {
-  ejEdit = 0,
-  ejView = 1,
-  ejUpload = 2,
-  ejUrlUpload = 4,
-  ejKeepCopy = 5,
-  ejToFile = 6,
-  ejOpenWith = 7,
-  ejEditJpeg = 8,
-  ejEmail = 9,
-};
-
-// Job states.
-enum TEditJobState : int {
-  ersNew = 0,
-  ersDownloading = 1,
-  ersDecompressing = 2,
-  ersEditing = 3,
-  ersCompressing = 4,
-  ersUploading = 5,
-  ersViewing = 6,
-  ersUrlFetched = 7,
-  ersDownloaded = 8,
-  ersEnciphering = 9,
-  ersDeciphering = 10,
-  ersAppEnded = 11,
-};
-
-// Job flags.
-constexpr int32_t ejfReload = 0x001, ejfDeleteSource = 0x002, ejfSaveWithoutAsking = 0x004, ejfNewJob = 0x008,
-                  ejfDeleteLocalCopy = 0x080, ejfLock = 0x100;
-// The upload's flags value (job flags >> 5) & 3.
-constexpr int32_t ejfUploadFlagsShift = 5;
-
-// Resource record flags read here.
-constexpr uint8_t rfQuickShare = 0x01, rfJpegPicture = 0x04, rfEnciphered = 0x08;
-
 // Hub event 137 sub-codes (the program's own editors and viewers).
 constexpr int32_t reOwnEdit = 0x80, reOwnView = 0x81, reAlreadyEdited = 0x83, reAlreadyViewed = 0x84,
                   reViewToEdit = 0x85;
 // Hub event 175 sub-codes taken from outside the manager.
 constexpr int32_t rjFailed = 0x0B, rjOwnHandlerClosed = 0x89;
-
-// One resource on its way (a job).
-struct TEditResource {
-  uint32_t Id = 0;  // the request id of its transfers; the job's name on the hubs
-  int32_t ProjectId = 0;
-  int Kind = ejEdit;
-  int State = ersNew;
-  int32_t Flags = 0;
-  int Mode = 0;
-  TEnumResource Resource;
-  std::string TransferFile;  // the bytes as they travel
-  std::string LocalCopy;     // the plain file
-  std::string TargetFile;    // DownloadToFile's file, deleted unless complete
-  std::string CategoryOrName;
-  std::string Password;  // never traced
-  int PasswordAttempts = 0;
-  int32_t PendingResourceId = 0;
-  QPointer<QWidget> HostPanel;
-  bool OwnHandler = false;
-  TFileStamp Recorded;
-  std::unique_ptr<TDesktopProcess> Process;
-  bool LaunchedWithoutProcess = false;
-  // A session handed to a running instance: when that happened, and whether
-  // the change check has seen a process hold the copy open since.
-  std::chrono::steady_clock::time_point HandedOverAt{};
-  bool SeenHeld = false;
-  int64_t Done = 0, Total = 0;
-  std::unique_ptr<TFileStream> TransferStream;  // written while downloading, read while uploading
-  std::string MadeFile;  // a file the job made for an upload: deleted when it ends
-  bool LockHeld = false;  // the server granted the edit lock
-  bool EndAfterUpload = false;
-  // The name in messages: the job's name, else the resource's name.
-  std::string ShownName() const;
-};
 
 class TEditResourcesManager : public QObject, public TServiceWork, public IUploadSteps {
   Q_OBJECT
@@ -167,23 +104,33 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   const std::vector<TExtHandlerRec>& ExtHandlers() const { return fHandlers; }
 
   // ---- jobs ----
-  TEditResource* FindJob(int32_t resourceId, int32_t projectId) const;
-  TEditResource* JobById(uint32_t id) const;
+  TEditResource* FindJob(int32_t resourceId, int32_t projectId) const { return fJobs.Find(resourceId, projectId); }
+  TEditResource* JobById(uint32_t id) const { return fJobs.ById(id); }
   bool HasLocalCopy(int32_t resourceId, int32_t projectId) const;
   TEditResource* IsUploading(const TEnumResource& resource, int32_t projectId) const;
   bool HasDownloads() const;
+  // The edits in other programs whose changes a project switch or log-off
+  // would discard: those whose program still runs and those whose copy
+  // changed (handed to an instance already running); not those waiting for
+  // their project to open again after a lost session.
   int CountExternalSessions() const;
-  const std::vector<std::unique_ptr<TEditResource>>& Jobs() const { return fJobs; }
+  const TEditJobs::TList& Jobs() const { return fJobs.All(); }
   void EndJob(TEditResource* job);
   void ReplaceLocalCopy(TEditResource* job, TEditResource* openJob);
   // Log-off and disconnection: every job of the current project ends but
-  // those the program's own editor or viewer shows.
+  // those the program's own editor or viewer shows and the edits kept over
+  // the session's end.
   void EndProjectJobs();
   // Closing: the jobs still starting end.
   void EndAbortedJobs();
   // Closing after the user agreed to discard: every session ends unlocked
-  // without saving and without a question.
+  // without saving and without a question (but the edits kept over a lost
+  // session, which wait for their project).
   bool CloseAllSessions();
+  // The edits kept over a session's end, once a session is open: each
+  // carries on, waits for its project, or ends telling the user where its
+  // copy is (EditSessionEvents.cpp).
+  void TakeUpKeptJobs();
   // (Re)starts the one-shot change check in a second.
   void StartChangeCheck();
   // The change check itself (the timer's work).
@@ -216,7 +163,9 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
  private:
   enum class TOwnMode { Edit = 1, View = 2 };
   const TExtHandlerRec* FindHandler(const std::string& fileName, int modeBit) const;
-  TEditResource* AddJob(int32_t projectId, const TEnumResource& resource, int kind, int32_t flags, int mode);
+  TEditResource* AddJob(int32_t projectId, const TEnumResource& resource, int kind, int32_t flags, int mode) {
+    return &fJobs.Add(projectId, resource, kind, flags, mode);
+  }
   bool InFolderTree(int32_t projectId) const;
   std::string ProjectName(int32_t projectId) const;
   void StartDownload(TEditResource& job, bool lock, const std::string& entryText);
@@ -263,7 +212,6 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void JobFailed(uint32_t jobId, const TDoErrorRec& error);
   void Report(const TDoErrorRec& error);
   void Inform(const std::string& text);
-  int Ask(const std::string& text, int buttons, THelpContext helpContext = kNoHelpContext);
   void Unlock(TEditResource& job);
   bool HoldsLock(const TEditResource& job) const;
   void FreeJob(std::unique_ptr<TEditResource> job);
@@ -272,7 +220,18 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void JobHookEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ProjectChangedEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   int32_t ProjectOfSender(const void* sender) const;
+  // The pending views and edits of a loaded list (by copies of its records).
+  void StartPendingJobs(int32_t projectId, const std::vector<TEnumResource>& records);
+  // Runs the work once the list's event is over, after the work queued before.
+  void AfterListEvent(std::function<void()> work);
+  // The session's end: the outside edits are kept for the next logon.
+  void KeepJobsOverSessionEnd();
+  // A kept edit that cannot carry on ends, its copy kept, and the user is told.
+  void CannotCarryOn(uint32_t jobId, const std::string& reason);
+  TSessionOwner SessionOwner() const;
+  void TakeUpKeptJobsSoon();
 
   // Runs `step` on the worker; `done` runs afterwards on the GUI thread when
   // the job is still there, else the files the step made for it go.
@@ -280,11 +239,14 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void OnGui(uint32_t jobId, std::function<void(TEditResource&)> done, std::vector<std::string> leftovers = {});
 
   TBrowserClient& fClient;
-  std::vector<std::unique_ptr<TEditResource>> fJobs;
+  TEditJobs fJobs;
   std::vector<uint32_t> fReloadAsked;
+  std::deque<std::function<void()>> fListWork;  // AfterListEvent's, the running one first
   std::vector<TExtHandlerRec> fHandlers;
   QTimer fChangeTimer;
   bool fBusy = false;
+  // TakeUpKeptJobs is asking or telling; it was called meanwhile; it is queued.
+  bool fTakingUp = false, fTakeUpAgain = false, fTakeUpQueued = false;
   // Jobs whose program ended while the change check asked: their end is
   // handled once the check has its answers.
   std::vector<uint32_t> fEndedWhileAsking;

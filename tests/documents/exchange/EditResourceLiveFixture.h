@@ -5,10 +5,12 @@
 // text that runs a given shell script on the local copy.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +47,15 @@ inline void PutFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Sets the file's write time `seconds` from its current one.
+inline void ShiftWriteTime(const std::string& path, int seconds) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_sec += seconds;
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 inline std::string Compressed(const std::string& plain) {
   TMemoryStream in(plain), out;
   CompressStream(kCompressImplode, in, out);
@@ -62,18 +73,11 @@ inline std::string Enciphered(const std::string& compressed, const std::string& 
   return bytes;
 }
 
-// Stores content (already compressed or enciphered) as a new resource of
-// the project through the upload requests themselves; the id the server gave it.
-inline int32_t UploadResource(TLiveClient& c, int32_t project, const std::string& name, const std::string& fileName,
-                              const std::string& bytes, uint8_t flags = 0) {
-  TEnumResource record;
-  record.Description = name;
-  record.FileName = fileName;
-  SetAddedFileName(record, fileName);
-  record.Flags = flags;
+// Stores content (already compressed or enciphered) under the record (a new
+// resource when its id is 0, else new content of that one) through the
+// upload requests themselves; the id the server gave it, 0 when refused.
+inline int32_t UploadRecord(TLiveClient& c, int32_t project, TEnumResource record, const std::string& bytes) {
   record.Size = static_cast<int32_t>(bytes.size());
-  // The uploading user is its author, as the window's uploads say.
-  record.CreatorId = record.ModifierId = c.UserId;
   const uint32_t id = NextRequestId();
   const size_t before = c.Api.Messages.size();
   c.Api.ResourcePut(id, project, RecordText(record), {}, 0);
@@ -91,6 +95,20 @@ inline int32_t UploadResource(TLiveClient& c, int32_t project, const std::string
     if (c.Api.Messages[i].Code == 0x0F10 && c.Api.Messages[i].Text.size() == 4)
       std::memcpy(&stored, c.Api.Messages[i].Text.data(), 4);
   return stored;
+}
+
+// Stores content (already compressed or enciphered) as a new resource of
+// the project; the id the server gave it.
+inline int32_t UploadResource(TLiveClient& c, int32_t project, const std::string& name, const std::string& fileName,
+                              const std::string& bytes, uint8_t flags = 0) {
+  TEnumResource record;
+  record.Description = name;
+  record.FileName = fileName;
+  SetAddedFileName(record, fileName);
+  record.Flags = flags;
+  // The uploading user is its author, as the window's uploads say.
+  record.CreatorId = record.ModifierId = c.UserId;
+  return UploadRecord(c, project, record, bytes);
 }
 
 // The content the server keeps for a resource, as a plain download.
@@ -147,11 +165,21 @@ class TTestLauncher {
     PutFile(JoinPath(fRoot, "data/applications/cvtest-editor.desktop"),
               "[Desktop Entry]\nType=Application\nName=Test editor\nExec=" + (program.empty() ? script : program) +
                   " %f\nMimeType=" + mime + ";\n");
-    std::string list = "[Default Applications]\n";
-    for (const char* type : {"text/plain", "image/bmp", "application/x-shellscript", "text/x-csrc"})
-      list += std::string(type) + "=cvtest-editor.desktop\n";
-    PutFile(JoinPath(fRoot, "config/mimeapps.list"), list);
+    fInstalled = true;
+    WriteDefaults();
   }
+  // Folders open in a test program too: it writes the folder it was given
+  // to Opened() and ends.
+  void OpensFolders() {
+    const std::string script = JoinPath(fRoot, "folders.sh");
+    PutFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + Opened() + "'\n");
+    ::chmod(script.c_str(), 0700);
+    PutFile(JoinPath(fRoot, "data/applications/cvtest-folders.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Test folders\nExec=" + script + " %f\nMimeType=inode/directory;\n");
+    fFolders = true;
+    WriteDefaults();
+  }
+  std::string Opened() const { return JoinPath(fRoot, "opened-folder"); }
   // The script appends a line and exits.
   void Appending() { Install("printf 'edited by the test editor\\n' >> \"$1\""); }
   // The script leaves the file alone and exits at once: a running instance took it.
@@ -177,7 +205,16 @@ class TTestLauncher {
   void Release() { PutFile(Marker(), "x"); }
 
  private:
+  void WriteDefaults() {
+    std::string list = "[Default Applications]\n";
+    if (fInstalled)
+      for (const char* type : {"text/plain", "image/bmp", "application/x-shellscript", "text/x-csrc"})
+        list += std::string(type) + "=cvtest-editor.desktop\n";
+    if (fFolders) list += "inode/directory=cvtest-folders.desktop\n";
+    PutFile(JoinPath(fRoot, "config/mimeapps.list"), list);
+  }
   std::string fRoot;
+  bool fInstalled = false, fFolders = false;
 };
 
 // Every question asked, by its text, answered from a script of answers.

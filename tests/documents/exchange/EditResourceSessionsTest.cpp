@@ -20,15 +20,6 @@ using namespace editrestest;
 
 namespace {
 
-// Sets the file's write time `seconds` from its current one.
-void ShiftWriteTime(const std::string& path, int seconds) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  timespec times[2] = {st.st_atim, st.st_mtim};
-  times[1].tv_sec += seconds;
-  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
 // Every event of a number on the hub: sub-code, text and the handler record
 // or mail it carried.
 struct THubLog {
@@ -386,10 +377,11 @@ TEST_F(EditResourceSessions, LogOffAndClosingEndTheSessions) {
 }
 
 // The session ends under a resource edited in another program (the
-// connection is lost), running or handed over: its lock went with the
-// session, so the change check asks nothing (no keep-locked choice) and
-// the edit session ends; the edited local copy stays.
-TEST_F(EditResourceSessions, ALostSessionEndsOutsideEditsWithoutAQuestionAndKeepsTheirCopies) {
+// connection is lost), running or handed over: nothing can be saved back
+// through it, so the change check asks nothing (no keep-locked choice);
+// the edit sessions are kept by their ids for the next logon
+// (EditResourceLostSessionTest.cpp), their edited local copies untouched.
+TEST_F(EditResourceSessions, ALostSessionAsksNothingAndKeepsOutsideEditsForTheNextLogon) {
   StartManagers(A);
   LoadFolderTree();
   const TEnumResource running = Store(A, "Running", "running.txt", Compressed(kNotes));
@@ -414,12 +406,95 @@ TEST_F(EditResourceSessions, ALostSessionEndsOutsideEditsWithoutAQuestionAndKeep
   const size_t asked = Answers.Asked.size();
 
   A.Disconnect();
-  EXPECT_TRUE(MA().Jobs().empty()) << "the edit sessions ended with the session";
+  ASSERT_EQ(MA().Jobs().size(), 2u) << "the edit sessions outlived the session";
+  for (const auto& job : MA().Jobs()) EXPECT_TRUE(job->WaitsForLogon());
+  EXPECT_EQ(MA().CountExternalSessions(), 0) << "a project switch has nothing of them to discard";
   MA().CheckEditedFiles();
+  A.Api.CurrentProjectId = Project;
+  MA().EndProjectJobs();
+  EXPECT_EQ(MA().Jobs().size(), 2u);
   EXPECT_EQ(Answers.Asked.size(), asked) << "asked: " << Answers.Asked.back();
   for (const std::string& copy : copies)
     EXPECT_EQ(editrestest::FileText(copy), std::string(kNotes) + kEditedLine) << copy;
   Launcher.Release();
+  // The manager goes with the program: the copies stay where they are.
+  A.Api.EditResources.SetWork(nullptr);
+  for (const std::string& copy : copies) EXPECT_TRUE(FileExists(copy)) << copy;
+}
+
+// A project switch or log-off asks "Discard changes and continue?" for the
+// edits whose changes it would discard: those whose program still runs,
+// and those handed to an instance already running whose copy changed.
+TEST_F(EditResourceSessions, EditsWhoseCopyChangedCountAsChangesToDiscardWithOrWithoutAProcess) {
+  StartManagers(A);
+  LoadFolderTree();
+  struct TCase {
+    const char* Name;
+    bool HandedOver, Changed;
+    int Counted;
+  };
+  const TCase cases[] = {
+      {"program running, copy unchanged", false, false, 1},
+      {"program running, copy changed", false, true, 1},
+      {"handed over, copy unchanged", true, false, 0},
+      {"handed over, copy changed", true, true, 1},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TEnumResource notes = Store(A, "Notes " + std::to_string(++n), "notes.txt", Compressed(kNotes));
+    TEditResource* job = nullptr;
+    if (c.HandedOver) {
+      Launcher.HandingOver();
+      job = EditWithoutProcess(notes, A);
+    } else {
+      Launcher.Waiting();
+      Answers.Next(QMessageBox::Ok);
+      MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+      ASSERT_TRUE(Pump([&] {
+        job = MA().FindJob(notes.Id, Project);
+        return job && job->State == ersEditing && job->Process;
+      }));
+    }
+    ASSERT_TRUE(job);
+    const std::string copy = job->LocalCopy;
+    if (c.Changed) {
+      PutFile(copy, std::string(kNotes) + kEditedLine);
+      ShiftWriteTime(copy, 5);
+    }
+    EXPECT_EQ(MA().CountExternalSessions(), c.Counted);
+    // Discarded (the user said Yes to the question): the copy goes.
+    MA().CloseAllSessions();
+    EXPECT_TRUE(MA().Jobs().empty());
+    EXPECT_FALSE(FileExists(copy));
+    Launcher.Release();
+  }
+}
+
+// QuickShare views of two slots whose records had not arrived: the list
+// comes, and under the first view's question the connection goes and frees
+// the list's records. Nothing of the list is read afterwards: each view
+// says it was not opened, and no further question comes.
+TEST_F(EditResourceSessions, TheListFreedUnderAPendingViewsQuestionIsNotReadAgain) {
+  StartManagers(A);
+  Launcher.HandingOver();
+  const TEnumResource first = Store(A, "First", "first.txt", Compressed(kNotes));
+  const TEnumResource second = Store(A, "Second", "second.txt", Compressed(kNotes));
+  A.Api.Resources.Release(ListA);
+  ListA = nullptr;
+  MA().DownloadAndView2(Project, first.Id, ejfDeleteLocalCopy, "Quick 1", 1);
+  MA().DownloadAndView2(Project, second.Id, ejfDeleteLocalCopy, "Quick 2", 1);
+  AnswerNextModal([&](QDialog& form) {
+    Answers.Asked.push_back(dynamic_cast<QMessageBox&>(form).text().toStdString());
+    A.Disconnect();
+    return int(QMessageBox::Ok);
+  });
+  A.Api.Resources.Acquire(Project, ListA);
+  ASSERT_TRUE(Pump([&] {
+    return MA().Jobs().empty() && Told("Resource 'First' was not opened: the connection was lost") &&
+           Told("Resource 'Quick 2' was not opened: the connection was lost");
+  })) << Answers.Asked.size() << " asked";
+  EXPECT_EQ(Answers.Asked.size(), 1u) << "no question after the connection went";
 }
 
 // A JPEG picture is edited as a bitmap and saved back as JPEG with a
