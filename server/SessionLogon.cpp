@@ -52,7 +52,11 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   TServerCore& server = session.Server();
   // Large requests are taken from a logged-on user only, from the
   // moment the client can know it is one.
-  if (TRPC* connection = session.RPC()) connection->SetPacketLimit(kRPCMaxPacket);
+  // It is no longer held as a connection before logon either.
+  if (TRPC* connection = session.RPC()) {
+    connection->SetPacketLimit(kRPCMaxPacket);
+    if (TRPCServer* listener = connection->Listener()) listener->NoteLoggedOn(*connection);
+  }
   session.SendMessage(kLogonUser, 0, RecordText(*session.User));  // the record form holds no password
   std::string lists;
   server.FolioBillingBlock(lists);

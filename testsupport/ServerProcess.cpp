@@ -1,11 +1,14 @@
 #include "testsupport/ServerProcess.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include "core/OSettings.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "testsupport/Loopback.h"
 
 namespace testsupport {
@@ -133,6 +136,28 @@ void TServerProcess::Kill() {
 
 int64_t TServerProcess::Pid() const {
   return fProcess && fProcess->state() == QProcess::Running ? static_cast<int64_t>(fProcess->processId()) : 0;
+}
+
+bool TServerProcess::SetMachineSettings(const std::map<std::string, int32_t>& values) {
+  RegistrySetFolder(JoinPath(fHome, "registry"));
+  bool written = false;
+  {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    written = reg.OpenKey(kSettingsKey, true);
+    for (const auto& [name, value] : values) written = written && reg.WriteInteger(name, value);
+  }
+  RegistrySetFolder("");
+  return written;
+}
+
+int64_t TServerProcess::ResidentKb() const {
+  const int64_t pid = Pid();
+  if (pid == 0) return -1;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
 }
 
 std::string TServerProcess::Address() const { return fPort ? "127.0.0.1:" + std::to_string(fPort) : std::string(); }

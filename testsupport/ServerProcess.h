@@ -16,6 +16,7 @@
 
 #include <QProcess>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class TServerProcess {
   bool WaitStopped(int timeoutMs = 20000);
   void Kill();
 
+  // Writes integer machine settings (core/OSettings.h's key) into the
+  // registry of its data folder, for its next start; the calling process's
+  // own registry is read again afterwards. False when they were not written.
+  bool SetMachineSettings(const std::map<std::string, int32_t>& values);
+
   // The next Start runs the program with write faults (or cvserver again).
   void UseFaults(bool on) { fFaults = on; }
   // Writes the line to its standard input and waits until its output says
@@ -53,6 +59,9 @@ class TServerProcess {
   int Port() const { return fPort; }
   // Its process id while it runs, else 0.
   int64_t Pid() const;
+  // Its resident memory (VmRSS of /proc/<pid>/status) in kB; -1 when it
+  // does not run.
+  int64_t ResidentKb() const;
   // Its error output, read up to "READY" and after it stopped.
   const std::string& Err() const { return fErr; }
   const std::string& Home() const { return fHome; }

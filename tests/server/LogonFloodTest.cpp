@@ -11,7 +11,10 @@
 
 #ifdef CV_SERVER_PATH
 
-using namespace testsupport;
+// Named one by one: a unit of the unity build shares this file's namespace.
+using testsupport::TLiveClient;
+using testsupport::TServerProcess;
+using testsupport::kEchoCode;
 
 namespace {
 
