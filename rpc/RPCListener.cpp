@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "core/BinarySearch.h"
 #include "core/FreedMemory.h"
@@ -35,6 +36,19 @@ constexpr size_t kLargeBacklogBytes = 1024 * 1024;
 // Accepted connections that may wait for their turn at once (fAcceptWait);
 // beyond them a connection told to wait is closed.
 constexpr size_t kMostWaiting = 4 * kBacklog;
+// Connections taken up past a bound only to be told so: each costs a
+// handshake, so only this many at once, and each for this long at most.
+constexpr size_t kMostRefusing = 32;
+constexpr std::chrono::seconds kRefusingFor{10};
+// A connection told that its time is up is closed once the notice has
+// left, or after this long at the most.
+constexpr std::chrono::seconds kToldFor{2};
+// How often the connections before logon are looked at: closes come this
+// much after they are due at the most.
+constexpr int kSweepMs = 100;
+// Connections whose freeing hands the heap back: this many fewer than the
+// most that were open at once (a burst of held connections gone).
+constexpr size_t kClosedBeforeTrim = 64;
 
 }  // namespace
 
@@ -54,8 +68,9 @@ TRPCServer::TRPCServer(THooks* serverHub) : fHub(serverHub), fTurns(std::make_un
 
 TRPCServer::~TRPCServer() {
   Stop();
-  fTurns.reset();  // no turn comes any more
-  for (int socket : fWaiting) CloseSocket(socket);
+  fTurns.reset();  // no turn comes any more, no sweep
+  fSweep = nullptr;
+  for (const TWaiting& waiting : fWaiting) CloseSocket(waiting.Socket);
   fConnections.clear();  // each closes on the socket thread and is freed here
   fReleasing.clear();
   if (fHub) fHub->RemoveHook(this, &TRPCServer::HookEvent);
@@ -248,7 +263,13 @@ void TRPCServer::HookEvent(int32_t code, intptr_t data, const std::string& text)
     // heap keeps their pages unless told: after a large backlog, hand them back.
     const bool heldMuch = (*it)->PeakQueueBytes() >= kLargeBacklogBytes;
     fReleasing.erase(it);
-    if (heldMuch) ReturnFreedMemory();
+    // So do a burst of connections (held before logon, say), each small,
+    // once enough of them have gone.
+    const bool burstGone = fPeakConnections >= fConnections.size() + fReleasing.size() + kClosedBeforeTrim;
+    if (heldMuch || burstGone) {
+      ReturnFreedMemory();
+      fPeakConnections = fConnections.size() + fReleasing.size();
+    }
   }
 }
 
@@ -327,15 +348,37 @@ void TRPCServer::AcceptStep(int listening) {
     return;
   }
   const int waitMs = fAcceptWait ? fAcceptWait(address) : 0;
+  TRefusal refusal = rfNone;
+  size_t bound = 0;
+  if (HeldBeforeLogon(address) >= fBounds.PerAddress) {
+    refusal = rfAddressFull;
+    bound = fBounds.PerAddress;
+  } else if (fHeldTotal >= fBounds.Total && !MakeRoomFor(address)) {
+    refusal = rfServerFull;
+    bound = fBounds.Total;
+  }
+  if (refusal != rfNone) {
+    // Telling costs a handshake: not for an address that keeps leaving
+    // (waitMs), nor for more than a few at once.
+    if (waitMs != 0 || fRefusing >= kMostRefusing) {
+      CloseSocket(s);
+      return;
+    }
+    TakeUp(s, address, refusal, bound);
+    return;
+  }
   if (waitMs != 0) {
     if (waitMs < 0 || fWaiting.size() >= kMostWaiting) {
       CloseSocket(s);
       return;
     }
-    // Its handshake waits for its turn; the timer goes with fTurns.
-    fWaiting.push_back(s);
+    // Its handshake waits for its turn; the timer goes with fTurns. It is
+    // held before logon from now on.
+    Hold(address);
+    fWaiting.push_back({s, address});
     QTimer::singleShot(waitMs, fTurns.get(), [this, s, address] {
-      std::erase(fWaiting, s);
+      std::erase_if(fWaiting, [s](const TWaiting& w) { return w.Socket == s; });
+      Unhold(address);
       TakeUp(s, address);
     });
     return;
@@ -343,7 +386,7 @@ void TRPCServer::AcceptStep(int listening) {
   TakeUp(s, address);
 }
 
-void TRPCServer::TakeUp(int s, const std::string& address) {
+void TRPCServer::TakeUp(int s, const std::string& address, TRefusal refusal, size_t bound) {
   auto connection = std::make_shared<TRPC>();
   connection->SetHandlers(fFirst, fLast, fHandlers);
   if (!connection->Accept(s, address, this)) {
@@ -351,7 +394,158 @@ void TRPCServer::TakeUp(int s, const std::string& address) {
     return;
   }
   ShowStatus(4, fmt::sprintf("Connection from %s accepted", address));
+  const auto now = std::chrono::steady_clock::now();
+  TBeforeLogon entry{address, now, now, refusal, bound, TBeforeLogon::sOpen};
+  if (refusal != rfNone) {
+    ++fRefusing;
+    entry.Due = now + kRefusingFor;
+  } else {
+    Hold(address);
+    entry.Due = fBounds.LogonMs > 0 ? now + std::chrono::milliseconds(fBounds.LogonMs)
+                                    : std::chrono::steady_clock::time_point::max();
+  }
+  fBeforeLogon.emplace(connection->Handle(), std::move(entry));
+  if (!fSweep) {
+    fSweep = new QTimer(fTurns.get());
+    QObject::connect(fSweep, &QTimer::timeout, [this] { SweepBeforeLogon(); });
+  }
+  if (!fSweep->isActive()) fSweep->start(kSweepMs);
   fConnections.push_back(std::move(connection));
+  fPeakConnections = std::max(fPeakConnections, fConnections.size() + fReleasing.size());
+}
+
+// ---------------------------------------------------------------------------
+// Connections before logon (server thread)
+
+void TRPCServer::Hold(const std::string& address) {
+  ++fHeldFrom[address];
+  ++fHeldTotal;
+}
+
+void TRPCServer::Unhold(const std::string& address) {
+  auto it = fHeldFrom.find(address);
+  if (it == fHeldFrom.end()) return;
+  if (--it->second == 0) fHeldFrom.erase(it);
+  --fHeldTotal;
+}
+
+size_t TRPCServer::HeldBeforeLogon(const std::string& address) const {
+  auto it = fHeldFrom.find(address);
+  return it == fHeldFrom.end() ? 0 : it->second;
+}
+
+void TRPCServer::ForgetBeforeLogon(uint32_t handle, bool abandoned) {
+  auto it = fBeforeLogon.find(handle);
+  if (it == fBeforeLogon.end()) return;
+  const std::string address = it->second.Address;
+  if (it->second.Refusal != rfNone)
+    --fRefusing;
+  else
+    Unhold(address);
+  fBeforeLogon.erase(it);
+  if (fBeforeLogon.empty() && fSweep) fSweep->stop();
+  if (abandoned && fAbandoned) fAbandoned(address);
+}
+
+TRPCServer::TRefusal TRPCServer::RefusalOf(const TRPC& connection, size_t& bound) const {
+  auto it = fBeforeLogon.find(connection.Handle());
+  if (it == fBeforeLogon.end()) return rfNone;
+  bound = it->second.Bound;
+  return it->second.Refusal;
+}
+
+void TRPCServer::NoteLoggedOn(const TRPC& connection) { ForgetBeforeLogon(connection.Handle(), false); }
+
+void TRPCServer::CloseWhenSent(const TRPC& connection) {
+  auto it = fBeforeLogon.find(connection.Handle());
+  if (it == fBeforeLogon.end() || it->second.Stage != TBeforeLogon::sOpen) return;
+  it->second.Stage = TBeforeLogon::sTold;
+  it->second.Due = std::chrono::steady_clock::now() + kToldFor;
+}
+
+bool TRPCServer::HoldsPacketsFor(uint32_t handle) const {
+  std::lock_guard<std::mutex> guard(fHeldLock);
+  return std::any_of(fHeld.begin(), fHeld.end(), [handle](const THeldPacket& h) { return h.Connection == handle; });
+}
+
+bool TRPCServer::MakeRoomFor(const std::string& address) {
+  // The address that holds the most, when it holds more than this one would.
+  const size_t own = HeldBeforeLogon(address);
+  const std::string* largest = nullptr;
+  size_t most = own + 1;
+  for (const auto& [from, count] : fHeldFrom)
+    if (count > most) {
+      most = count;
+      largest = &from;
+    }
+  if (!largest) return false;
+  // Its oldest connection (one waiting for its turn has none to send away).
+  uint32_t oldest = 0;
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::time_point::max();
+  for (const auto& [handle, entry] : fBeforeLogon)
+    if (entry.Stage == TBeforeLogon::sOpen && entry.Refusal == rfNone && entry.Address == *largest &&
+        entry.Since < since) {
+      oldest = handle;
+      since = entry.Since;
+    }
+  if (oldest == 0) return false;
+  TBeforeLogon& entry = fBeforeLogon[oldest];
+  // From now on it is one being sent away.
+  Unhold(entry.Address);
+  entry.Refusal = rfServerFull;
+  entry.Bound = fBounds.Total;
+  ++fRefusing;
+  const auto now = std::chrono::steady_clock::now();
+  TRPC* connection = FindConnection(oldest);
+  if (connection && fTellRefusal && fTellRefusal(*connection, rfServerFull, fBounds.Total)) {
+    entry.Stage = TBeforeLogon::sTold;
+    entry.Due = now + kToldFor;
+  } else {
+    entry.Stage = TBeforeLogon::sClosed;
+    CloseNow(oldest);
+  }
+  return true;
+}
+
+TRPC* TRPCServer::FindConnection(uint32_t handle) const {
+  auto it = std::find_if(fConnections.begin(), fConnections.end(),
+                         [handle](const std::shared_ptr<TRPC>& c) { return c->Handle() == handle; });
+  return it == fConnections.end() ? nullptr : it->get();
+}
+
+void TRPCServer::CloseNow(uint32_t handle) {
+  // Its close event frees it later.
+  if (TRPC* connection = FindConnection(handle)) connection->Disconnect();
+}
+
+void TRPCServer::SweepBeforeLogon() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<uint32_t> closing;
+  for (auto& [key, entry] : fBeforeLogon) {
+    const uint32_t handle = key;
+    if (entry.Stage == TBeforeLogon::sClosed) continue;
+    if (entry.Stage == TBeforeLogon::sTold) {
+      const TRPC* connection = FindConnection(handle);
+      const bool sent = !connection || (!connection->SendPending() && !HoldsPacketsFor(handle));
+      if (sent || now >= entry.Due) closing.push_back(handle);
+      continue;
+    }
+    if (now < entry.Due) continue;
+    // Its time is up (or, taken up to be sent away, it never asked why).
+    TRPC* connection = FindConnection(handle);
+    const size_t seconds = static_cast<size_t>((fBounds.LogonMs + 999) / 1000);
+    if (entry.Refusal == rfNone && connection && fTellRefusal && fTellRefusal(*connection, rfTimeUp, seconds)) {
+      entry.Stage = TBeforeLogon::sTold;
+      entry.Due = now + kToldFor;
+    } else {
+      closing.push_back(handle);
+    }
+  }
+  for (uint32_t handle : closing) {
+    auto it = fBeforeLogon.find(handle);
+    if (it != fBeforeLogon.end()) it->second.Stage = TBeforeLogon::sClosed;
+    CloseNow(handle);
+  }
 }
 
 void TRPCServer::DisconnectStep(uint32_t handle, const TDoErrorRec& error) {
@@ -360,6 +554,7 @@ void TRPCServer::DisconnectStep(uint32_t handle, const TDoErrorRec& error) {
       ShowStatus(4, error.Text);
     else if (error.Code != 0)
       ShowError(error);
+    ForgetBeforeLogon(handle, true);
     if (fHub) fHub->FireFrom(this, ssConnectionGone, handle);
     auto it = std::find_if(fConnections.begin(), fConnections.end(),
                            [handle](const std::shared_ptr<TRPC>& c) { return c->Handle() == handle; });

@@ -20,7 +20,8 @@
 //          handle, text its serialised error record)
 //   0x8202 write the changes waiting and send the packets held for them
 //   0x8302 the socket thread has let go of a closed connection (data its
-//          handle): it is freed, and when its queues once held a lot, the
+//          handle): it is freed, and when its queues once held a lot, or
+//          many connections have closed since the most were open, the
 //          heap's free pages go back to the system
 //   0x8503 a status line (data 4)        0x8403 an error (serialised record)
 //   0x8103 a connection is gone (data its handle): its sessions go too
@@ -42,16 +43,34 @@
 // gives for it (the clients whose changes were not saved), then the packets
 // held.
 //
+// Connections before logon: a connection counts as held before logon from
+// its accept (its wait for a turn included) until its owner says it logged
+// on (NoteLoggedOn). Those are bounded per peer address and in all
+// (SetLogonBounds), and each is closed when it has not logged on in time. A
+// connection past a bound is still taken up, so that its client can be told
+// why (RefusalOf, answered at its hello), but only a few such at once and
+// none for an address whose connections wait for their turns: past that it
+// is closed at once. When every place is taken, a newcomer from an address
+// that holds fewer than another is taken all the same: the oldest
+// connection of the address that holds the most is sent away instead (told
+// that the server is full), so that strangers from many addresses cannot
+// keep a new user out. A connection whose time is up is told (the owner's
+// tell function) and closed once the notice has left, or at once when it
+// cannot be told. A connection that leaves before it ever logged on is
+// reported (SetAbandoned).
+//
 // Errors 1040-1049 (rpc/RPCErrors.h) are set as the last error and shown as
 // 0x8403; 1040 and 1041 also go through the error report.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +78,7 @@
 #include "rpc/orpc.h"
 
 class QObject;
+class QTimer;
 class THooks;
 class TMsgTarget;
 class TSocketEvents;
@@ -118,6 +138,33 @@ class TRPCServer {
   void SetAcceptWait(std::function<int(const std::string& address)> wait) { fAcceptWait = std::move(wait); }
   // Accepted connections waiting to be taken up.
   size_t WaitingAccepts() const { return fWaiting.size(); }
+
+  // Connections before logon (above).
+  struct TLogonBounds {
+    size_t PerAddress = SIZE_MAX;  // held from one peer address at once
+    size_t Total = SIZE_MAX;       // held in all
+    int LogonMs = 0;               // from the accept to the logon at most; 0 no limit
+  };
+  enum TRefusal : int { rfNone = 0, rfAddressFull, rfServerFull, rfTimeUp };
+  // Tells the client why it is sent away (`bound`: the bound it met, the
+  // limit in seconds for rfTimeUp); false when the connection cannot be
+  // told (it has not said hello).
+  using TTellRefusal = std::function<bool(TRPC& connection, TRefusal why, size_t bound)>;
+  void SetLogonBounds(const TLogonBounds& bounds) { fBounds = bounds; }
+  const TLogonBounds& LogonBounds() const { return fBounds; }
+  void SetTellRefusal(TTellRefusal tell) { fTellRefusal = std::move(tell); }
+  void SetAbandoned(std::function<void(const std::string& address)> abandoned) { fAbandoned = std::move(abandoned); }
+  // Why the connection was taken up only to be sent away (rfNone when it
+  // was not), and the bound it met.
+  TRefusal RefusalOf(const TRPC& connection, size_t& bound) const;
+  // The connection has logged on: it no longer counts, and keeps its time.
+  void NoteLoggedOn(const TRPC& connection);
+  // Closes the connection once what was queued for it has left (or a
+  // moment later at the most).
+  void CloseWhenSent(const TRPC& connection);
+  // Connections held before logon, in all and from one address.
+  size_t HeldBeforeLogon() const { return fHeldTotal; }
+  size_t HeldBeforeLogon(const std::string& address) const;
   size_t SendLimit() const { return fSendLimit; }
   // The bytes queued over all accepted connections - packets received and
   // not yet dispatched, packets to be sent and not yet written - within
@@ -182,7 +229,20 @@ class TRPCServer {
  private:
   void HookEvent(int32_t code, intptr_t data, const std::string& text);
   void AcceptStep(int socket);
-  void TakeUp(int socket, const std::string& address);
+  void TakeUp(int socket, const std::string& address, TRefusal refusal = rfNone, size_t bound = 0);
+  // Counting the connections held before logon.
+  void Hold(const std::string& address);
+  void Unhold(const std::string& address);
+  void ForgetBeforeLogon(uint32_t handle, bool abandoned);
+  // Closes what waits too long or was told (timer, while any is held).
+  void SweepBeforeLogon();
+  void CloseNow(uint32_t handle);
+  TRPC* FindConnection(uint32_t handle) const;
+  // With every place taken: sends away the oldest connection of the
+  // address that holds the most, when that holds more than `address`
+  // would; false when there is none to send away.
+  bool MakeRoomFor(const std::string& address);
+  bool HoldsPacketsFor(uint32_t handle) const;
   void DisconnectStep(uint32_t connection, const TDoErrorRec& error);
   bool IsLocalPeer(const std::string& dotted) const;
 
@@ -211,7 +271,31 @@ class TRPCServer {
   std::vector<std::shared_ptr<TRPC>> fReleasing;
   std::vector<uint32_t> fSessions;
   std::function<int(const std::string&)> fAcceptWait;
-  std::vector<int> fWaiting;  // accepted sockets waiting for their turn (fAcceptWait)
+  struct TWaiting {
+    int Socket;
+    std::string Address;
+  };
+  std::vector<TWaiting> fWaiting;  // accepted sockets waiting for their turn (fAcceptWait)
+  // Connections before logon (above), by handle.
+  struct TBeforeLogon {
+    enum TStage { sOpen, sTold, sClosed };
+    std::string Address;
+    std::chrono::steady_clock::time_point Since;  // accepted
+    std::chrono::steady_clock::time_point Due;  // the time is up, or (told) the close is due
+    TRefusal Refusal = rfNone;
+    size_t Bound = 0;
+    TStage Stage = sOpen;
+  };
+  TLogonBounds fBounds;
+  TTellRefusal fTellRefusal;
+  std::function<void(const std::string&)> fAbandoned;
+  std::unordered_map<uint32_t, TBeforeLogon> fBeforeLogon;
+  std::unordered_map<std::string, size_t> fHeldFrom;  // held before logon (waiting for a turn too), not refused
+  size_t fHeldTotal = 0;
+  size_t fRefusing = 0;  // taken up only to be told
+  QTimer* fSweep = nullptr;  // a child of fTurns
+  // The most connections open since the heap was last handed back.
+  size_t fPeakConnections = 0;
   std::unique_ptr<QObject> fTurns;  // the timers of their turns, gone with it
   std::function<bool()> fChangesPending;
   std::function<bool()> fWriteChanges;

@@ -14,6 +14,15 @@
 // given out, every newcomer from the address takes the next one. A turn further off
 // than kLongestWait is refused: the connection is closed at once.
 //
+// The departures of all addresses together take from one more bucket
+// (kAllBurst, refilling at kAllPerSecond), so that many addresses that each
+// keep within their own pace cannot take the server's time for handshakes
+// between them either. Once it is spent, a connection from any address
+// that has left without a logon lately waits for the next of the shared
+// turns, kAllPerSecond a second (and for its address's turn as well, when
+// that is later). An address nobody has left from goes at once all the
+// same: a new user is not made to wait behind strangers.
+//
 // Only the server thread uses it. Addresses whose bucket has refilled and
 // whose turns have passed are forgotten first when the table is full
 // (server/BucketTable.h).
@@ -33,6 +42,8 @@ class TAcceptPace {
   static constexpr uint32_t kPerSecond = 20;
   static constexpr uint32_t kBurst = 10;
   static constexpr std::chrono::milliseconds kLongestWait{5000};
+  static constexpr uint32_t kAllPerSecond = 50;
+  static constexpr uint32_t kAllBurst = 100;
 
   explicit TAcceptPace(size_t capacity = 10000) : fAddresses(capacity, &AtRest) {}
 
@@ -53,4 +64,6 @@ class TAcceptPace {
   }
 
   TBucketTable<TAddress> fAddresses;
+  TPostPacing fAll;  // the departures of every address
+  TClock::time_point fAllNextTurn{};
 };

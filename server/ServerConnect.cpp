@@ -25,6 +25,20 @@ constexpr int32_t kConnectRefused = 0x0B25;
 // Clients before this protocol version do not speak the current operations.
 constexpr uint16_t kOldestClientBuild = 16;
 
+// Why the listener sends a connection away, as its client shows it.
+TDoErrorRec RefusalRecord(const TRPC& connection, int why, size_t bound) {
+  const int n = static_cast<int>(bound);
+  switch (why) {
+    case TRPCServer::rfAddressFull:
+      return {srverr::kAddressConnectionsFull, 0,
+              fmt::sprintf(srverr::kAddressConnectionsFullText, n, connection.Address())};
+    case TRPCServer::rfServerFull:
+      return {srverr::kServerConnectionsFull, 0, fmt::sprintf(srverr::kServerConnectionsFullText, n)};
+    default:
+      return {srverr::kLogonTimeUp, 0, fmt::sprintf(srverr::kLogonTimeUpText, n)};
+  }
+}
+
 // The listed sessions of a connection: the listener's list for an accepted
 // connection, the connection's own owner list otherwise.
 void Unlist(TRPC& connection, uint32_t session) {
@@ -76,6 +90,15 @@ void TServerControl::InstallStubs() {
 }
 
 void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
+  if (TRPCServer* listener = connection.Listener()) {
+    size_t bound = 0;
+    const TRPCServer::TRefusal refusal = listener->RefusalOf(connection, bound);
+    if (refusal != TRPCServer::rfNone) {
+      SendRawMessage(connection, kConnectRefused, ErrorRecToStr(RefusalRecord(connection, refusal, bound)));
+      listener->CloseWhenSent(connection);
+      return;
+    }
+  }
   TRPCClientInfo info;
   // An unreadable hello identifies no product of ours: refused like a foreign one.
   const bool readable = info.FromHello(hello);
@@ -109,6 +132,15 @@ void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
   connection.SendKey(listener ? listener->KeyText() : Settings.RPCKeyText);
 }
 
+bool TServerControl::TellRefusal(TRPC& connection, int why, size_t bound) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    if (fConnectionSessions.find(connection.Handle()) == fConnectionSessions.end()) return false;
+  }
+  SendRawMessage(connection, kConnectRefused, ErrorRecToStr(RefusalRecord(connection, why, bound)));
+  return true;
+}
+
 void TServerControl::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {
   std::unique_ptr<TRPCData> packet = ServerMessagePacket(code, value, text);
   connection.Notify(packet);  // a refused message is lost with its packet
@@ -129,10 +161,6 @@ void TServerControl::ConnectionLost(uint32_t connection) {
     // Nobody waits for its password check any more: the workers and the
     // address's line let it go at once.
     session->DropPasswordCheck();
-    // A caller who leaves without ever having logged on (a guess refused,
-    // unanswered, or not even read yet) makes the address's next
-    // connections wait their turns once it keeps doing so.
-    if (session->Connection.LogonTime == 0) AcceptPace.NoteAbandoned(address, TAcceptPace::TClock::now());
     session->SetRPC(nullptr);
     if (session->User) {
       SetLastErr(srverr::kConnectionLost, 0, fmt::sprintf(srverr::kConnectionLostText, address, session->User->FullName));

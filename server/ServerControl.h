@@ -80,7 +80,14 @@ class TServerControl : public virtual TServerCore {
   // than protocol version 16 (2104) gets 0x0B25 and nothing else: no
   // session, no key packet. Otherwise the session is made and listed, the
   // server information sent and the key packet queued.
+  // A connection the listener took up past one of its bounds of
+  // connections before logon gets 0x0B25 (7112 or 7113) instead, and is
+  // closed once it has left.
   void ClientConnect(class TRPC& connection, const std::string& hello);
+  // Tells the client of a connection why the listener sends it away
+  // (0x0B25 with 7112, 7113 or 7114, `bound` in the text); false when the
+  // connection has no session to be told on.
+  bool TellRefusal(class TRPC& connection, int why, size_t bound);
   // One server message on a connection that has no session; dropped when
   // the connection does not take it.
   void SendRawMessage(class TRPC& connection, int32_t code, const std::string& text, int32_t value = 0);

@@ -158,6 +158,19 @@ constexpr uint16_t kAccountSessionsFull = 7106;
 inline constexpr const char* kAccountSessionsFullText =
     "User \"%s\" is already logged on %d times, the most one account may be at once: log off one of those "
     "sessions or close its program, then log on again";
+// Connections before logon (TServerSettings): the address, the most one
+// address may hold; the most held in all; the seconds a logon may take.
+constexpr uint16_t kAddressConnectionsFull = 7112;
+inline constexpr const char* kAddressConnectionsFullText =
+    "The server already holds %d connections from your computer (%s) that have not logged on, the most it takes "
+    "from one computer: log on with one of them, or close them and try again";
+constexpr uint16_t kServerConnectionsFull = 7113;
+inline constexpr const char* kServerConnectionsFullText =
+    "The server already holds %d connections that have not logged on, the most it takes at once: try again in a "
+    "minute";
+constexpr uint16_t kLogonTimeUp = 7114;
+inline constexpr const char* kLogonTimeUpText =
+    "The server closed the connection because it did not log on within %d seconds: connect again to log on";
 // A database that once had accounts never offers the first-administrator set-up again.
 constexpr uint16_t kAccountsLost = 7104;
 inline constexpr const char* kAccountsLostText =

@@ -1,6 +1,7 @@
 #include "server/ServerSettings.h"
 
 #include <sodium.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -32,12 +33,27 @@ void TServerSettings::Load() {
   if (reg.ReadInteger("ConnectionQueuesMB", value) && value >= 4) ConnectionQueuesBytes = static_cast<size_t>(value) << 20;
   if (reg.ReadInteger("SessionsPerAccount", value) && value >= 1 && value <= 10000)
     SessionsPerAccount = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("ConnectionsBeforeLogonPerAddress", value) && value >= 1 && value <= 100000)
+    ConnectionsBeforeLogonPerAddress = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("ConnectionsBeforeLogon", value) && value >= 1 && value <= 100000)
+    ConnectionsBeforeLogon = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("LogonSeconds", value) && value >= 1 && value <= 3600) LogonSeconds = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ChatLinesPerRoom", value) && value >= 1) ChatLinesPerRoom = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ForumPostsPerTopic", value) && value >= 1) ForumPostsPerTopic = static_cast<uint32_t>(value);
   std::string text;
   if (reg.ReadString("GuestPassword", text)) GuestPassword = text;
   if (reg.ReadString("RPCKeyText", text) && !text.empty()) RPCKeyText = text;
   ExportKeyText = ReadExportKeyText();
+}
+
+uint32_t TServerSettings::ConnectionsBeforeLogonRoom() const {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return ConnectionsBeforeLogon;
+  // Half of the descriptors, less the server's own files and sockets, go to
+  // strangers at the most.
+  constexpr rlim_t kOwnFiles = 64;
+  const rlim_t room = files.rlim_cur > 2 * kOwnFiles ? files.rlim_cur / 2 - kOwnFiles : 1;
+  return static_cast<uint32_t>(std::min<rlim_t>(ConnectionsBeforeLogon, room));
 }
 
 bool HashPassword(const std::string& password, const TServerSettings& settings, std::string& stored) {

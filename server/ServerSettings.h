@@ -40,6 +40,18 @@
 //   "SessionsPerAccount"   sessions one account may hold logged on at once
 //                          (default 20, 1 to 10000); one more logon of it
 //                          is refused (7106)
+//   "ConnectionsBeforeLogonPerAddress"  connections one peer address may
+//                          hold before they have logged on (default 128,
+//                          1 to 100000); one more is refused (7112)
+//   "ConnectionsBeforeLogon"  connections held before logon in all
+//                          (default 512, 1 to 100000), and never more than
+//                          half the process's open-file limit less 64, so
+//                          that logged-on users and the server's own files
+//                          always find descriptors; one more is refused
+//                          (7113)
+//   "LogonSeconds"         how long a connection may stay without a logon
+//                          (default 60, 1 to 3600): then it is told (7114)
+//                          and closed
 //   "ChatLinesPerRoom"     chat lines kept per project chat room (default
 //                          10000); the oldest go first
 //   "ForumPostsPerTopic"   posts kept per forum topic, and threads per
@@ -74,6 +86,9 @@ struct TServerSettings {
   uint32_t LargeRequestBurstBytes = 16384 * 1024;
   size_t ConnectionQueuesBytes = size_t{64} << 20;
   uint32_t SessionsPerAccount = 20;
+  uint32_t ConnectionsBeforeLogonPerAddress = 128;
+  uint32_t ConnectionsBeforeLogon = 512;
+  uint32_t LogonSeconds = 60;
   uint32_t ChatLinesPerRoom = 10000;
   uint32_t ForumPostsPerTopic = 10000;
   std::string GuestPassword = "tavne";
@@ -82,6 +97,8 @@ struct TServerSettings {
 
   // Values that are missing or out of range keep their defaults.
   void Load();
+  // ConnectionsBeforeLogon as far as the open-file limit lets it (above).
+  uint32_t ConnectionsBeforeLogonRoom() const;
 };
 
 // The stored form of a password: "" for an empty one, otherwise an Argon2id

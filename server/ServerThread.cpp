@@ -148,6 +148,18 @@ bool TServerCore::ThreadStart() {
   // its turns (server/AcceptPace.h) before its handshakes.
   Listener->SetAcceptWait(
       [this](const std::string& address) { return AcceptPace.WaitMs(address, TAcceptPace::TClock::now()); });
+  // A caller who leaves without ever having logged on (a guess refused,
+  // unanswered, a hello never sent, a connection sent away) makes the
+  // address's next connections wait their turns once it keeps doing so.
+  Listener->SetAbandoned(
+      [this](const std::string& address) { AcceptPace.NoteAbandoned(address, TAcceptPace::TClock::now()); });
+  // Connections that have not logged on are bounded per address, in all
+  // (below the open-file limit) and in time (rpc/RPCListener.h).
+  Listener->SetLogonBounds({Settings.ConnectionsBeforeLogonPerAddress, Settings.ConnectionsBeforeLogonRoom(),
+                            static_cast<int>(Settings.LogonSeconds * 1000)});
+  Listener->SetTellRefusal([this](TRPC& connection, TRPCServer::TRefusal why, size_t bound) {
+    return ServerControl().TellRefusal(connection, why, bound);
+  });
   Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { return WriteChanges(); },
                       [this] { return TakeUnsavedNotices(); });
   ServerControl().InstallStubs();

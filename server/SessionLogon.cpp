@@ -53,8 +53,10 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   TServerCore& server = session.Server();
   // Large requests are taken from a logged-on user only, from the
   // moment the client can know it is one.
+  // It is no longer held as a connection before logon either.
   if (TRPC* connection = session.RPC()) {
     connection->SetPacketLimit(kRPCMaxPacket);
+    if (TRPCServer* listener = connection->Listener()) listener->NoteLoggedOn(*connection);
     // ...and served at the account's pace of large requests.
     TServerCore* core = &server;
     const uint32_t handle = session.Handle();

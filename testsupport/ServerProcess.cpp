@@ -8,7 +8,9 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include "core/OSettings.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "testsupport/Loopback.h"
 
 namespace testsupport {
@@ -138,13 +140,30 @@ int64_t TServerProcess::Pid() const {
   return fProcess && fProcess->state() == QProcess::Running ? static_cast<int64_t>(fProcess->processId()) : 0;
 }
 
-double TServerProcess::ResidentMBOf(int64_t pid) {
-  if (pid == 0) return 0;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+bool TServerProcess::SetMachineSettings(const std::map<std::string, int32_t>& values) {
+  RegistrySetFolder(JoinPath(fHome, "registry"));
+  bool written = false;
+  {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    written = reg.OpenKey(kSettingsKey, true);
+    for (const auto& [name, value] : values) written = written && reg.WriteInteger(name, value);
+  }
+  RegistrySetFolder("");
+  return written;
+}
+
+int64_t TServerProcess::ResidentKbOf(int64_t pid) {
+  if (pid == 0) return -1;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return -1;
+}
+
+double TServerProcess::ResidentMBOf(int64_t pid) {
+  const int64_t kb = ResidentKbOf(pid);
+  return kb < 0 ? 0 : kb / 1024.0;
 }
 
 std::string TServerProcess::Address() const { return fPort ? "127.0.0.1:" + std::to_string(fPort) : std::string(); }

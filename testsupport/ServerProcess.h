@@ -16,6 +16,7 @@
 
 #include <QProcess>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class TServerProcess {
   bool WaitStopped(int timeoutMs = 20000);
   void Kill();
 
+  // Writes integer machine settings (core/OSettings.h's key) into the
+  // registry of its data folder, for its next start; the calling process's
+  // own registry is read again afterwards. False when they were not written.
+  bool SetMachineSettings(const std::map<std::string, int32_t>& values);
+
   // The next Start runs the program with write faults (or cvserver again).
   void UseFaults(bool on) { fFaults = on; }
   // Writes the line to its standard input and waits until its output says
@@ -53,10 +59,13 @@ class TServerProcess {
   int Port() const { return fPort; }
   // Its process id while it runs, else 0.
   int64_t Pid() const;
-  // Its resident memory in MB, as the system counts it (VmRSS); 0 when it
+  // Its resident memory (VmRSS of /proc/<pid>/status) in kB; -1 when it
   // does not run.
+  int64_t ResidentKb() const { return ResidentKbOf(Pid()); }
+  // The same in MB; 0 when it does not run.
   double ResidentMB() const { return ResidentMBOf(Pid()); }
   // The same of the process `pid` (any thread).
+  static int64_t ResidentKbOf(int64_t pid);
   static double ResidentMBOf(int64_t pid);
   // Its error output, read up to "READY" and after it stopped.
   const std::string& Err() const { return fErr; }

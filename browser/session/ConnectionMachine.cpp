@@ -2,6 +2,9 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/ProductIds.h"
@@ -101,6 +104,13 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
       switch (code) {
         case ciServerInfo: return ServerInfoStep(text);
         case ciRefused:
+          // While the user is still in the logon dialog (or the first-user
+          // set-up), the server stops waiting for the logon: the dialog
+          // stays through the close that follows, and its OK connects again.
+          if (fDialogsOpen > 0) {
+            fLapse = std::max(fLapse, TLapse::Told);
+            return TEnd::Quiet;
+          }
           StatusOff();
           ReportAlways(text);
           return disconnectTo(csDisconnectingToLogon);
@@ -114,7 +124,13 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           StatusOff();
           return Ask();
         case ciCreateAdministrator: return First(kFirstUserAdministrator);
-        case ciClosed: return Closed(text, csNeedLogon);
+        case ciClosed:
+          if (fDialogsOpen > 0 && fLapse == TLapse::Told) {
+            fLapse = TLapse::Closed;
+            fPorts.Session.AfterDisconnect();
+            return TEnd::Quiet;
+          }
+          return Closed(text, csNeedLogon);
         case crLogoffAndClose: return disconnectTo(csDisconnectingToClose);
         case crCancel: return disconnectTo(csDisconnectingToLogon);
       }
@@ -261,6 +277,7 @@ TConnectionMachine::TEnd TConnectionMachine::StartStep() {
 
 TConnectionMachine::TEnd TConnectionMachine::ConnectFrom(int from) {
   fFields.State = from;
+  fLapse = TLapse::None;
   if (!fPorts.Connection.Connect(fFields.ServerAddress)) {
     // Refused at once: no event will come, so the logon dialog asks again.
     fPorts.Session.ReportError(LastErr());
@@ -361,12 +378,10 @@ TConnectionMachine::TEnd TConnectionMachine::Ask() {
   TLogonChoice choice;
   const bool ok = RunLogonDialog(choice);
   if (f.State != started) return TEnd::Quiet;
-  if (!ok) {
-    fPorts.Connection.Disconnect();
-    f.State = csDisconnectingToClose;
-    return TEnd::Quiet;
-  }
+  const TLapse lapse = std::exchange(fLapse, TLapse::None);
+  if (!ok) return GiveUp(lapse);
   TakeChoice(choice);
+  if (lapse != TLapse::None) return ConnectAgain(lapse);
   if (!SameServerAddress(f.ServerAddress, fPorts.Connection.Address())) {
     fPorts.Connection.Disconnect();
     f.State = csReconnecting;
@@ -383,12 +398,18 @@ TConnectionMachine::TEnd TConnectionMachine::First(int mode) {
   const int started = f.State;
   StatusOff();
   TFirstUser user;
-  const bool ok = RunDialog([&] { return fPorts.Session.CreateFirstUser(mode, user); });
+  // Answered already on a connection the server closed meanwhile: sent on
+  // this one without asking again.
+  const bool answered = fFirstUser && fFirstUserMode == mode;
+  const bool ok = answered || RunDialog([&] { return fPorts.Session.CreateFirstUser(mode, user); });
+  if (answered) user = *std::exchange(fFirstUser, std::nullopt);
   if (f.State != started) return TEnd::Quiet;
-  if (!ok) {
-    fPorts.Connection.Disconnect();
-    f.State = csDisconnectingToClose;
-    return TEnd::Quiet;
+  const TLapse lapse = std::exchange(fLapse, TLapse::None);
+  if (!ok) return GiveUp(lapse);
+  if (lapse != TLapse::None) {
+    fFirstUser = user;
+    fFirstUserMode = mode;
+    return ConnectAgain(lapse);
   }
   f.UserName = user.UserName;
   f.Password = user.Password;
@@ -397,6 +418,24 @@ TConnectionMachine::TEnd TConnectionMachine::First(int mode) {
   ShowConnectionStatus(fmt::sprintf(kCreatingUserText, f.UserName, ServerDisplayName()));
   f.State = csLoggingOn;
   return TEnd::Fire;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::GiveUp(TLapse lapse) {
+  if (lapse == TLapse::Closed) {
+    fFields.State = csClosing;
+    return TEnd::FireAndStep;
+  }
+  fPorts.Connection.Disconnect();
+  fFields.State = csDisconnectingToClose;
+  return TEnd::Quiet;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::ConnectAgain(TLapse lapse) {
+  if (lapse == TLapse::Closed) return ConnectFrom(csNeedLogon);
+  // Told, not yet closed: the close comes first.
+  fPorts.Connection.Disconnect();
+  fFields.State = csReconnecting;
+  return TEnd::Quiet;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,10 @@
 // Steps that run a modal dialog (or CanLogoff) are re-entered while it is
 // open; afterwards they go on only when the state is still the one they
 // started in, and take the dialog's answers only then. A closed connection
-// cancels every open session dialog.
+// cancels every open session dialog, except the logon dialog and the
+// first-user set-up of a connection the server said it sends away (it
+// closes connections that do not log on in time): they stay open through
+// the close, and their OK connects again and goes on with the answers.
 //
 // The window owns one machine and wires it in a few lines:
 //   hub.AddHook2(hkConnection, &machine, &TConnectionMachine::ConnectionEvent);
@@ -24,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "browser/session/ConnectionPorts.h"
@@ -87,6 +91,9 @@ class TConnectionMachine {
 
  private:
   enum class TEnd { Fire, FireAndStep, Quiet };
+  // What became of the connection while the logon dialog or the first-user
+  // set-up was open: the server said it stops waiting, or it closed.
+  enum class TLapse { None, Told, Closed };
 
   TEnd Step(int32_t code, intptr_t data, const std::string& text);
   TEnd StartStep();
@@ -107,6 +114,10 @@ class TConnectionMachine {
   // `next` with a follow-up step.
   TEnd DisconnectedTo(int next);
   void LeaveConnection();
+  // After a dialog whose connection lapsed (or not): Cancel ends, OK
+  // connects again.
+  TEnd GiveUp(TLapse lapse);
+  TEnd ConnectAgain(TLapse lapse);
 
   void StatusOff() { ShowConnectionStatus({}); }
   void LogonText();
@@ -131,4 +142,8 @@ class TConnectionMachine {
   TConnectionFields fFields;
   bool fStatusShown = false;
   int fDialogsOpen = 0;
+  TLapse fLapse = TLapse::None;
+  // The first-user set-up's answers, kept for the connection made again.
+  std::optional<TFirstUser> fFirstUser;
+  int fFirstUserMode = 0;
 };

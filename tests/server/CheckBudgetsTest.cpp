@@ -170,6 +170,46 @@ TEST(AcceptPace, AnAddressThatKeepsLeavingWaitsForTurnsAndOthersDoNot) {
   EXPECT_EQ(pace.WaitMs(flooding, later), 0);
 }
 
+// Many addresses that each stay well within their own pace share one
+// budget: once their departures together pass it, a connection from any of
+// them waits for a shared turn (turns a shared refill apart, in arrival
+// order), while an address nobody has left from still goes at once.
+TEST(AcceptPace, ManyAddressesLeavingShareOneBudget) {
+  constexpr int kAddresses = 70;
+  constexpr int kSharedTurnMs = 1000 / static_cast<int>(TAcceptPace::kAllPerSecond);
+  const int eachLeaves = static_cast<int>(TAcceptPace::kAllBurst) / kAddresses + 1;
+  ASSERT_LT(eachLeaves, static_cast<int>(TAcceptPace::kBurst)) << "each address keeps within its own pace";
+  TAcceptPace pace;
+  const auto t0 = TAcceptPace::TClock::now();
+  auto address = [](int i) { return "10.1.0." + std::to_string(i + 1); };
+  // Within the shared budget, each comes at once.
+  for (int i = 0; i < kAddresses; ++i) {
+    EXPECT_EQ(pace.WaitMs(address(i), t0), 0) << address(i);
+    pace.NoteAbandoned(address(i), t0);
+  }
+  for (int round = 1; round < eachLeaves; ++round)
+    for (int i = 0; i < kAddresses; ++i) pace.NoteAbandoned(address(i), t0);
+  // The shared budget is spent: the next arrivals from those addresses wait
+  // their turns one after another, whichever address they come from.
+  struct TArrival {
+    std::string Address;
+    int ExpectedMs;
+  };
+  const TArrival arrivals[] = {
+      {address(0), 0}, {address(1), kSharedTurnMs}, {"10.9.9.9", 0}, {address(2), 2 * kSharedTurnMs},
+      {address(0), 3 * kSharedTurnMs},
+  };
+  for (const TArrival& a : arrivals) EXPECT_EQ(pace.WaitMs(a.Address, t0), a.ExpectedMs) << a.Address;
+  // Past the longest wait they are refused.
+  int refused = 0;
+  for (int i = 0; i < static_cast<int>(TAcceptPace::kLongestWait.count()) / kSharedTurnMs + 5; ++i)
+    refused += pace.WaitMs(address(i % kAddresses), t0) < 0 ? 1 : 0;
+  EXPECT_GT(refused, 0);
+  // Once the turns have passed and the budget has refilled, they go at once again.
+  const auto later = t0 + TAcceptPace::kLongestWait + std::chrono::seconds(10);
+  EXPECT_EQ(pace.WaitMs(address(5), later), 0);
+}
+
 // Only leaving spends: an address whose connections log on (NoteAbandoned
 // never called) never waits, however many it makes.
 TEST(AcceptPace, AnAddressWhoseCallersLogOnNeverWaits) {

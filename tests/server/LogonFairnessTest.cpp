@@ -23,6 +23,10 @@ constexpr int kCallersPerAddress = 5;
 
 TEST(LogonFairness, ManyFloodingAddressesLeaveAnHonestLogonServed) {
   testsupport::TServerProcess server(JoinPath(DataDir(), "many-addresses-server"));
+  // The flood's wrong logons of one name are checked one a second: the last
+  // addresses' first answers come after longer than a connection may stay
+  // without a logon by default, and each address must be answered here.
+  ASSERT_TRUE(server.SetMachineSettings({{"LogonSeconds", 3600}}));
   ASSERT_TRUE(server.Start()) << server.Err();
   testsupport::TLiveClient admin;
   ASSERT_TRUE(admin.ConnectAndCreateAdministrator(server.Address(), "admin", "secret"));

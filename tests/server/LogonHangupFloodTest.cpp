@@ -39,6 +39,8 @@ constexpr int kQuietShares = 3;
 class LogonHangupFlood : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The 300 held logons below come from one address.
+    ASSERT_TRUE(Server.SetMachineSettings({{"ConnectionsBeforeLogonPerAddress", 1000}}));
     ASSERT_TRUE(Server.Start()) << Server.Err();
     ASSERT_TRUE(Admin.ConnectAndCreateAdministrator(Server.Address(), "admin", "secret"));
     ASSERT_TRUE(Admin.NewAccount("ann", "ann-pw"));

@@ -21,6 +21,7 @@
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "platform/Registry.h"
 #include "testsupport/InProcessServer.h"
 
 namespace {
@@ -36,6 +37,7 @@ class TLiveSessionPort : public ISessionPort {
 
   bool ShowLogonDialog(TLogonChoice& choice) override {
     ++LogonDialogs;
+    if (BeforeAnswer) BeforeAnswer();
     if (LogonAnswers.empty() || !LogonAnswers.front()) {
       if (!LogonAnswers.empty()) LogonAnswers.pop_front();
       return false;
@@ -46,6 +48,7 @@ class TLiveSessionPort : public ISessionPort {
   }
   bool CreateFirstUser(int mode, TFirstUser& user) override {
     FirstUserModes.push_back(mode);
+    if (BeforeAnswer) BeforeAnswer();
     TEnumUser record;
     record.UserName = "admin";
     record.FullName = "The Administrator";
@@ -83,6 +86,7 @@ class TLiveSessionPort : public ISessionPort {
   void CloseWindow() override { Closed = true; }
 
   std::deque<std::optional<TLogonChoice>> LogonAnswers;
+  std::function<void()> BeforeAnswer;  // what the user does before answering a dialog
   int LogonDialogs = 0;
   std::vector<int> FirstUserModes;
   std::string LoggedOnAs;
@@ -99,8 +103,12 @@ class TLiveSessionPort : public ISessionPort {
 // connection: hub, connection, client API, message target and machine.
 class ConnectionLive : public testing::Test {
  protected:
-  void StartServer(uint16_t build = 0) {
+  void StartServer(uint16_t build = 0, int logonSeconds = 0) {
     ASSERT_TRUE(testsupport::PrepareServer("connection-live"));
+    if (logonSeconds) {
+      TRegistry reg(HKEY_LOCAL_MACHINE);
+      ASSERT_TRUE(reg.OpenKey(kSettingsKey, true) && reg.WriteInteger("LogonSeconds", logonSeconds));
+    }
     fPort = ListenPortOf(CmdLine());
     fServer = std::make_unique<TBrowserServer>();
     if (build) fServer->ServerInfo.Build = build;
@@ -285,4 +293,40 @@ TEST_F(ConnectionLive, SupersededServerIsRefused) {
   EXPECT_EQ(std::vector<int>(events.begin(), events.begin() + 3), (std::vector<int>{3, 218, 1}));
   EXPECT_EQ(events.back(), csClosing);
   EXPECT_TRUE(session->FirstUserModes.empty());
+}
+
+// The user stays in the logon dialog, or in the first administrator's
+// set-up, longer than the server waits for a logon: the server closes the
+// connection meanwhile, the dialog stays open, and its OK connects again
+// and logs on with its answers, without a word about the close.
+class ConnectionLiveLogonTime : public ConnectionLive {
+ protected:
+  void LogOnAfterTheServerClosed(const std::string& name) {
+    MakeWindow();
+    session->LogonAnswers.push_back(TLogonChoice{true, "", name, "right", ""});
+    bool closedMeanwhile = false;
+    session->BeforeAnswer = [&] {
+      closedMeanwhile = ProcessMessagesUntil([&] { return rpc->State() == rsClosed; }, 30000);
+      session->BeforeAnswer = nullptr;
+    };
+    machine->ConnectionStep(ciStep);
+    ASSERT_TRUE(RunUntilLoggedOn());
+    EXPECT_TRUE(closedMeanwhile) << "the server closed the waiting connection";
+    EXPECT_EQ(session->LoggedOnAs, name);
+    EXPECT_EQ(session->LogonDialogs + static_cast<int>(session->FirstUserModes.size()), 1) << "asked once";
+    EXPECT_TRUE(session->Reports.empty()) << session->Reports.front().Text;
+  }
+};
+
+TEST_F(ConnectionLiveLogonTime, TheLogonDialog) {
+  StartServer(0, 1);
+  AddAccount("ann", "right");
+  settings.UseLocalServer = true;
+  LogOnAfterTheServerClosed("ann");
+}
+
+TEST_F(ConnectionLiveLogonTime, TheFirstUserSetUp) {
+  StartServer(0, 1);
+  settings.UseLocalServer = true;
+  LogOnAfterTheServerClosed("admin");
 }

@@ -565,6 +565,65 @@ TEST_F(ConnectionMachineF, ClosedWhileFirstUserSetUpOpen) {
   EXPECT_EQ(machine->Fields().UserName, "ann");
 }
 
+// The server says it sends the connection away while the logon dialog or
+// the first-user set-up is open (the user took longer than it waits for a
+// logon), then closes it: nothing is reported or cancelled, and the
+// dialog's OK connects again; the new connection logs on with its answers
+// (the set-up's answers are sent without asking again). Told but not yet
+// closed, OK closes first; Cancel ends.
+TEST_F(ConnectionMachineF, SentAwayWhileADialogIsOpenConnectsAgainOnOk) {
+  const std::string timeUp = ErrorText(7114, "did not log on within 60 seconds");
+  struct TCase {
+    bool FirstUser;
+    bool ClosedBeforeAnswer;
+    bool Ok;
+    Calls Expected;
+    int State;
+  };
+  const TCase cases[] = {
+      {false, true, true, {"StatusOff", "ShowLogonDialog", "AfterDisconnect", "Connect(srv2)"}, csConnecting},
+      {false, false, true, {"StatusOff", "ShowLogonDialog", "Disconnect"}, csReconnecting},
+      {false, true, false, {"StatusOff", "ShowLogonDialog", "AfterDisconnect"}, csClosing},
+      {true, true, true, {"StatusOff", "CreateFirstUser(0)", "AfterDisconnect", "Connect(srv)"}, csConnecting},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(fmt::format("first user {} closed {} ok {}", c.FirstUser, c.ClosedBeforeAnswer, c.Ok));
+    machine.reset();
+    fake = TFakePorts();
+    settings.Password.clear();
+    fake.DialogAnswer = {false, "srv", "ann", "pw", ""};
+    Reach(csConnected);
+    fake.Calls.clear();
+    fake.DialogAnswer = {false, "srv2", "bob", "secret", ""};
+    fake.DialogOk = fake.FirstUserOk = c.Ok;
+    fake.FirstUserAnswer = {"rec", "root", "pw2"};
+    auto sentAway = [this, &c, timeUp] {
+      Feed(ciRefused, timeUp);
+      if (c.ClosedBeforeAnswer) Feed(ciClosed, ErrorText(1010, "closed"));
+    };
+    if (c.FirstUser) {
+      fake.DuringFirstUser = sentAway;
+      Feed(ciCreateAdministrator);
+    } else {
+      fake.DuringLogonDialog = sentAway;
+      Feed(ciLogonPlease);
+    }
+    EXPECT_EQ(fake.Calls, c.Expected) << fmt::format("{}", fmt::join(fake.Calls, " "));
+    EXPECT_EQ(machine->State(), c.State);
+    if (!c.Ok) continue;
+    if (c.State == csReconnecting) Feed(ciClosed);
+    fake.Calls.clear();
+    Feed(ciConnected, "connected");
+    Feed(ciServerInfo, ServerInfoText(16, 9));
+    Feed(c.FirstUser ? ciCreateAdministrator : ciLogonPlease);
+    EXPECT_EQ(std::count(fake.Calls.begin(), fake.Calls.end(), "ShowLogonDialog"), 0);
+    EXPECT_EQ(std::count(fake.Calls.begin(), fake.Calls.end(), "CreateFirstUser(0)"), 0);
+    EXPECT_EQ(machine->State(), csLoggingOn);
+    EXPECT_EQ(machine->Fields().UserName, c.FirstUser ? "root" : "bob");
+  }
+  settings.Password = "pw";
+}
+
 TEST_F(ConnectionMachineF, ClosedWhileCanLogoffAsks) {
   Reach(csLoggedOn);
   fake.DuringCanLogoff = [this] { Feed(ciClosed); };
