@@ -6,6 +6,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/NetworkNames.h"
+#include "core/ProgramPages.h"
 #include "core/TextCase.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
@@ -61,7 +62,8 @@ std::vector<TOpenTabEntry> TOpenTabs::KeptTabs() const {
   const std::string webHome = fPort.WebHomeUrl();
   std::vector<TOpenTabEntry> kept;
   for (const TOpenTabFacts& tab : fPort.Tabs()) {
-    if (tab.FirstPage || tab.ResourceView || tab.DocumentTab) continue;
+    // The program's own pages are no research to come back to.
+    if (tab.FirstPage || tab.ResourceView || tab.DocumentTab || IsProgramPage(tab.URL)) continue;
     TOpenTabEntry entry{otPage, tab.URL};
     if (tab.SnippetTab) {
       entry.Kind = otSnippets;

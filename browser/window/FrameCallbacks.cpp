@@ -7,6 +7,7 @@
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/MenuRules.h"
+#include "core/ProgramPages.h"
 #include "core/records/BannedUrls.h"
 #include "ui/forms/FBase.h"
 #include "web/tab/OURLFrame.h"
@@ -32,7 +33,8 @@ TFrameCallbacks::TFrameCallbacks(TMainMenu& menu, TBrowserCommands& commands, IM
 bool TFrameCallbacks::LinkNavigationPrompt(const TURLFrame& frame) { return LinkNavigationPrompt(frame.Entry()); }
 
 bool TFrameCallbacks::LinkNavigationPrompt(const TNavigationEntry& entry) {
-  if (entry.Flags & kEntrySnippetPage) return false;
+  // The focus rule keeps research on its track; the program's own pages are none.
+  if ((entry.Flags & kEntrySnippetPage) || IsProgramPage(entry.URL)) return false;
   if (!(fPort.UserOptionFlags() & (kOptionTightFocusEnforced | kOptionTightFocus))) return false;
   if (fPort.IsProjectBookmark(entry.URL)) return false;
   const std::string choice = fPort.ShowLinkMenu();
@@ -58,8 +60,10 @@ void TFrameCallbacks::RunContextCommand(const std::string& handler, const std::s
 }
 
 void TFrameCallbacks::AddVisitedUrls(const std::vector<const TURLFrame*>& frames) {
+  // The program's own pages (help, questions, start page) are no research:
+  // they make no page hit and no history entry.
   for (const TURLFrame* frame : frames)
-    if (frame && !frame->Entry().URL.empty()) fPort.AddPendingUrl(frame->Entry());
+    if (frame && !frame->Entry().URL.empty() && !IsProgramPage(frame->Entry().URL)) fPort.AddPendingUrl(frame->Entry());
   fPort.FlushPendingUrls();
 }
 

@@ -7,13 +7,15 @@
 
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
-#include "core/HookIds.h"
-#include "core/ohooks.h"
 #include "web/tab/OBrowserTab.h"
 
 namespace {
 
-constexpr intptr_t kOpenInNewTab = 1;
+// The URL begins with the help folder's.
+bool IsHelpUrl(const std::string& url) {
+  const std::string folder = QUrl::fromLocalFile(HtmlHelpFolder() + "/").toString().toStdString();
+  return url.rfind(folder, 0) == 0;
+}
 
 }  // namespace
 
@@ -21,19 +23,37 @@ TWindowHelpHost::TWindowHelpHost(TBrowserForm& window) : fWindow(window) { SetHt
 
 TWindowHelpHost::~TWindowHelpHost() { SetHtmlHelpHost(nullptr); }
 
+TBrowserTabSheet* TWindowHelpHost::HelpTab() const {
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!frame) return nullptr;
+  // The tab opened last may not have named its page yet.
+  if (fHelpTab && frame->IndexOfTab(fHelpTab) >= 0 && (fHelpTab->URL().empty() || IsHelpUrl(fHelpTab->URL())))
+    return fHelpTab;
+  for (int i = 0; i < frame->TabCount(); ++i) {
+    auto* tab = dynamic_cast<TBrowserTabSheet*>(frame->TabAtIndex(i));
+    if (tab && IsHelpUrl(tab->URL())) return tab;
+  }
+  return nullptr;
+}
+
 void TWindowHelpHost::OpenHelpPage(const QString& url) {
-  fWindow.Hooks().Fire(hkOpenURL, kOpenInNewTab, url.toStdString());
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!frame) return;
+  if (TBrowserTabSheet* tab = HelpTab(); tab && frame->ActivateTab(tab)) {
+    frame->GoUrl(url.toStdString(), kGoCurrent);
+    return;
+  }
+  fHelpTab = frame->GoUrl(url.toStdString(), kGoNewTab);
 }
 
 void TWindowHelpHost::CloseHelpPages() {
   THtmlViewerFrame* frame = fWindow.Viewer();
   if (!frame) return;
-  const std::string folder = QUrl::fromLocalFile(HtmlHelpFolder() + "/").toString().toStdString();
   // Closing changes the tab indexes: the tabs are found first.
   std::vector<QWidget*> help;
   for (int i = 0; i < frame->TabCount(); ++i) {
     auto* tab = dynamic_cast<TBrowserTabSheet*>(frame->TabAtIndex(i));
-    if (tab && tab->URL().rfind(folder, 0) == 0) help.push_back(tab);
+    if (tab && IsHelpUrl(tab->URL())) help.push_back(tab);
   }
   for (QWidget* tab : help) frame->CloseWindow2(tab, true);
 }

@@ -35,6 +35,7 @@
 #include "browser/window/WindowSession.h"
 #include "core/BrowserVersion.h"
 #include "core/OSettings.h"
+#include "core/ProgramPages.h"
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
@@ -152,9 +153,7 @@ void TWindowViewer::Init() {
 
 void TWindowViewer::SetHomeAddresses() {
   fFrame.SetWebHomeURL(fWindow.Settings().HomeSiteBase());
-  // The start page the start-up check saved wins over the shipped one.
-  const std::string saved = JoinPath(DataDir(), "startkvr.htm");
-  fFrame.SetLocalStartPage(FileExists(saved) ? saved : JoinPath(ProgramDir(), "startkvr.htm"));
+  fFrame.SetLocalStartPage(StartPageFile());
 }
 
 void TWindowViewer::Done() {

@@ -1,7 +1,7 @@
 #include "ui/forms/HelpContexts.h"
 
 #include <QApplication>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVariant>
 
@@ -12,6 +12,33 @@ namespace {
 
 // Where a control that is not a form keeps its context.
 constexpr char kHelpContextProperty[] = "helpContext";
+
+// F1 in a window. The window claims the key before any shortcut sees it: the
+// window shortcuts of a tool window's owner work in the tool window too, and
+// an F1 shortcut in each of the two would leave the key to neither (Qt runs
+// no shortcut whose key is ambiguous). The key comes up from the focused
+// control to the window, unless a control on the way takes it.
+class THelpKey : public QObject {
+ public:
+  explicit THelpKey(QWidget& window) : QObject(&window), fWindow(window) { window.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    key->accept();
+    if (event->type() == QEvent::KeyPress) {
+      const QWidget* focus = QApplication::focusWidget();
+      const THelpContext context = FindHelpContext(focus && fWindow.isAncestorOf(focus) ? focus : &fWindow);
+      ShowHelp(context ? kHelpContext : kHelpDisplayTopic, context);
+    }
+    return true;
+  }
+
+ private:
+  QWidget& fWindow;
+};
 
 }  // namespace
 
@@ -42,12 +69,4 @@ THelpContext FindHelpContext(const QWidget* start) {
   return kNoHelpContext;
 }
 
-void InstallHelpKey(QWidget& window) {
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &window);
-  f1->setContext(Qt::WindowShortcut);
-  QObject::connect(f1, &QShortcut::activated, &window, [&window] {
-    const QWidget* focus = QApplication::focusWidget();
-    const THelpContext context = FindHelpContext(focus && window.isAncestorOf(focus) ? focus : &window);
-    ShowHelp(context ? kHelpContext : kHelpDisplayTopic, context);
-  });
-}
+void InstallHelpKey(QWidget& window) { new THelpKey(window); }

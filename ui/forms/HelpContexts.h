@@ -83,5 +83,6 @@ THelpContext WidgetHelpContext(const QWidget& widget);
 THelpContext FindHelpContext(const QWidget* start);
 
 // F1 anywhere in the window shows the help of its focused control
-// (FindHelpContext), else the contents.
+// (FindHelpContext), else the contents; the window's F1 comes before any
+// shortcut on the key (its owner's, for a tool window).
 void InstallHelpKey(QWidget& window);

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QUrl>
 
-#include "platform/Paths.h"
+#include "core/ProgramPages.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -62,7 +62,7 @@ int THtmlHelp::Call(int command, THelpContext context, const QString& text) {
 
 void SetHtmlHelpHost(IHelpHost* host) { gHelpHost = host; }
 
-QString HtmlHelpFolder() { return QString::fromStdString(JoinPath(ProgramDir(), "help")); }
+QString HtmlHelpFolder() { return QString::fromStdString(HelpFolder()); }
 
 int HtmlHelpCall(int command, THelpContext context, const QString& text) {
   return THtmlHelp(HtmlHelpFolder(), gHelpHost).Call(command, context, text);

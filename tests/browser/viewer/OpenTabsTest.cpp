@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QUrl>
 #include <stdexcept>
 
 #include "FakeOpenTabsPort.h"
@@ -14,6 +15,7 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/UrlSnapshots.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -83,6 +85,24 @@ TEST_F(OpenTabsTest, KeptTabsWriteTheGoldenRecord) {
     EXPECT_EQ(snapshot.Entries[i].Kind, kept[i].Kind);
     EXPECT_EQ(snapshot.Entries[i].Url, kept[i].URL);
   }
+}
+
+// The program's own pages are no research: neither the resume point nor a
+// snapshot keeps them.
+TEST_F(OpenTabsTest, TheProgramsOwnPagesAreNotKept) {
+  const auto fileUrl = [](const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+  };
+  Port.AddTab(fileUrl(JoinPath(ProgramDir(), "help/index.html")));
+  Port.AddTab("https://a.example/page");
+  Port.AddTab(fileUrl(JoinPath(ProgramDir(), "help/14000.html")) + "#trail");
+  Port.AddTab(fileUrl(JoinPath(DataDir(), "faqkvr.htm")));
+  Port.AddTab(fileUrl(JoinPath(ProgramDir(), "startkvr.htm")));
+  EXPECT_EQ(Tabs.KeptTabs(), (std::vector<TOpenTabEntry>{{otPage, "https://a.example/page"}}));
+  TUrlSnapshot snapshot;
+  Tabs.SaveSnapshot(snapshot);
+  ASSERT_EQ(snapshot.Count(), 1);
+  EXPECT_EQ(snapshot.Entries[0].Url, "https://a.example/page");
 }
 
 TEST_F(OpenTabsTest, TheGoldenRecordReadsBack) {

@@ -135,7 +135,7 @@ TEST(ProjectsRecord, KindTexts) {
   EXPECT_EQ(ProjectKindText(-1), "Project");
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadTraceText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -154,7 +154,7 @@ TEST(ProjectsRecord, FreeingACachedProjectIsAProgrammingError) {
       "Free whilst still cached");
   CloseTraceLog();
 #ifdef NDEBUG
-  EXPECT_NE(ReadAll(path).find("TEnumProject(id=31): Free whilst still cached"), std::string::npos);
+  EXPECT_NE(ReadTraceText(path).find("TEnumProject(id=31): Free whilst still cached"), std::string::npos);
 #endif
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
@@ -24,6 +25,15 @@ class RecordingHelpPages : public IHelpHost {
   void ShowHelpPopup(const QString&) override {}
   QStringList Opened;
 };
+
+// Shows the window and waits until it is the active one.
+bool ShowActive(QWidget& window) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; });
+}
 
 }  // namespace
 
@@ -77,11 +87,7 @@ TEST(HelpContexts, F1InAFormOpensThePageOfTheFocusedControlElseTheContents) {
   SetWidgetHelpContext(*own, kHelpClipPad);
   layout->addWidget(plain);
   layout->addWidget(own);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.activateWindow();
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+  ASSERT_TRUE(ShowActive(form));
 
   own->setFocus();
   QTest::keyClick(own, Qt::Key_F1);
@@ -90,5 +96,32 @@ TEST(HelpContexts, F1InAFormOpensThePageOfTheFocusedControlElseTheContents) {
   form.SetHelpContext(kNoHelpContext);
   QTest::keyClick(plain, Qt::Key_F1);
   EXPECT_EQ(host.Opened, QStringList({"30335.html", "22100.html", "index.html"}));
+  SetHtmlHelpHost(nullptr);
+}
+
+// A tool window's owner keeps its window shortcuts working in the tool
+// window; the owner's F1 shortcut must not leave the tool window's F1 silent.
+TEST(HelpContexts, F1InAToolWindowOpensItsPageBeforeItsOwnersShortcut) {
+  RecordingHelpPages host;
+  SetHtmlHelpHost(&host);
+  QWidget owner;
+  int ownerKeys = 0;
+  auto* ownerF1 = new QShortcut(QKeySequence(Qt::Key_F1), &owner);
+  QObject::connect(ownerF1, &QShortcut::activated, [&ownerKeys] { ++ownerKeys; });
+  QObject::connect(ownerF1, &QShortcut::activatedAmbiguously, [&ownerKeys] { ++ownerKeys; });
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  TBaseForm tool(&owner);
+  tool.setWindowFlags(Qt::Tool | Qt::WindowTitleHint);
+  tool.SetHelpContext(kHelpRoamrecorder);
+  auto* layout = new QVBoxLayout(&tool);
+  auto* edit = new QLineEdit(&tool);
+  layout->addWidget(edit);
+  ASSERT_TRUE(ShowActive(tool));
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_F1);
+  QTest::keyClick(edit, Qt::Key_F1);
+  EXPECT_EQ(host.Opened, QStringList({"14000.html", "14000.html"}));
+  EXPECT_EQ(ownerKeys, 0);
   SetHtmlHelpHost(nullptr);
 }
