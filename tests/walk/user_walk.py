@@ -15,7 +15,6 @@ non-zero when a step failed. Every wait is on something a user would see
 (a window, a caption, a log line) with a generous bound, never a fixed sleep.
 """
 import argparse
-import importlib.util
 import json
 import os
 import re
@@ -28,19 +27,9 @@ import time
 import traceback
 import urllib.parse
 
-# Without its display server, window manager, input tool or picture reader
-# the walk cannot run at all: it says what is missing and is counted as
-# skipped (CTest's SKIP_RETURN_CODE), not failed. scripts/install-deps.sh
-# installs them all.
-SKIPPED = 77
-MISSING = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if not shutil.which(tool)]
-if importlib.util.find_spec("PIL") is None:
-    MISSING.append("the Python module PIL (python3-pil)")
-if MISSING:
-    print(f"SKIP the user walk: {', '.join(MISSING)} missing (scripts/install-deps.sh installs them)")
-    sys.exit(SKIPPED)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from display_needs import skip_unless_ready  # noqa: E402
+skip_unless_ready("the user walk")
 from xsession import SeenFaults, WalkFailure, XSession, settled, wait_for  # noqa: E402
 import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402

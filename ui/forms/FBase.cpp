@@ -17,6 +17,7 @@
 #include "ui/forms/FormTextFit.h"
 #include "ui/forms/HtmlHelp.h"
 #include "ui/forms/ModalAnswerHook.h"
+#include "ui/forms/ShownWatch.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -196,6 +197,8 @@ int RunModal(QDialog* form) {
     return kModalNotRun;
   }
   TModalBracket bracket(form);
+  // The loop waits on the form only while the user can see it.
+  WatchShown(form);
   ScheduleAnswer(form);
   try {
     return form->exec();
@@ -237,6 +240,8 @@ void OpenMessageBox(QMessageBox* box) {
   QWidget* const owner = DialogOwner();
   box->setProperty(kOpenBoxProperty, true);
   OpenBoxes().emplace_back(box);
+  // Moved to a new owner it is shown again, each time watched.
+  WatchShown(box);
   box->open();
   PutBoxOver(box, owner);
 }

@@ -132,7 +132,11 @@ QWidget* DialogOwner() {
   while (form && IsOpenBox(form) && form->parentWidget()) form = form->parentWidget()->window();
   if (!form || IsOpenBox(form)) form = main;
   while (form) {
-    if (form == main || form->isModal() || !DeclinesDialogs(form)) return form;
+    // A window that has gone from the screen (a dialog that just ended,
+    // still the active window until the window system says otherwise) is
+    // no owner: a box given to it would stand over nothing and go with it.
+    const bool shown = form->isVisible();
+    if (form == main || (shown && (form->isModal() || !DeclinesDialogs(form)))) return form;
     QWidget* owner = form->parentWidget();
     if (!owner) break;
     form = owner->window();

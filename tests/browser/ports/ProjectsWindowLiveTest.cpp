@@ -278,6 +278,14 @@ TEST_F(ProjectsWindowLive, LoggedOffTheManagerIsGreyedUntilTheNextLogon) {
   EXPECT_FALSE(newWhileOff);
   EXPECT_TRUE(manager->isEnabled());
   EXPECT_TRUE(newItem->isEnabled());
+  // The refusal's box outlives the logon dialog it stood over (it went
+  // with it once): the user reads it and clicks its OK.
+  QPointer<QMessageBox> refusal = Window->LastBoxWidget();
+  ASSERT_TRUE(refusal) << "the refusal's box went with the logon dialog";
+  EXPECT_TRUE(refusal->isVisible());
+  EXPECT_EQ(refusal->text().toStdString().rfind("Error 2107: Login failed", 0), 0u) << refusal->text().toStdString();
+  QTest::mouseClick(refusal->button(QMessageBox::Ok), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return !refusal || !refusal->isVisible(); }));
   Window->activateWindow();
   QApplication::setActiveWindow(Window.get());
   QTest::keyClick(Window.get(), Qt::Key_O, Qt::ControlModifier);
