@@ -447,3 +447,50 @@ TEST_F(EmailComposer, AddressBookPopup) {
   EXPECT_FALSE(menu->isVisible());
   rmdir(ContactsFile.c_str());
 }
+
+// "New contact..." from the composer's address book: a refused address and
+// a contacts file that cannot be written are each told, the dialog staying
+// open with what was typed; once the file can be written OK stores the
+// contact, which the next popup offers.
+TEST_F(EmailComposer, NewContactFailuresAreToldAndTheDialogStays) {
+  std::remove(ContactsFile.c_str());
+  Users.clear();
+  TEmailMessageWindow& window = Open(Job());
+  QToolButton* button = Child<QToolButton>(window, "btnAddressBook");
+  QMenu* menu = Child<QMenu>(window, "menuAddressBook");
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
+  bool stayed[2] = {false, false};
+  AnswerNextModal([&](QDialog& form) {
+    Type(Child<QLineEdit>(form, "edtName"), "Una Lane");
+    Type(Child<QLineEdit>(form, "edtAddress"), "una.lane");
+    Click(form, "btnOk");  // refused: told below
+    stayed[0] = form.isVisible();
+    Type(Child<QLineEdit>(form, "edtAddress"), "una@x.test");
+    ForceDirectories(ContactsFile);  // a folder where the file should be
+    Click(form, "btnOk");  // cannot be written: told below
+    stayed[1] = form.isVisible();
+    rmdir(ContactsFile.c_str());
+    Click(form, "btnOk");
+    return int(QDialog::Rejected);
+  });
+  AnswerBox(QMessageBox::Ok);
+  AnswerBox(QMessageBox::Ok);
+  QAction* newContact = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "&New contact...") newContact = action;
+  ASSERT_TRUE(newContact);
+  menu->setActiveAction(newContact);
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(WaitComposer([&] { return Boxes.size() == 2; }));
+  EXPECT_TRUE(stayed[0]);
+  EXPECT_TRUE(stayed[1]);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0], "\"una.lane\" is an invalid email address - correct format is \"username@hostserver\"");
+  EXPECT_EQ(Boxes[1].rfind("The contact could not be saved in \"" + ContactsFile + "\": ", 0), 0u) << Boxes[1];
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
+  EXPECT_EQ(menu->actions().value(0)->text().toStdString(), "Una Lane <una@x.test>");
+  menu->hide();
+}
