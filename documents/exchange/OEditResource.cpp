@@ -40,11 +40,11 @@ constexpr const char* kViewedText = "Resource '%s' is already being viewed";
 constexpr const char* kResumeText = "You already have resource '%s' locked for editing - resume edit session";
 constexpr const char* kSessionEndedText = "The edit session of resource '%s' has ended";
 constexpr const char* kEditQuestionText =
-    "Edit '%s' with your Windows application registered for this file type?\r\n\r\nRemember to CLOSE your "
+    "Edit '%s' with the application registered for this file type?\r\n\r\nRemember to CLOSE your "
     "application to save changes and unlock the resource.\r\n\r\nYou can also periodically save changes by task "
     "switching back to %s.\r\n\r\nImportant: Keep your antivirus software up to date when sharing files.";
 constexpr const char* kViewQuestionText =
-    "View '%s' (READ ONLY) with your Windows application registered for this file type?\r\n\r\nImportant: Keep your "
+    "View '%s' (READ ONLY) with the application registered for this file type?\r\n\r\nImportant: Keep your "
     "antivirus software up to date when sharing files.";
 constexpr const char* kChangedText =
     "Resource '%s' has changed.\r\rSelect [Yes] to save changes back to the project\rSelect [No] to wait for the "
