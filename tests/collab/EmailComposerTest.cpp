@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
@@ -462,16 +463,21 @@ TEST_F(EmailComposer, NewContactFailuresAreToldAndTheDialogStays) {
   ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
   bool stayed[2] = {false, false};
   AnswerNextModal([&](QDialog& form) {
+    auto* buttons = form.findChild<QDialogButtonBox*>();
+    QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    if (!ok) return int(QDialog::Rejected);
     Type(Child<QLineEdit>(form, "edtName"), "Una Lane");
     Type(Child<QLineEdit>(form, "edtAddress"), "una.lane");
-    Click(form, "btnOk");  // refused: told below
+    QTest::mouseClick(ok, Qt::LeftButton);  // refused: told below
     stayed[0] = form.isVisible();
+    if (!form.isVisible()) return int(QDialog::Rejected);
     Type(Child<QLineEdit>(form, "edtAddress"), "una@x.test");
     ForceDirectories(ContactsFile);  // a folder where the file should be
-    Click(form, "btnOk");  // cannot be written: told below
+    if (!form.isVisible()) return int(QDialog::Rejected);
+    QTest::mouseClick(ok, Qt::LeftButton);  // cannot be written: told below
     stayed[1] = form.isVisible();
     rmdir(ContactsFile.c_str());
-    Click(form, "btnOk");
+    if (form.isVisible()) QTest::mouseClick(ok, Qt::LeftButton);
     return int(QDialog::Rejected);
   });
   AnswerBox(QMessageBox::Ok);
