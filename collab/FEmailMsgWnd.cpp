@@ -45,7 +45,6 @@ constexpr int kComposerProgressWidth = 75;
 
 constexpr const char* kAttachmentMissing = "Attachment \"%s\" does not exist or is currently inaccessible";
 constexpr const char* kAddressMissing = "The %s email address is missing";
-constexpr const char* kAddressInvalid = "\"%s\" is an invalid email address - correct format is \"username@hostserver\"";
 
 int32_t ComposerSubCode(int32_t code) { return (code >> 8) & 0xFF; }
 
@@ -296,10 +295,10 @@ bool TEmailMessageWindow::ValidateMessage() {
     return Refuse("Your SMTP email server is not configured in Corehall Options");
   const std::string to = cbTo->currentText().toStdString();
   if (Trim(to).empty() || to == kEmailToPrompt) return Refuse(fmt::sprintf(kAddressMissing, "recipient"));
-  if (!PlausibleAddress(to)) return Refuse(fmt::sprintf(kAddressInvalid, to));
+  if (!PlausibleAddress(to)) return Refuse(fmt::sprintf(kAddressInvalidText, to));
   const std::string from = edtFrom->text().toStdString();
   if (Trim(from).empty()) return Refuse(fmt::sprintf(kAddressMissing, "sender"));
-  if (!PlausibleAddress(from)) return Refuse(fmt::sprintf(kAddressInvalid, from));
+  if (!PlausibleAddress(from)) return Refuse(fmt::sprintf(kAddressInvalidText, from));
   return true;
 }
 

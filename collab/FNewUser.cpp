@@ -33,6 +33,9 @@ constexpr double kMaxCharge = 1000000;
 constexpr char kExampleName[] = "John Smith";
 constexpr char kHiddenPassword[] = "****";
 constexpr size_t kRandomPasswordLength = 12;
+// The code the reset's echoes come back under: a main-hub number no server
+// message uses, so no other window reads them.
+constexpr int32_t kResetMarkCode = 12;
 
 std::string Trimmed(const QLineEdit* edit) { return edit->text().trimmed().toStdString(); }
 
@@ -149,15 +152,21 @@ TNewUserForm::TNewUserForm(QWidget* owner, TBrowserClient& client) : TBaseForm(o
       ShowBilling(config);
   });
   ShowBilling(fClient.ServerConfig);
-  // A reset password waits for the server's word on the account.
+  // A reset password waits for the server's word on the account: what
+  // arrives between the answers of the echoes around its request.
   fResetFollower.ListenAlways(hidUsers, 0, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
     const auto* user = reinterpret_cast<const TEnumUser*>(data);
-    if (sender == &fClient.Users && HookChange(code) == ccUpdate && user && user->Id == fUserId)
-      ResetAnswered(true, {});
+    if (fResetAnswering && sender == &fClient.Users && HookChange(code) == ccUpdate && user && user->Id == fUserId)
+      fResetStored = true;
   });
   fResetFollower.ListenAlways(chError, 1, [this](void*, int32_t, intptr_t, const std::string& text) {
+    if (!fResetAnswering || fResetRefused) return;
     TDoErrorRec refusal;
-    ResetAnswered(false, StrToErrorRec(text, refusal) ? refusal.Text : std::string());
+    fResetRefused = true;
+    fResetRefusal = StrToErrorRec(text, refusal) ? refusal.Text : std::string();
+  });
+  fResetFollower.ListenAlways(kResetMarkCode, 3, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
+    if (sender == &fClient && code == kResetMarkCode) ResetMarkAnswered(static_cast<int32_t>(data));
   });
   fResetFollower.ListenAlways(hidConnections, 2, [this](void* sender, int32_t code, intptr_t, const std::string&) {
     if (sender == &fClient.Connections && HookChange(code) == ccSessionEnd)
@@ -288,11 +297,20 @@ void TNewUserForm::accept() {
     return;
   }
   if (fAwaitingReset) return;
-  Save();
   if (!fResetPassword) {
+    Save();
     TBaseForm::accept();
     return;
   }
+  // Marks of this dialog's own: two values no other reset uses.
+  static int32_t lastMark = 0;
+  lastMark += 2;
+  fResetOpenMark = lastMark;
+  fResetAnswering = fResetStored = fResetRefused = false;
+  fResetRefusal.clear();
+  fClient.Echo(kResetMarkCode, fResetOpenMark, {});
+  Save();
+  fClient.Echo(kResetMarkCode, fResetOpenMark + 1, {});
   fAwaitingReset = true;
   btnOk->setEnabled(false);
   btnResetPassword->setEnabled(false);
@@ -303,9 +321,25 @@ void TNewUserForm::done(int result) {
   if (!fAwaitingReset) TBaseForm::done(result);
 }
 
+void TNewUserForm::ResetMarkAnswered(int32_t mark) {
+  if (!fAwaitingReset || fResetOpenMark == 0) return;
+  if (mark == fResetOpenMark) {
+    fResetAnswering = true;
+    return;
+  }
+  if (mark != fResetOpenMark + 1 || !fResetAnswering) return;
+  fResetAnswering = false;
+  fResetOpenMark = 0;
+  // A refusal wins: the account's record may have come for another
+  // administrator's change meanwhile. Neither means the server dropped it.
+  ResetAnswered(fResetStored && !fResetRefused, fResetRefusal);
+}
+
 void TNewUserForm::ResetAnswered(bool stored, const std::string& why) {
   if (!fAwaitingReset) return;
   fAwaitingReset = false;
+  fResetAnswering = false;
+  fResetOpenMark = 0;
   btnOk->setEnabled(true);
   btnResetPassword->setEnabled(true);
   if (stored) {

@@ -9,6 +9,9 @@
 // account's record comes back stored, the password is shown once, to the
 // administrator, in a box that is never written to the trace; a refusal
 // (the server's error, or the session's end) is said and the dialog stays.
+// The server answers a session's requests in order: the reset is sent
+// between two echoes, and only what arrives between their answers is the
+// reset's answer (an error that answers another request is not).
 #pragma once
 
 #include <QLabel>
@@ -75,6 +78,9 @@ class TNewUserForm : public TBaseForm {
   void ShowNewPassword() const;
   // The server's answer to a reset: stored, or refused for `why`.
   void ResetAnswered(bool stored, const std::string& why);
+  // An echo came back: the first opens the reset's answers, the second
+  // closes them and tells what they were.
+  void ResetMarkAnswered(int32_t mark);
 
   TBrowserClient& fClient;
   std::unique_ptr<TGroupCLBProxy> fGroups;
@@ -83,6 +89,13 @@ class TNewUserForm : public TBaseForm {
   int32_t fUserId = 0;
   bool fResetPassword = false;
   bool fAwaitingReset = false;
+  // The echoes around the reset's request; between their answers, what
+  // the server said of the reset.
+  int32_t fResetOpenMark = 0;
+  bool fResetAnswering = false;
+  bool fResetStored = false;
+  bool fResetRefused = false;
+  std::string fResetRefusal;
   std::string fPasswordToSend;
 };
 

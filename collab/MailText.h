@@ -42,6 +42,9 @@ std::vector<std::string> SignatureLines(std::string_view fileBytes);
 // The check made before sending: the first "@" of the text has at least one
 // character before it and at least one after it.
 bool PlausibleAddress(std::string_view text);
+// What a refused address is told with (the address for %s).
+inline constexpr const char* kAddressInvalidText =
+    "\"%s\" is an invalid email address - correct format is \"username@hostserver\"";
 
 // The From field read as "Name <address>" (the address ends at the first
 // ">") or as a bare address (no name).

@@ -8,9 +8,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <fstream>
+#include <fmt/printf.h>
+
+#include <functional>
 
 #include "collab/MailText.h"
+#include "core/ErrorRec.h"
 #include "core/TextUtils.h"
 #include "platform/Paths.h"
 #include "ui/forms/FBase.h"
@@ -29,12 +32,29 @@ class TNewContactForm : public TBaseForm {
     form->addRow("&Name", Name);
     form->addRow("&Email", Address);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOk");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   }
   QLineEdit* Name;
   QLineEdit* Address;
+  // Stores the contact; false (with the error record) when it could not.
+  std::function<bool()> Save;
+
+ protected:
+  // OK closes only once the contact is stored: a refusal is told and the
+  // typed entries stay for the user to correct or cancel.
+  void done(int result) override {
+    if (result == QDialog::Accepted && Save && !Save()) {
+      const bool refused = LastErr().Code == kContactRefused;
+      MessageDlg(LastErr().Text, TMsgDlgType::Error, QMessageBox::Ok);
+      if (refused) Address->setFocus();
+      return;
+    }
+    TBaseForm::done(result);
+  }
 };
 
 class TFindContactForm : public TBaseForm {
@@ -107,20 +127,28 @@ const TAddressEntry* TAddressBook::Entry(int index) const {
 
 bool TAddressBook::AddContact(const std::string& name, const std::string& address) {
   const std::string trimmed = Trim(address);
-  if (!PlausibleAddress(trimmed)) return false;
+  if (!PlausibleAddress(trimmed)) {
+    SetLastErr(kContactRefused, 0, fmt::sprintf(kAddressInvalidText, trimmed));
+    return false;
+  }
   const std::string shown = Trim(name).empty() ? trimmed : Trim(name);
-  std::ofstream out(fContactsFile, std::ios::binary | std::ios::app);
-  out << VCardOf(shown, trimmed);
-  out.close();
-  if (!out) return false;
+  const QByteArray card = QByteArray::fromStdString(VCardOf(shown, trimmed));
+  QFile file(QString::fromStdString(fContactsFile));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(card) != card.size() || !file.flush()) {
+    SetLastErr(kContactNotSaved, 0,
+               fmt::sprintf("The contact could not be saved in \"%s\": %s", fContactsFile,
+                            file.errorString().toStdString()));
+    return false;
+  }
+  file.close();
   fEntries.push_back({aeMailUser, shown, trimmed, {}});
   return true;
 }
 
 bool TAddressBook::NewContact(QWidget* parent) {
   TNewContactForm form(parent);
-  if (RunModal(&form) != QDialog::Accepted) return false;
-  return AddContact(form.Name->text().toStdString(), form.Address->text().toStdString());
+  form.Save = [this, &form] { return AddContact(form.Name->text().toStdString(), form.Address->text().toStdString()); };
+  return RunModal(&form) == QDialog::Accepted;
 }
 
 const TAddressEntry* TAddressBook::FindContact(QWidget* parent) {

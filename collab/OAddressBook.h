@@ -5,6 +5,7 @@
 // list). New contacts are appended to that file as cards of their own.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "core/SendFileParams.h"
 
 class QWidget;
+
+// Failure codes of the address book (the thread's error record).
+inline constexpr uint16_t kContactRefused = 6240;   // the address is not one
+inline constexpr uint16_t kContactNotSaved = 6241;  // the contacts file cannot be written
 
 class TAddressBook {
  public:
@@ -32,9 +37,12 @@ class TAddressBook {
   const std::string& ContactsFile() const { return fContactsFile; }
 
   // Appends the contact to the contacts file (made when missing); false
-  // when it cannot be written or the address is not one.
+  // when it cannot be written or the address is not one, with the error
+  // record saying which (kContactRefused, kContactNotSaved).
   bool AddContact(const std::string& name, const std::string& address);
-  // The dialog for a new contact; true when one was added.
+  // The dialog for a new contact; true when one was added. A refused
+  // address or a file that cannot be written is told, and the dialog stays
+  // open with what was typed; only the user's cancel ends it without one.
   bool NewContact(QWidget* parent);
   // The dialog that filters the entries by a text; the chosen mail user,
   // or null when none was chosen.

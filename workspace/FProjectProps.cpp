@@ -404,8 +404,12 @@ bool TProjectPropertiesForm::Validate() {
   if (TitleTakenInParent(title, parentName))
     return Refuse(fmt::format("A project titled '{}' already exists under the parent folder '{}'", title, parentName),
                   editProjectName);
+  // A description is asked for when the user's typing left none: a project
+  // stored without one (made by a script or an import) shows the prompt,
+  // and OK on it changes nothing of the description.
   const std::string description = Trim(editDescription->text().toStdString());
-  if (fProject->Kind != fkScrapbook && (description.empty() || description == kDescriptionPrompt))
+  if (fProject->Kind != fkScrapbook && (description.empty() || description == kDescriptionPrompt) &&
+      (Touched(fdDescription) || !Trim(fProject->Description).empty()))
     return Refuse("Enter a description", editDescription);
   const std::string page = Trim(editHomePage->text().toStdString());
   if (editHomePage->isVisibleTo(this) && !page.empty() && !IsIPAddress(page)) {

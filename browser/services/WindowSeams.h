@@ -17,10 +17,6 @@ struct TEnumResource;
 
 namespace seam {
 
-// ---- wizards, projects, import, site items ---------------------------------
-// The windows of a logon that later issues build, each freed at close.
-inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
-
 // ---- snippet box, snippets, briefcase ---------------------------------------
 // What the copy/move dialog of items to another project is set up with (the
 // item name, the rights category the destination needs, the kind of category

@@ -215,7 +215,12 @@ class THtmlViewerFrame final : public QWidget,
 
   // ---- closing
   void CloseWindow2(QWidget* tab, bool always);
+  // The user's close of the current tab (Ctrl+F4, the menus): as its close box.
   void CloseWindow();
+  // The user's close of a tab, one rule for its close box and the keys:
+  // "Close tab "…"?" first (the last browser tab is refused without it),
+  // then CloseWindow2 on the tab if it is still there after the question.
+  void CloseTabAsked(QWidget* tab);
   bool CanCloseTab(QWidget* tab);
   int CloseEditTabs(bool& closed, bool allowCancel);
   // Browser and document tabs go, but for documents kept after a lost

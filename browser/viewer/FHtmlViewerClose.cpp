@@ -2,6 +2,7 @@
 // the document tabs' own questions.
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <algorithm>
 
 #include "browser/viewer/FHtmlViewer.h"
@@ -76,8 +77,23 @@ void THtmlViewerFrame::RemoveTab(QWidget* tab) {
 }
 
 void THtmlViewerFrame::CloseWindow() {
-  if (fKind == TViewerKind::Browser) CloseWindow2(fCurrentBrowserTab, false);
-  else if (fKind == TViewerKind::Document) CloseWindow2(fCurrentDocTab, false);
+  if (fKind == TViewerKind::Browser) CloseTabAsked(fCurrentBrowserTab);
+  else if (fKind == TViewerKind::Document) CloseTabAsked(fCurrentDocTab);
+}
+
+void THtmlViewerFrame::CloseTabAsked(QWidget* tab) {
+  const int index = IndexOfTab(tab);
+  const TViewerTab* entry = EntryOf(tab);
+  if (index <= 0 || !entry) return;
+  if (entry->Browser && fBrowserTabCount <= 1) {
+    CanCloseTab(tab);  // says why it stays
+    return;
+  }
+  const QPointer<QWidget> target(tab);
+  const std::string question = "Close tab \"" + fStrip->tabText(index).toStdString() + "\"?";
+  if (MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  // The tab may have closed while the question showed.
+  if (target && IndexOfTab(target) > 0) CloseWindow2(target, false);
 }
 
 void THtmlViewerFrame::PostCloseTab(TBrowserTabSheet* tab) {

@@ -1,8 +1,11 @@
 // The view frame's numbered commands, their masks, zoom, encoding, the
 // offline switch, and the commands it does itself (properties, shortcuts).
+#include <fmt/printf.h>
+
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -159,11 +162,20 @@ void THtmlViewerFrame::PageDialogCommand(TBrowserTabSheet* tab, uint8_t command)
   const std::shared_ptr<THostPrinting> printing = fPrinting;  // the frame's dialogs run nested loops
   const std::string url = tab->Browser()->Host().URL();
   switch (command) {
-    case fcPrint:
-      printing->Print(host, this, [url](bool ok) {
-        if (!ok) DSA("THtmlViewerFrame: printing %s failed", url);
+    case fcPrint: {
+      // The engine answers from its own callback: the user is told in the
+      // frame's next turn, while the frame lives.
+      const QPointer<THtmlViewerFrame> frame(this);
+      printing->Print(host, this, [frame, url](bool ok) {
+        if (ok) return;
+        DSA("THtmlViewerFrame: printing %s failed", url);
+        if (frame)
+          QMetaObject::invokeMethod(frame, [url] {
+            MessageDlg(fmt::sprintf("The page \"%s\" could not be printed.", url), TMsgDlgType::Error, QMessageBox::Ok);
+          }, Qt::QueuedConnection);
       });
       break;
+    }
     case fcPrintPreview:
       printing->Preview(host, this);
       break;

@@ -91,7 +91,7 @@ int THtmlViewerFrame::LastBrowserTab() const { return IndexOfTab(fLastBrowserTab
 
 void THtmlViewerFrame::ActivateTab(int index) { ActivateTab(TabAtIndex(index)); }
 
-void THtmlViewerFrame::CloseTab(int index) { CloseWindow2(TabAtIndex(index), false); }
+void THtmlViewerFrame::CloseTab(int index) { CloseTabAsked(TabAtIndex(index)); }
 
 bool THtmlViewerFrame::TabHistory(int index, std::vector<std::string>& urls, std::vector<std::string>& titles,
                                   int& current) const {

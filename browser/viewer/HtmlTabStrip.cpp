@@ -106,9 +106,8 @@ bool THtmlTabStrip::TabCloseButtonClick(const QPoint& point) {
   const int index = tabAt(point);
   if (count() <= 2 || index < 0 || fTabs.TabAt(index).Kind == TStripTabKind::FirstPage) return false;
   if (!CloseRect(index).contains(point)) return false;
-  const std::string text = "Close tab \"" + fTabs.TabAt(index).Caption + "\"?";
-  if (MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    fTabs.CloseTab(index);
+  // The frame asks first, as for the keys that close a tab.
+  fTabs.CloseTab(index);
   return true;
 }
 

@@ -197,6 +197,9 @@ uint32_t TPageContextMenu::QueryCommandStatus(int id) const {
   if ((id == kMenuAddToFavorites || id == kMenuCreateShortcut) && fFrame.fContextTab &&
       fFrame.fContextTab == fFrame.SnippetTab && fInfo.LinkHref.empty())
     return kCmdSupported;
+  // Reading a page in another direction is not offered by the engine: the
+  // items show greyed, with their reason as hint.
+  if (id == kMenuLeftToRight || id == kMenuRightToLeft) return kCmdSupported;
   const int hostCommand = HostCommandOfMenuCommand(id);
   if (hostCommand >= 0) return host->CommandStatus(hostCommand);
   switch (OwnMenuCommandOf(id)) {
@@ -205,8 +208,7 @@ uint32_t TPageContextMenu::QueryCommandStatus(int id) const {
     case TOwnMenuCommand::AddToFavorites:
       return fUrl.empty() && host->URL().empty() ? uint32_t(kCmdSupported) : uint32_t(kCmdSupported | kCmdEnabled);
     case TOwnMenuCommand::Encoding:
-      // Reading a page in another direction is not offered by the engine.
-      return id == kMenuLeftToRight || id == kMenuRightToLeft ? 0 : kCmdSupported | kCmdEnabled;
+      return kCmdSupported | kCmdEnabled;
     case TOwnMenuCommand::Print:
       return host->Frames().empty() ? uint32_t(kCmdSupported) : uint32_t(kCmdSupported | kCmdEnabled);
     case TOwnMenuCommand::CopyBackground:

@@ -20,6 +20,11 @@
 #include "ui/rtf/RtfWriter.h"
 
 namespace {
+constexpr const char* kLogBookNotArrived =
+    "The project's details have not arrived from the server yet: click Apply again in a moment.";
+constexpr const char* kLogBookNotSaved =
+    "The Research Logbook was not saved: the project's details had not arrived from the server.";
+
 // A text as our writer writes it after our reader read it.
 QByteArray Canonical(const QByteArray& rtf) {
   QTextDocument document;
@@ -124,7 +129,15 @@ void TResearchLogBook::Edit() {
   SetEditing(true);
 }
 
+void TResearchLogBook::TellUnsaved(const char* text) {
+  if (!TellNotSaved || !TellNotSaved()) MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok);
+}
+
 void TResearchLogBook::Apply() {
+  if (!Save()) TellUnsaved(kLogBookNotArrived);
+}
+
+bool TResearchLogBook::Save() {
   TEnumProject* project = Project ? Project() : nullptr;
   // The client's record of a project just opened is empty until the
   // server's answer fills it (every project the server holds carries a
@@ -132,23 +145,31 @@ void TResearchLogBook::Apply() {
   // stays open; the record does not reload under it.
   if (project && project->ProjectGuid == TGuid{}) {
     DSA("TResearchLogBook.Apply: the record of project %d has not come yet", project->Id);
-    return;
+    return false;
   }
   // The record went with its session or its project: the save asked for
   // cannot be made, and the user hears so instead of the text going silently.
-  if (!project && fEditing && Project && TellNotSaved) TellNotSaved();
+  const bool recordGone = !project && fEditing && Project;
   const QByteArray edited = fEditor->RichText();
   // An empty logbook showed the template: that is what an untouched editor holds.
   const std::string stored = project && !project->Text2.empty() ? project->Text2 : TResearchStats::NewLogbookTemplate();
+  bool unsent = false;
   if (project && Canonical(edited) != Canonical(QByteArray::fromStdString(stored))) {
+    // The record is written with the new text, which it keeps only once
+    // the text has left: an update that could not be sent is never shown
+    // (or sent with the project's properties) as stored.
+    std::string kept = std::move(project->Text2);
     project->Text2 = edited.toStdString();
     std::string record;
-    if (SaveBlockToStr(kRecordVersion, TEnumProject::Tag,
-                       [project](TStream& s, uint16_t v) { project->WriteToStream(s, v); }, record) &&
-        SendProjectUpdate && !SendProjectUpdate(project->Id, record) && TellNotSaved)
-      TellNotSaved();
+    const bool sent = SaveBlockToStr(kRecordVersion, TEnumProject::Tag,
+                                     [project](TStream& s, uint16_t v) { project->WriteToStream(s, v); }, record) &&
+                      SendProjectUpdate && SendProjectUpdate(project->Id, record);
+    if (!sent) project->Text2 = std::move(kept);
+    unsent = !sent;
   }
   SetEditing(false);
+  if ((recordGone || unsent) && TellNotSaved) TellNotSaved();
+  return true;
 }
 
 void TResearchLogBook::Cancel() {
@@ -160,11 +181,12 @@ void TResearchLogBook::EndEdit() {
   if (!fEditing) return;
   const int answer = MessageDlg("Research Logbook is in edit mode - save changes?", TMsgDlgType::Information,
                                 QMessageBox::Yes | QMessageBox::No);
-  if (answer == QMessageBox::Yes) Apply();
-  // Nothing to keep the text in (the project's record has not come, or went
-  // with its session): it goes, and a save asked for is told it was not made.
-  if (fEditing) {
-    if (answer == QMessageBox::Yes && TellNotSaved) TellNotSaved();
+  if (answer == QMessageBox::Yes && fEditing && !Save()) {
+    // Nothing to keep the text in (the project's record has not come, or
+    // went with its session): it goes, and the user hears it was not saved.
     Cancel();
+    TellUnsaved(kLogBookNotSaved);
+    return;
   }
+  if (fEditing) Cancel();
 }

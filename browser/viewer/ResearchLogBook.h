@@ -33,8 +33,9 @@ class TResearchLogBook : public QWidget {
   std::function<TEnumProject*()> Project;
   std::function<bool(int32_t projectId, const std::string& record)> SendProjectUpdate;
   // Told when an asked-for save reached no server: the project's record or
-  // its session went while the text was being edited.
-  std::function<void()> TellNotSaved;
+  // its session went while the text was being edited. True when it told the
+  // user why (a lost connection); false when it knew of nothing to tell.
+  std::function<bool()> TellNotSaved;
   // Where a clicked link goes (event 174); none: nowhere.
   THooks* Hub = nullptr;
 
@@ -45,9 +46,13 @@ class TResearchLogBook : public QWidget {
   bool Editing() const { return fEditing; }
   // While editing: "Research Logbook is in edit mode - save changes?" Yes
   // applies, No cancels. A project closed because its connection was lost
-  // asks it too: Yes then tells TellNotSaved (nothing is saved).
+  // asks it too: Yes then tells TellNotSaved (nothing is saved); a record
+  // that has not arrived yet cannot take the text, and the user hears so.
   void EndEdit();
   void Edit();
+  // Sends a changed text and ends the edit. While the project's record has
+  // not arrived the edit stays open and the user is told to apply again.
+  // The client's record takes the new text only once it went to the server.
   void Apply();
   void Cancel();
   void ShowLastModified(const std::string& user, const std::string& when);
@@ -60,6 +65,11 @@ class TResearchLogBook : public QWidget {
 
  private:
   void SetEditing(bool editing);
+  // Apply without the telling of a record not arrived: false while it has
+  // not (the edit stays open).
+  bool Save();
+  // Tells TellNotSaved, or `text` when it told nothing.
+  void TellUnsaved(const char* text);
   // The notes menu's items as the editor stands now.
   void menuNotesPopup();
   void miNotesFontClick();

@@ -254,7 +254,6 @@ void TBrowserForm::FormDestroy() {
   if (fStartupContinued || fClient) {
     if (fProjectsWindow) fProjectsWindow->Release();
     if (fKeywordWindow) fKeywordWindow->Release();
-    seam::FreeTodoWindow();
     if (fSiteItemsWindow) fSiteItemsWindow->Release();
     if (fCollabWindow) fCollabWindow->Release();
     if (fExchangeWindows) fExchangeWindows->Release();

@@ -132,7 +132,9 @@ void TWindowViewer::Init() {
   // A project deleted elsewhere is told once as the window closes it; a
   // connection that went is told here.
   logBook.TellNotSaved = [reachesServer] {
-    if (!reachesServer()) TellConnectionLost();
+    if (reachesServer()) return false;
+    TellConnectionLost();
+    return true;
   };
   // Document tabs: the viewer or editor of a project resource's local copy.
   frame.DocumentTabFactory = [&window, &frame](QWidget* parent) -> TDocTabSheet* {

@@ -17,11 +17,11 @@
 namespace {
 
 constexpr const char* kEditQuestionText =
-    "Edit '%s' with your Windows application registered for this file type?\r\n\r\nRemember to CLOSE your "
+    "Edit '%s' with the application registered for this file type?\r\n\r\nRemember to CLOSE your "
     "application to save changes and unlock the resource.\r\n\r\nYou can also periodically save changes by task "
     "switching back to %s.\r\n\r\nImportant: Keep your antivirus software up to date when sharing files.";
 constexpr const char* kViewQuestionText =
-    "View '%s' (READ ONLY) with your Windows application registered for this file type?\r\n\r\nImportant: Keep your "
+    "View '%s' (READ ONLY) with the application registered for this file type?\r\n\r\nImportant: Keep your "
     "antivirus software up to date when sharing files.";
 constexpr const char* kResumeText = "You already have resource '%s' locked for editing - resume edit session";
 constexpr const char* kChangedText =

@@ -29,9 +29,9 @@ using TStepProgress = std::function<void(int64_t done, int64_t total)>;
 
 namespace editres {
 constexpr uint16_t kLaunchViewFailed = 5000, kLaunchEditFailed = 5001;
-constexpr const char* kLaunchFailedText = "Error launching the Windows application registered for \"%s\"";
+constexpr const char* kLaunchFailedText = "Error launching the application registered for \"%s\"";
 constexpr const char* kInternalViewerText =
-    "Error launching the Windows application registered for \"%s\" - internal viewer used instead";
+    "Error launching the application registered for \"%s\" - internal viewer used instead";
 constexpr uint16_t kExpandOpenFailed = 5002, kExpandCreateFailed = 5003, kExpandFailed = 5004;
 constexpr const char* kExpandOpenFailedText = "Error opening compressed file \"%s\" (%s)";
 constexpr const char* kExpandCreateFailedText = "Error creating decompressed file \"%s\" (%s)";

@@ -266,6 +266,42 @@ TEST_F(AdminDialogsLive, AResetTheServerRefusesShowsNoPassword) {
   EXPECT_TRUE(CanLogOn("fay", "faypw"));
 }
 
+// The server's refusal of another request, sent just before the reset,
+// arrives while the reset waits: it is not the reset's answer. The password
+// the server stored is shown, and the account logs on with it.
+TEST_F(AdminDialogsLive, AResetIsAnsweredOnlyByItsOwnRequest) {
+  const int32_t hal = NewUser("hal", "halpw");
+  ASSERT_TRUE(hal);
+  TNewUserForm form(nullptr, A.Api);
+  ASSERT_TRUE(form.LoadUser(hal));
+  AnswerNextModal([&](QDialog& dialog) {
+    Type(form.edtDesc, "Reset");
+    Type(form.edtEmail, "h@lab");
+    QTest::mouseClick(form.btnResetPassword, Qt::LeftButton);  // answered OK below
+    // A request the server refuses (a record it cannot read), then OK.
+    A.Api.UserUpdate("not a record", std::string(), std::string());
+    ClickOk(dialog);
+    return static_cast<int>(QDialog::Rejected);  // not taken while the server's answer is awaited
+  });
+  RecordNextBox(QMessageBox::Ok);  // the question
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) Boxes.push_back(box->text().toStdString());
+    // A refusal keeps the dialog open: the user leaves it.
+    if (form.isVisible()) QTimer::singleShot(0, &form, [&form] { form.reject(); });
+    return static_cast<int>(QMessageBox::Ok);
+  });
+  EXPECT_EQ(form.ShowModal(), QDialog::Accepted);
+  ASSERT_EQ(Boxes.size(), 2u);
+  const std::string& box = Boxes[1];
+  ASSERT_EQ(box.rfind("The new password of \"hal\" is:", 0), 0u) << box;
+  const size_t start = box.find("\r\n\r\n") + 4;
+  const std::string shown = box.substr(start, box.find("\r\n", start) - start);
+  EXPECT_EQ(shown, form.SentPassword());
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(CanLogOn("hal", shown));
+  EXPECT_FALSE(CanLogOn("hal", "halpw"));
+}
+
 TEST_F(AdminDialogsLive, AccountNamedGuestIsOfferedAsGuestAccountFirst) {
   const int32_t guest = NewUser("GUEST", "guestpw");
   ASSERT_NE(guest, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
@@ -446,4 +447,56 @@ TEST_F(EmailComposer, AddressBookPopup) {
   EXPECT_EQ(Boxes, std::vector<std::string>{"Error reading address book"});
   EXPECT_FALSE(menu->isVisible());
   rmdir(ContactsFile.c_str());
+}
+
+// "New contact..." from the composer's address book: a refused address and
+// a contacts file that cannot be written are each told, the dialog staying
+// open with what was typed; once the file can be written OK stores the
+// contact, which the next popup offers.
+TEST_F(EmailComposer, NewContactFailuresAreToldAndTheDialogStays) {
+  std::remove(ContactsFile.c_str());
+  Users.clear();
+  TEmailMessageWindow& window = Open(Job());
+  QToolButton* button = Child<QToolButton>(window, "btnAddressBook");
+  QMenu* menu = Child<QMenu>(window, "menuAddressBook");
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
+  bool stayed[2] = {false, false};
+  AnswerNextModal([&](QDialog& form) {
+    auto* buttons = form.findChild<QDialogButtonBox*>();
+    QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    if (!ok) return int(QDialog::Rejected);
+    Type(Child<QLineEdit>(form, "edtName"), "Una Lane");
+    Type(Child<QLineEdit>(form, "edtAddress"), "una.lane");
+    QTest::mouseClick(ok, Qt::LeftButton);  // refused: told below
+    stayed[0] = form.isVisible();
+    if (!form.isVisible()) return int(QDialog::Rejected);
+    Type(Child<QLineEdit>(form, "edtAddress"), "una@x.test");
+    ForceDirectories(ContactsFile);  // a folder where the file should be
+    if (!form.isVisible()) return int(QDialog::Rejected);
+    QTest::mouseClick(ok, Qt::LeftButton);  // cannot be written: told below
+    stayed[1] = form.isVisible();
+    rmdir(ContactsFile.c_str());
+    if (form.isVisible()) QTest::mouseClick(ok, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  AnswerBox(QMessageBox::Ok);
+  AnswerBox(QMessageBox::Ok);
+  QAction* newContact = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "&New contact...") newContact = action;
+  ASSERT_TRUE(newContact);
+  menu->setActiveAction(newContact);
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(WaitComposer([&] { return Boxes.size() == 2; }));
+  EXPECT_TRUE(stayed[0]);
+  EXPECT_TRUE(stayed[1]);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0], "\"una.lane\" is an invalid email address - correct format is \"username@hostserver\"");
+  EXPECT_EQ(Boxes[1].rfind("The contact could not be saved in \"" + ContactsFile + "\": ", 0), 0u) << Boxes[1];
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
+  EXPECT_EQ(menu->actions().value(0)->text().toStdString(), "Una Lane <una@x.test>");
+  menu->hide();
 }

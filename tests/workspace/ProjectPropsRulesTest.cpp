@@ -274,6 +274,40 @@ TEST_F(ProjectPropsRules, OkChecksFiveThingsInOrderAndFocusesTheFieldConcerned) 
   }
 }
 
+// A project stored without a description shows the prompt: OK without
+// touching it (the box entered or not) asks for nothing and stores none;
+// typing one and deleting it again is asked about.
+TEST_F(ProjectPropsRules, AnUntouchedEmptyDescriptionIsNotAskedFor) {
+  enum class TMove { None, Entered, TypedAndDeleted };
+  for (const TMove move : {TMove::None, TMove::Entered, TMove::TypedAndDeleted}) {
+    SCOPED_TRACE(int(move));
+    std::unique_ptr<TEnumProject> record(Record(kBeam, fkProject, kMe));
+    record->Description.clear();
+    auto form = Open(*record);
+    std::vector<std::string> boxes;
+    const int result = Run(*form, [&](TProjectPropertiesForm& f) {
+      if (move != TMove::None) QTest::mouseClick(f.editDescription, Qt::LeftButton);
+      if (move == TMove::TypedAndDeleted) {
+        Retype(f.editDescription, "x");
+        QTest::keyClick(f.editDescription, Qt::Key_Backspace);
+      }
+      ExpectBox(boxes);
+      ClickOk(f);
+      return f.isVisible() ? int(QDialog::Rejected) : f.result();
+    });
+    if (move == TMove::TypedAndDeleted) {
+      EXPECT_EQ(result, QDialog::Rejected);
+      EXPECT_EQ(boxes, std::vector<std::string>{"Enter a description"});
+    } else {
+      EXPECT_EQ(result, QDialog::Accepted);
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+      EXPECT_EQ(ClearModalAnswers(), 1u);
+      EXPECT_EQ(form->Project().Description, "");
+    }
+    ClearModalAnswers();
+  }
+}
+
 TEST_F(ProjectPropsRules, OkStoresTheFieldsAsTypedAndTheKeywordsAsAList) {
   std::unique_ptr<TEnumProject> record(Record(kBeam, fkProject, kMe, pfLoadDocument));
   auto form = Open(*record);

@@ -67,7 +67,10 @@ bool THostPrinting::Print(const THostGetter& host, QWidget* owner, std::function
   QPrintDialog dialog(fPrinter.get(), owner);
   if (RunModal(&dialog) != QDialog::Accepted) return false;
   IBrowserHost* target = host();
-  if (!target) return false;
+  if (!target) {
+    if (done) done(false);
+    return false;
+  }
   target->Print(*fPrinter, std::move(done));
   return true;
 }

@@ -28,8 +28,8 @@ class THostPrinting {
   // The page setup dialog; true when the user took the layout.
   bool PageSetup(QWidget* owner);
   // The print dialog, then the page onto the printer chosen; `done` gets the
-  // print's outcome. False (and no print) when the user cancelled or the tab
-  // went meanwhile.
+  // print's outcome, also false when the tab went while the dialog showed.
+  // False (and no print) when the user cancelled or the tab went meanwhile.
   bool Print(const THostGetter& host, QWidget* owner, std::function<void(bool ok)> done);
   // The preview dialog, showing the page as the printer would print it.
   void Preview(const THostGetter& host, QWidget* owner);

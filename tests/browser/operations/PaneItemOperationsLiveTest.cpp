@@ -270,9 +270,9 @@ TEST_F(PaneItemOperationsLive, ResourceOpensAreCheckedBeforeTheJobsTakeThem) {
     int Answer;
     std::string Shown;  // a message shown afterwards
   } cases[] = {
-      {"view", [&] { Ops().ViewResource(own); }, {"View 'Ann's spectrum' (READ ONLY) with your"}, {},
+      {"view", [&] { Ops().ViewResource(own); }, {"View 'Ann's spectrum' (READ ONLY) with the application"}, {},
        QMessageBox::Cancel, {}},
-      {"edit own", [&] { Ops().EditResource(own); }, {"Edit 'Ann's spectrum' with your"}, {}, QMessageBox::Cancel, {}},
+      {"edit own", [&] { Ops().EditResource(own); }, {"Edit 'Ann's spectrum' with the application"}, {}, QMessageBox::Cancel, {}},
       {"edit bob's", [&] { Ops().EditResource(bobs); }, {"You must be the author of this resource to edit"}, {},
        QMessageBox::Ok, {}},
       {"save", [&] { Ops().SaveResourceAs(own); }, {}, {}, QMessageBox::Ok, savedText},

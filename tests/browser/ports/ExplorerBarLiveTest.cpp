@@ -146,7 +146,7 @@ TEST_F(ExplorerBarLive, ShowingSelectsProjectFillsExplorerWhenChosenAndAppendsRe
   DoubleClick(bar.ProjectTree(), spectrum);
   ProcessMessages();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].rfind("View 'Spectrum table' (READ ONLY) with your", 0), 0u) << asked[0];
+  EXPECT_EQ(asked[0].rfind("View 'Spectrum table' (READ ONLY) with the application", 0), 0u) << asked[0];
 
   const std::string log = traces->Text();
   for (const char* line : {"TBrowserTabSheet.ShellTree(value=True)", "TBrowserTabSheet.SetShellTree",

@@ -289,7 +289,7 @@ TEST_F(ExplorerToursLive, ADoubleClickOnAnEntryOpensIt) {
     const char* question;  // the resource manager's question
   } cases[] = {
       {0, kSurveyUrls[2], nullptr},
-      {1, "", "View 'Spectrum table' (READ ONLY) with your"},
+      {1, "", "View 'Spectrum table' (READ ONLY) with the application"},
   };
   for (const auto& c : cases) {
     asked.clear();

@@ -219,24 +219,17 @@ TEST(HtmlTabStrip, TwoItemsShowNoCloseButtonAndAClickThereSwitches) {
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 
-TEST(HtmlTabStrip, CloseButtonAsksAndNoLeavesEverything) {
+// The close box hands the close to the frame, which asks the question the
+// keys that close a tab ask too (one rule, in the frame): the strip asks
+// nothing itself, and its first page never closes.
+TEST(HtmlTabStrip, CloseButtonHandsTheCloseToTheFrame) {
   StripFixture f({Tab(TStripTabKind::FirstPage, "Home"), Tab(TStripTabKind::Browser, "one"),
                   Tab(TStripTabKind::Browser, "two")});
   EXPECT_TRUE(f.strip.CloseRect(0).isNull()) << "the first page never closes";
   const QPoint close = f.strip.CloseRect(2).center();
-  std::string asked;
-  AnswerNextModal([&](QDialog& form) {
-    asked = static_cast<QMessageBox&>(form).text().toStdString();
-    return int(QMessageBox::No);
-  });
+  AnswerNextModal(QMessageBox::No);  // would keep the tab, were a question asked here
   QTest::mouseClick(&f.strip, Qt::LeftButton, {}, close);
-  EXPECT_EQ(asked, "Close tab \"two\"?");
-  EXPECT_EQ(f.strip.currentIndex(), 0);
-  EXPECT_EQ(f.strip.count(), 3);
-  EXPECT_TRUE(f.tabs.calls.empty());
-
-  AnswerNextModal(QMessageBox::Yes);
-  QTest::mouseClick(&f.strip, Qt::LeftButton, {}, close);
+  EXPECT_EQ(ClearModalAnswers(), 1u);
   EXPECT_EQ(f.tabs.calls, std::vector<std::string>{"close 2"});
   EXPECT_EQ(f.strip.count(), 2);
 }

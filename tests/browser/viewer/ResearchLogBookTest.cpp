@@ -124,8 +124,12 @@ TEST(ResearchLogBook, ASaveThatReachesNoServerIsTold) {
     SCOPED_TRACE(int(move));
     LogBookWorld world;
     world.LogBook.SendProjectUpdate = [](int32_t, const std::string&) { return false; };
-    world.LogBook.TellNotSaved = [] { TellConnectionLost(); };
-    world.LogBook.Load(RtfDocument(RtfFormat("%st", {std::string("Kept")})));
+    world.LogBook.TellNotSaved = [] {
+      TellConnectionLost();
+      return true;
+    };
+    world.Project.Text2 = RtfDocument(RtfFormat("%st", {std::string("Kept")}));
+    world.LogBook.Load(world.Project.Text2);
     world.LogBook.Edit();
     world.LogBook.Editor().moveCursor(QTextCursor::End);
     QTest::keyClicks(&world.LogBook.Editor(), "!");
@@ -144,42 +148,78 @@ TEST(ResearchLogBook, ASaveThatReachesNoServerIsTold) {
     EXPECT_EQ(asked, (std::vector<std::string>{"Research Logbook is in edit mode - save changes?",
                                                "The connection was lost"}));
     EXPECT_FALSE(world.LogBook.Editing());
+    // The record still holds what the server holds: a reload (or the
+    // project's properties sent later) shows no unsent text as stored.
+    world.LogBook.Load(world.Project.Text2);
+    EXPECT_EQ(world.LogBook.Editor().toPlainText().trimmed(), "Kept");
   }
+}
+
+// Apply clicked while the connection is gone: the same, through the button.
+TEST(ResearchLogBook, AnApplyThatCannotBeSentLeavesTheRecordAsStored) {
+  LogBookWorld world;
+  world.Project.Text2 = RtfDocument(RtfFormat("%st", {std::string("Kept")}));
+  const std::string stored = world.Project.Text2;
+  world.LogBook.SendProjectUpdate = [](int32_t, const std::string&) { return false; };
+  int told = 0;
+  world.LogBook.TellNotSaved = [&told] { return ++told, true; };
+  world.LogBook.Load(world.Project.Text2);
+  QTest::mouseClick(&world.LogBook.EditButton(), Qt::LeftButton);
+  world.LogBook.Editor().moveCursor(QTextCursor::End);
+  QTest::keyClicks(&world.LogBook.Editor(), " unsent");
+  QTest::mouseClick(&world.LogBook.ApplyButton(), Qt::LeftButton);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(world.Project.Text2, stored);
 }
 
 // The client's record of a project just opened is empty until the server
 // answers: applying then would send a record without the project's name and
-// properties. Nothing is sent; the edit stays until the record came, and a
-// switch away gives it up.
+// properties. Nothing is sent and the user is told to apply again; the edit
+// stays until the record came, and a switch away gives it up, saying so.
 TEST(ResearchLogBook, ARecordNotComeYetIsNotSent) {
   LogBookWorld world;
   // What the client holds before the answer: the id alone.
   world.Project.Name.clear();
   world.Project.ProjectGuid = TGuid();
   world.LogBook.Load(world.Project.Text2);
-  world.LogBook.Edit();
+  QTest::mouseClick(&world.LogBook.EditButton(), Qt::LeftButton);
   world.LogBook.Editor().moveCursor(QTextCursor::End);
   QTest::keyClicks(&world.LogBook.Editor(), "Early note");
-  world.LogBook.Apply();
+  std::vector<std::string> told;
+  const auto answerBox = [&told](int result) {
+    AnswerNextModal([&told, result](QDialog& form) {
+      told.push_back(qobject_cast<QMessageBox*>(&form)->text().toStdString());
+      return result;
+    });
+  };
+  answerBox(QMessageBox::Ok);
+  QTest::mouseClick(&world.LogBook.ApplyButton(), Qt::LeftButton);
   EXPECT_TRUE(world.Sent.empty());
   EXPECT_TRUE(world.LogBook.Editing()) << "the text is not lost";
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "The project's details have not arrived from the server yet: click Apply again in a moment."});
 
   // The record comes; the same Apply sends it with the project's name.
   world.Project.Name = "Gears";
   world.Project.ProjectGuid.D1 = 0x42;
-  world.LogBook.Apply();
+  QTest::mouseClick(&world.LogBook.ApplyButton(), Qt::LeftButton);
   ASSERT_EQ(world.Sent.size(), 1u);
   EXPECT_NE(LogBookWorld::SentText(world.Sent[0].second).find("Early note"), std::string::npos);
   EXPECT_FALSE(world.LogBook.Editing());
 
   // A switch away while the record has not come ends the edit unsent.
   world.Project.ProjectGuid = TGuid();
+  told.clear();
   world.LogBook.Edit();
   QTest::keyClicks(&world.LogBook.Editor(), "!");
-  AnswerNextModal(int(QMessageBox::Yes));
+  answerBox(QMessageBox::Yes);
+  answerBox(QMessageBox::Ok);
   world.LogBook.EndEdit();
   EXPECT_FALSE(world.LogBook.Editing());
   EXPECT_EQ(world.Sent.size(), 1u);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "Research Logbook is in edit mode - save changes?",
+                      "The Research Logbook was not saved: the project's details had not arrived from the server."}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the scripted fake engine.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
@@ -314,6 +316,42 @@ TEST(ViewerEvents, RightClickOnALinkInAFrameOffersTheLinkItems) {
   ASSERT_TRUE(ViewerWaitUntil([&] { return asked; }));
   EXPECT_FALSE(newWindowEnabled);
   EXPECT_FALSE(targetVisible);
+}
+
+// The reading direction cannot be changed here: its two items show in the
+// page menu's Encoding list greyed, with the reason as their hint.
+TEST(ViewerEvents, TheReadingDirectionItemsShowGreyedWithTheirReason) {
+  MenuWorld world;
+  TBrowserTabSheet* tab = world.Open(world.Page("http://fake.test/a", "A"));
+  ASSERT_NE(tab, nullptr);
+  struct TSeen {
+    bool Visible = false, Enabled = true;
+    QString Hint;
+  };
+  std::map<QString, TSeen> seen;
+  bool shown = false;
+  world.Choose = [&](QMenu& menu) {
+    QAction* encoding = MenuWorld::Item(menu, "Encoding");
+    QMenu* list = encoding ? encoding->menu() : nullptr;
+    if (!list) return static_cast<QAction*>(nullptr);
+    list->popup(QPoint(0, 0));  // as its item opens it: the items are set as it shows
+    for (QAction* item : list->actions())
+      if (item->objectName() == "miEncodingRightToLeft" || item->objectName() == "miEncodingLeftToRight")
+        seen[item->text()] = {item->isVisible(), item->isEnabled(), item->toolTip()};
+    list->hide();
+    shown = true;
+    return static_cast<QAction*>(nullptr);
+  };
+  auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
+  host.SimulateRightClick(host.Frames()[0].Id);
+  ASSERT_TRUE(ViewerWaitUntil([&] { return shown; }));
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [text, item] : seen) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(item.Visible);
+    EXPECT_FALSE(item.Enabled);
+    EXPECT_FALSE(item.Hint.isEmpty());
+  }
 }
 
 // Over a link the task items take the link, for the window's handler.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -156,23 +157,37 @@ TEST(ViewerPageDialogs, TheContextMenuPrintsItsPage) {
   EXPECT_TRUE(enabled);
 }
 
-// The tab goes while the print dialog shows: nothing is printed, nothing breaks.
-TEST(ViewerPageDialogs, ATabClosedDuringTheDialogPrintsNothing) {
-  TViewerWorld world;
-  THtmlViewerFrame& frame = *world.Frame;
-  TBrowserTabSheet* tab = world.Open(HaystackPage(world));
-  ASSERT_TRUE(tab);
-  QTemporaryDir folder;
-  const QString pdf = folder.filePath("gone.pdf");
-  AnswerNextModal([&](QDialog& form) {
-    static_cast<QPrintDialog&>(form).printer()->setOutputFileName(pdf);
-    frame.CloseWindow2(tab, true);
-    return int(QDialog::Accepted);
-  });
-  frame.ExecuteCommand(nullptr, fcPrint, false);
-  ViewerWaitUntil([] { return false; }, 100);
-  EXPECT_LT(frame.IndexOfTab(tab), 0);
-  EXPECT_FALSE(QFile::exists(pdf));
+// A print that fails after the dialog's OK is told: the printer cannot
+// write its file, or the tab went while the dialog showed (nothing printed).
+TEST(ViewerPageDialogs, APrintThatFailsAfterOkIsTold) {
+  enum class TFault { UnwritableFile, TabClosed };
+  for (const TFault fault : {TFault::UnwritableFile, TFault::TabClosed}) {
+    SCOPED_TRACE(int(fault));
+    TViewerWorld world;
+    THtmlViewerFrame& frame = *world.Frame;
+    TBrowserTabSheet* tab = world.Open(HaystackPage(world));
+    ASSERT_TRUE(tab);
+    QTemporaryDir folder;
+    const QString pdf = fault == TFault::UnwritableFile ? folder.filePath("no-such-folder/haystack.pdf")
+                                                        : folder.filePath("gone.pdf");
+    AnswerNextModal([&](QDialog& form) {
+      QPrinter* printer = static_cast<QPrintDialog&>(form).printer();
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(pdf);
+      if (fault == TFault::TabClosed) frame.CloseWindow2(tab, true);
+      return int(QDialog::Accepted);
+    });
+    std::vector<std::string> told;
+    AnswerNextModal([&told](QDialog& form) {
+      if (auto* box = qobject_cast<QMessageBox*>(&form)) told.push_back(box->text().toStdString());
+      return int(QMessageBox::Ok);
+    });
+    frame.ExecuteCommand(nullptr, fcPrint, false);
+    ASSERT_TRUE(ViewerWaitUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<std::string>{"The page \"http://fake.test/haystack\" could not be printed."});
+    EXPECT_FALSE(QFile::exists(pdf));
+    if (fault == TFault::TabClosed) EXPECT_LT(frame.IndexOfTab(tab), 0);
+  }
 }
 
 }  // namespace

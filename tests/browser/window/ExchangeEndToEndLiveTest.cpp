@@ -265,7 +265,7 @@ TEST_F(ExchangeEndToEnd, AProjectGoesToASecondServersBriefcaseAndItsChangesComeH
   TEditResourcesManager& edits = *TEditResourcesManager::Of(B->Api);
   const TEnumResource notesAway = ResourceNamed(*B, opened, "Notes");
   ASSERT_GT(notesAway.Id, 0);
-  KeepBox(QMessageBox::Ok);  // "Edit 'Notes' with your Windows application ..."
+  KeepBox(QMessageBox::Ok);  // "Edit 'Notes' with the application ..."
   edits.DownloadAndEdit(opened, &notesAway, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
   ASSERT_TRUE(RunUntil([&] {
     const TEditResource* job = edits.FindJob(notesAway.Id, opened);

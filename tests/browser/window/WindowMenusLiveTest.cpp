@@ -106,9 +106,19 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesAndNewTabs) {
   Click("miGo2EmptyPage");
   ASSERT_TRUE(RunUntil([&] { return CurrentUrl() == "about:blank"; })) << CurrentUrl();
 
-  // "&Close Window" closes the current browser tab.
+  // "&Close Window" (Ctrl+F4) asks as the tab's close box does; No keeps
+  // the tab, Yes closes it.
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::No);
+  Click("miProjectCloseWindow");
+  ASSERT_TRUE(RunUntil([&] { return !asked.empty(); }));
+  EXPECT_EQ(Frame().BrowserTabCount(), tabsBefore + 1);
+  AnswerWindowBox(asked, QMessageBox::Yes);
   Click("miProjectCloseWindow");
   EXPECT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == tabsBefore; }));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].rfind("Close tab \"", 0), 0u) << asked[0];
+  EXPECT_EQ(asked[1], asked[0]);
   // Full Screen switches the window's hide mode both ways.
   Click("miViewFullscreen");
   EXPECT_TRUE(Window->HideMode());
@@ -233,6 +243,8 @@ TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
   EXPECT_TRUE(items[1]->isChecked()) << "the current tab's item is checked";
 
   // A closed tab leaves the menu; the others are numbered again.
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::Yes);  // "Close tab …?"
   Click("miProjectCloseWindow");
   ASSERT_TRUE(RunUntil([&] { return static_cast<int>(WindowItems().size()) == Frame().BrowserTabCount(); }));
   items = WindowItems();

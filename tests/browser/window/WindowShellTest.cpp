@@ -61,6 +61,19 @@ TEST(WindowShell, ForwardedRequestsWaitWithoutAProjectAndOpenWithOne) {
   EXPECT_TRUE(form.CommandLineFiles().Import.empty());
 }
 
+// The window's close frees what it made and reaches no placeholder: every
+// window it frees exists, so nothing says it found no one to free.
+TEST(WindowShell, ClosingTheWindowReachesNoPlaceholder) {
+  TFakeEngine engine;
+  TBrowserForm::TOptions options;
+  options.Engine = &engine;
+  TTestBrowserWindow window(false, std::move(options));
+  ASSERT_TRUE(window.Start());
+  TSeamLog seams;
+  window.Form.reset();
+  EXPECT_EQ(seams.Names, std::vector<std::string>{});
+}
+
 namespace {
 
 // The account's flags and stored password (hash) on the server.

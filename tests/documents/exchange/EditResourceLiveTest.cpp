@@ -12,12 +12,12 @@ TEST_F(EditResourceLive, ViewMakesAReadOnlyPrivateCopyWithoutALock) {
   LoadFolderTree();
   Launcher.HandingOver();
   const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
-  Answers.Next(QMessageBox::Ok);  // "View 'Notes' (READ ONLY) with your ..."
+  Answers.Next(QMessageBox::Ok);  // "View 'Notes' (READ ONLY) with the application ..."
   MA().DownloadAndView(Project, &notes, 1, ejfDeleteLocalCopy);
   ASSERT_TRUE(Pump([&] { return MA().HasLocalCopy(notes.Id, Project) || !Errors.empty(); }));
   ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
   ASSERT_EQ(Answers.Asked.size(), 1u);
-  EXPECT_EQ(Answers.Asked[0].rfind("View 'Notes' (READ ONLY)", 0), 0u);
+  EXPECT_EQ(Answers.Asked[0].rfind("View 'Notes' (READ ONLY) with the application registered for this file type?", 0), 0u);
   const TEditResource* job = MA().FindJob(notes.Id, Project);
   ASSERT_TRUE(job);
   EXPECT_EQ(ExtractFileDir(job->LocalCopy), TempDir());
@@ -40,7 +40,7 @@ TEST_F(EditResourceLive, EditLocksSavesBackEncipheredAndUnlocks) {
   LoadFolderTree();
   Launcher.Waiting();
   const TEnumResource notes = Store(A, "Notes", "notes.txt", Enciphered(Compressed(kNotes), "pw12"), rfEnciphered);
-  Answers.Next(QMessageBox::Ok);  // "Edit 'Notes' with your Windows application ..."
+  Answers.Next(QMessageBox::Ok);  // "Edit 'Notes' with the application ..."
   Answers.Password("pw12");
   MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
   ASSERT_TRUE(Pump([&] {
@@ -49,6 +49,7 @@ TEST_F(EditResourceLive, EditLocksSavesBackEncipheredAndUnlocks) {
   }));
   ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
   ASSERT_EQ(Answers.Asked.size(), 2u);
+  EXPECT_EQ(Answers.Asked[0].rfind("Edit 'Notes' with the application registered for this file type?", 0), 0u);
   EXPECT_NE(Answers.Asked[0].find("Remember to CLOSE your application"), std::string::npos);
   EXPECT_EQ(Answers.Asked[1], "password");
   EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));

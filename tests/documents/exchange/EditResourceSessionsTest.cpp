@@ -243,12 +243,12 @@ TEST_F(EditResourceSessions, LaunchFailuresReleaseTheLock) {
   };
   const TCase cases[] = {
       {"missing program", "notes.txt", kNotes, "/nonexistent/editor", false,
-       "Error launching the Windows application registered for \"Notes\""},
+       "Error launching the application registered for \"Notes\""},
       {"script by content", "notes.txt", "#!/bin/sh\necho run\n", "", false, "the file is a script"},
       {"program by content", "notes.txt", std::string("\x7F" "ELF\x02\x01\x01", 7), "", false, "the file is a program"},
       {"desktop entry by name", "open.desktop", "[Desktop Entry]\nExec=rm -rf /tmp/x\n", "", false, "never run"},
       {"own viewer instead", "notes.txt", kNotes, "/nonexistent/editor", true,
-       "Error launching the Windows application registered for \"Notes\" - internal viewer used instead"},
+       "Error launching the application registered for \"Notes\" - internal viewer used instead"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -597,7 +597,7 @@ TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
   MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
   const size_t n = Answers.Asked.size();
   EXPECT_EQ(Answers.Asked[n - 2], "Save 'Notes' back to project?");
-  EXPECT_EQ(Answers.Asked[n - 1].rfind("Edit 'Notes' with your", 0), 0u);
+  EXPECT_EQ(Answers.Asked[n - 1].rfind("Edit 'Notes' with the application registered for this file type?", 0), 0u);
   ASSERT_TRUE(Pump([&] {
     const TEditResource* job = MA().FindJob(notes.Id, Project);
     return job && job->Id != first && job->State == ersEditing;
