@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QImage>
+#include <fmt/printf.h>
 #include <tuple>
 
 #include "browser/viewer/BackgroundImage.h"
@@ -12,6 +13,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
 #include "core/debug.h"
+#include "ui/forms/FBase.h"
 #include "ui/forms/GreyedForGood.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/ZTWWebBrowser.h"
@@ -237,10 +239,17 @@ void TPageContextMenu::CopyBackground() {
   // answers only while it lives.
   host->FetchBytes(url, [url](bool ok, const std::string& bytes) {
     QImage picture;
-    if (ok && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size())))
+    if (ok && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()))) {
       QApplication::clipboard()->setImage(picture);
-    else
-      DSA("Copy Background: no picture at %s", url);
+      return;
+    }
+    DSA("Copy Background: no picture at %s", url);
+    // The engine answers from its own callback: the user is told in the
+    // program's next turn.
+    QMetaObject::invokeMethod(qApp, [url] {
+      MessageDlg(fmt::sprintf("The background picture \"%s\" could not be copied.", url), TMsgDlgType::Error,
+                 QMessageBox::Ok);
+    }, Qt::QueuedConnection);
   });
 }
 

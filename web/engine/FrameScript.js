@@ -70,6 +70,24 @@
     return pairs;
   }
 
+  // The page's background picture: the first url() of the body's computed
+  // background image (style sheets set it on most pages), else the body's
+  // old background attribute. The attribute is given as written when it is
+  // the picture shown.
+  function backgroundOf(root) {
+    if (!root || root.tagName !== 'BODY') return '';
+    var attribute = root.getAttribute('background') || '';
+    var image = '';
+    try { image = window.getComputedStyle(root).backgroundImage || ''; } catch (e) {}
+    var found = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/.exec(image);
+    if (!found) return attribute;
+    var url = found[1] !== undefined ? found[1] : found[2] !== undefined ? found[2] : found[3];
+    url = url.replace(/\\(.)/g, '$1');
+    if (!url) return attribute;
+    try { if (attribute && new URL(attribute.trim(), document.baseURI).href === url) return attribute; } catch (e) {}
+    return url;
+  }
+
   function report() {
     if (parentKey === null) return;  // the parent has not told its key yet
     var root = document.body;
@@ -77,7 +95,7 @@
       p: parentKey, i: index, u: location.href, t: document.title,
       fs: root && root.tagName === 'FRAMESET' ? 1 : 0, h: holder, m: metaPairs(),
       lm: document.lastModified, r: document.referrer, n: isTop ? '' : window.name,
-      bg: root && root.tagName === 'BODY' ? (root.getAttribute('background') || '') : '',
+      bg: backgroundOf(root),
       d: document.readyState !== 'loading' ? 1 : 0,
       c: document.readyState === 'complete' ? 1 : 0
     });

@@ -9,7 +9,8 @@
 // way (the earlier file untouched), Stop in the transfer window, Project >
 // "Save As..." in each format, "Save Page as Project Resource..." with and
 // without the web archive (the archive opens again in a tab), "Save
-// Background as Project Resource...", "Copy Background", and a project
+// Background as Project Resource...", "Copy Background" (from the body's
+// attribute and from a style sheet, and a picture it cannot fetch), and a project
 // switch that waits for a running upload.
 #include <gtest/gtest.h>
 
@@ -161,18 +162,20 @@ class DownloadsEndToEnd : public TLoggedOnWindowTest {
         << testing::PrintToString(FolderEntries(Saves));
   }
 
-  // The logged-on window, shown, with the page open in a tab.
-  void OpenPage() {
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
-    Window->resize(1000, 760);
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  // The logged-on window (opened on first use), shown, with the page open in a tab.
+  void OpenPage(const std::string& path = "/page.htm", const std::string& title = "Lens downloads") {
+    if (!Window) {
+      ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+      Window->resize(1000, 760);
+      Window->show();
+      Window->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
     ASSERT_NO_FATAL_FAILURE(
-        TypeIntoAddressBox(*Window, Peer->URL("/page.htm"), [this](const std::function<bool()>& done) { return RunUntil(done); }));
+        TypeIntoAddressBox(*Window, Peer->URL(path), [this](const std::function<bool()>& done) { return RunUntil(done); }));
     ASSERT_TRUE(RunUntil([&] {
       TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
-      return tab && tab->Title() == "Lens downloads" && !Host().Busy() && !Host().Frames().empty() &&
+      return tab && tab->Title() == title && !Host().Busy() && !Host().Frames().empty() &&
              Host().Frames()[0].Complete;
     }));
   }
@@ -334,6 +337,49 @@ TEST_F(DownloadsEndToEnd, CopyBackgroundPutsThePictureOnTheClipboard) {
   EXPECT_EQ(copied.size(), QSize(40, 40));
   EXPECT_EQ(copied.pixel(20, 20), qRgb(240, 240, 200));
   EXPECT_EQ(Transfers().Count(), 0);
+}
+
+// Most pages set their background with a style sheet, not the body's
+// attribute: the item is offered for it and copies its picture. A picture
+// that cannot be fetched is told to the user in a box.
+TEST_F(DownloadsEndToEnd, CopyBackgroundTakesTheStyleSheetsPicture) {
+  struct TCase {
+    const char* Page;
+    const char* Css;
+    const char* Picture;  // the site's file copied; none when it cannot be fetched
+  };
+  const TCase cases[] = {
+      {"styled.htm", "body{background-image:url(paper.png)}", "paper.png"},
+      {"quoted.htm", "body{background:#fff url('pic.png') repeat-x}", "pic.png"},
+      {"gone.htm", "body{background-image:url(\"gone.png\")}", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Page);
+    std::ofstream(JoinPath(Site, c.Page), std::ios::binary)
+        << "<html><head><title>" << c.Page << "</title><style>" << c.Css << "</style></head>"
+        << "<body style='margin:0'><p>Coatings</p></body></html>";
+    ASSERT_NO_FATAL_FAILURE(OpenPage(std::string("/") + c.Page, c.Page));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    std::string told;
+    if (!c.Picture)
+      AnswerNextModal([&told](QDialog& box) {
+        if (auto* message = qobject_cast<QMessageBox*>(&box)) told = message->text().toStdString();
+        return int(QMessageBox::Ok);
+      });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPageMenuAt(QPoint(600, 400), QStringLiteral("Copy Background")));
+    if (c.Picture) {
+      ASSERT_TRUE(RunUntil([] { return !QApplication::clipboard()->image().isNull(); }));
+      const QImage copied = QApplication::clipboard()->image();
+      const QImage expected(QString::fromStdString(JoinPath(Site, c.Picture)));
+      EXPECT_EQ(copied.size(), expected.size());
+      EXPECT_EQ(copied.pixel(20, 20), expected.pixel(20, 20));
+    } else {
+      ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
+      EXPECT_EQ(told, "The background picture \"" + Peer->URL("/gone.png") + "\" could not be copied.");
+      EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+    EXPECT_EQ(Transfers().Count(), 0);
+  }
 }
 
 TEST_F(DownloadsEndToEnd, LinksToFilesAreDownloadedUnderASafeName) {
