@@ -29,8 +29,12 @@ constexpr int kBannerStretch = 100;  // against 1 for each stretch beside it
 constexpr double kDayMs = 86400000.0;
 // The widest the project's and the user's names and the user title show:
 // longer ones are cut with "...", so that they never widen the window.
+// The title is "User@" and the server's address, which fits whole; a
+// longer server name loses its middle, keeping the user and the port, and
+// the whole title shows as the tooltip.
 constexpr int kNameMaxWidth = 120;
-constexpr int kTitleMaxWidth = 90;
+constexpr int kTitleMaxWidth = 240;
+constexpr const char* kUserTitleHint = "Click to review the Corehall Configuration dialog settings";
 
 QString Cut(const QWidget* widget, const QString& text, int width) {
   return widget->fontMetrics().elidedText(text, Qt::ElideRight, width);
@@ -75,7 +79,7 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fProjectTitle = FlatButton(this, "Project", {});
   fProject = HintedLabel(this, {}, "The name of your current project");
   fProject->installEventFilter(this);
-  fUserTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUserTitle = FlatButton(this, "User", kUserTitleHint);
   fUserTitle->setEnabled(false);  // until a user is logged on
   fUser = HintedLabel(this, {}, "The name of the currently logged in user");
   SetHint(fUser, "The name of the currently logged in user");
@@ -172,7 +176,10 @@ void TControlBarFrame::SetProjectName(const QString& name, const QString& folder
 void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(Cut(fUser, name, kNameMaxWidth))); }
 
 void TControlBarFrame::SetUserTitle(const QString& title) {
-  fUserTitle->setText(LabelText(Cut(fUserTitle, title, kTitleMaxWidth)));
+  const QString shown = fUserTitle->fontMetrics().elidedText(title, Qt::ElideMiddle, kTitleMaxWidth);
+  fUserTitle->setText(LabelText(shown));
+  const QString hint = ShortHint(kUserTitleHint);
+  fUserTitle->setToolTip(shown == title ? hint : title + "\r\n" + hint);
 }
 
 void TControlBarFrame::SetCost(const QString& currency, const QString& value) {

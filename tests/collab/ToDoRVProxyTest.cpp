@@ -3,6 +3,8 @@
 // copied selection.
 #include "collab/ToDoRVProxy.h"
 
+#include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -219,6 +221,32 @@ TEST_F(ToDoViews, RebuiltViewsKeepTheHistorySwitchAndNamesFollowTheUsers) {
   User(kAnn, "Ann Archer");
   EXPECT_EQ(One->FieldText(Client.Tasks.FindById(1), 11), "Ann Archer");
   EXPECT_GT(changes, 0) << "the window's counts hear of the refill";
+}
+
+}  // namespace
+
+namespace {
+
+// Every priority a task can have shows whole in both lists' Priority column.
+TEST_F(ToDoViews, EveryPriorityShowsWholeInItsColumn) {
+  for (int32_t id = 1; id <= 3; ++id) AddTask(id, kAnn, kBob)->Priority = id - 1;
+  View->show();
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every project" : "one project");
+    One.reset();
+    All.reset();
+    all ? MakeAll() : MakeOne();
+    const QHeaderView& header = *View->header();
+    int column = -1;
+    for (int section = 0; section < header.count(); ++section)
+      if (header.model()->headerData(section, Qt::Horizontal).toString() == "Priority") column = section;
+    ASSERT_GE(column, 0);
+    // An item's text keeps the focus frame's margin on each side.
+    const int margins = 2 * (View->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View.get()) + 1);
+    for (const char* priority : {"Low", "Normal", "High"})
+      EXPECT_LE(View->fontMetrics().horizontalAdvance(priority) + margins, header.sectionSize(column))
+          << priority << " in " << header.sectionSize(column) << " pixels";
+  }
 }
 
 }  // namespace

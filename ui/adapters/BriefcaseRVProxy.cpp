@@ -42,17 +42,6 @@ void TBriefcaseRVProxy::SetupView(TReportViewDef& view) const {
   // group lines have their branches): the picture's column makes room.
   for (TReportViewField& field : view.ViewFields)
     if (field.FieldIndex == 0) field.Width = IconFieldWidth() + 2 * View()->indentation();
-  // A column is at least as wide as its caption ("Project Changes Saved"
-  // is wider than its 120 pixels in this type), with the header's margins
-  // and room for the sort mark.
-  const QHeaderView& header = *View()->header();
-  const int margins = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) * 3 +
-                      header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header);
-  for (TReportViewField& field : view.ViewFields) {
-    if (field.FieldIndex <= 0 || field.GroupBy) continue;
-    const QString caption = QString::fromStdString(Model().Fields[static_cast<size_t>(field.FieldIndex)].Caption);
-    field.Width = std::max(field.Width, header.fontMetrics().horizontalAdvance(caption) + margins);
-  }
 }
 
 bool TBriefcaseRVProxy::Filter(const void* rec, int) const {

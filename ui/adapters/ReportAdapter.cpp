@@ -1,6 +1,9 @@
 #include "ui/adapters/ReportAdapter.h"
 
+#include <QHeaderView>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <QStyle>
 
 #include <cmath>
 
@@ -62,6 +65,20 @@ void TReportAdapter::SetDefaultColumns() {
   BuildView();
 }
 
+// A column is at least as wide as its caption, with the header's margins
+// and room for the sort mark: a caption cut short ("Time (mi") cannot be
+// read, and the column's width says nothing of its texts.
+void TReportAdapter::FitCaptions(TReportViewDef& view) const {
+  const QHeaderView& header = *fView->header();
+  const int margins = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header) * 3 +
+                      header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header);
+  for (TReportViewField& field : view.ViewFields) {
+    if (field.FieldIndex <= 0 || field.GroupBy) continue;
+    const QString caption = QString::fromStdString(fModel->Fields[static_cast<size_t>(field.FieldIndex)].Caption);
+    field.Width = std::max(field.Width, header.fontMetrics().horizontalAdvance(caption) + margins);
+  }
+}
+
 void TReportAdapter::BuildView() {
   const std::string control = fView->Name();
   const TReportViewDef* active = fModel->ActiveViewDef();
@@ -86,6 +103,7 @@ void TReportAdapter::BuildView() {
   }
   for (size_t i = 0; i < view.ViewFields.size(); ++i) view.ViewFields[i].Name = fmt::format("{}Field{}", name, i);
   SetupView(view);
+  FitCaptions(view);
 
   fModel->Views.push_back(std::move(view));
   fModel->SetActiveView(name);

@@ -98,6 +98,8 @@ class TReportAdapter : public THubAdapter, public IReportSource {
   virtual int GroupField() const { return -1; }
   // FilterIndex and DefaultSortColumn of a new view.
   virtual void SetupView(TReportViewDef& view) const {}
+  // Widens each column of the view that is narrower than its caption.
+  void FitCaptions(TReportViewDef& view) const;
   virtual bool KeepsSelectionOnLoad() const { return false; }
   virtual bool SelectAllTakes(const void* rec) const { return true; }
   virtual bool RowsLastFirst() const { return false; }

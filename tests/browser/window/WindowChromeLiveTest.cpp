@@ -35,6 +35,9 @@
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/WindowProjects.h"
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -130,4 +133,35 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   ProcessMessagesUntil([] { return false; }, 500);  // the window's client sends it
   const TEnumUser stored = UserRecordAtNextLogon(Address(), "admin", "secret");
   EXPECT_EQ(stored.AlarmSettings, alarm);
+}
+
+TEST_F(WindowChromeLive, EveryProjectPaneColumnIsAsWideAsItsCaption) {
+  OpenLoggedOnWindow([](TBrowserForm& window) {
+    window.resize(1024, 720);
+    window.show();
+  });
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t project = admin.NewProject("Plans");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(OpenProject(project));
+  ASSERT_TRUE(RunUntil([&] { return Session().Projects()->Panes.Filled(); }));
+  TProjectPanes& panes = Session().Projects()->Panes;
+  const std::pair<const char*, QTreeView*> views[] = {
+      {"bookmarks", panes.Bookmarks().View()}, {"navigation", panes.Navigation().View()},
+      {"resources", panes.Resources().View()}, {"snippets", panes.Snippets().View()},
+      {"scrapbook", panes.Scrapbook().View()}};
+  for (const auto& [pane, view] : views) {
+    const QHeaderView& header = *view->header();
+    int captions = 0;
+    for (int section = 0; section < header.count(); ++section) {
+      const QString caption = header.model()->headerData(section, Qt::Horizontal).toString();
+      if (header.isSectionHidden(section) || caption.isEmpty()) continue;
+      ++captions;
+      const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+      EXPECT_LE(header.fontMetrics().horizontalAdvance(caption) + margins, header.sectionSize(section))
+          << pane << ": \"" << caption.toStdString() << "\" in " << header.sectionSize(section) << " pixels";
+    }
+    EXPECT_GT(captions, 0) << pane;
+  }
 }

@@ -209,6 +209,32 @@ TEST_F(WindowLooksLive, TheWindowKeepsItsSizeThroughTheLogonAndTheTitlesAreCut) 
   }
 }
 
+TEST_F(WindowLooksLive, TheUserTitleShowsTheWholeUserAndServerOrKeepsBothEndsAndTellsTheRest) {
+  OpenShownWindow();
+  TControlBarFrame& bar = Window->Chrome()->ControlBar();
+  QToolButton& shown = *bar.UserTitle();
+  struct TCase {
+    QString Title;
+    bool Whole;
+  };
+  const TCase cases[] = {{"User@127.0.0.1:54321", true},
+                         {"User@[::1]:54321", true},
+                         {"User@" + QString(60, 'w') + ".research.example:54321", false}};
+  for (const TCase& c : cases) {
+    bar.SetUserTitle(c.Title);
+    QApplication::processEvents();
+    const QString text = QString(shown.text()).replace("&&", "&");
+    EXPECT_GE(shown.width(), shown.fontMetrics().horizontalAdvance(text)) << text.toStdString() << " is clipped";
+    EXPECT_EQ(Window->width(), 1024) << c.Title.toStdString();
+    if (c.Whole) {
+      EXPECT_EQ(text, c.Title) << "a user reads the whole user and server";
+    } else {
+      EXPECT_TRUE(text.startsWith("User@w") && text.endsWith(":54321")) << text.toStdString();
+      EXPECT_TRUE(shown.toolTip().contains(c.Title)) << shown.toolTip().toStdString();
+    }
+  }
+}
+
 TEST_F(WindowLooksLive, TheWindowsMenuDrawsARealSeparator) {
   OpenShownWindow();
   QMenu* windows = &Window->Chrome()->WindowsMenuWidget();  // the one in the bar
