@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QVariant>
 
@@ -13,31 +14,34 @@ namespace {
 // Where a control that is not a form keeps its context.
 constexpr char kHelpContextProperty[] = "helpContext";
 
-// F1 in a window. The window claims the key before any shortcut sees it: the
-// window shortcuts of a tool window's owner work in the tool window too, and
-// an F1 shortcut in each of the two would leave the key to neither (Qt runs
-// no shortcut whose key is ambiguous). The key comes up from the focused
-// control to the window, unless a control on the way takes it.
+// F1 in a window that has help. One filter on the application claims the
+// key before any shortcut sees it: the window shortcuts of a tool window's
+// owner work in the tool window too, and an F1 shortcut in each of the two
+// would leave the key to neither (Qt runs no shortcut whose key is
+// ambiguous). The filter sees the key as it reaches the focused control, so
+// no control on the way can keep it from the window.
+constexpr char kHelpKeyProperty[] = "helpKey";
+
 class THelpKey : public QObject {
  public:
-  explicit THelpKey(QWidget& window) : QObject(&window), fWindow(window) { window.installEventFilter(this); }
+  using QObject::QObject;
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* target, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* widget = qobject_cast<QWidget*>(target);
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (!window || !window->property(kHelpKeyProperty).toBool()) return false;
     key->accept();
     if (event->type() == QEvent::KeyPress) {
       const QWidget* focus = QApplication::focusWidget();
-      const THelpContext context = FindHelpContext(focus && fWindow.isAncestorOf(focus) ? focus : &fWindow);
+      const THelpContext context = FindHelpContext(focus && window->isAncestorOf(focus) ? focus : window);
       ShowHelp(context ? kHelpContext : kHelpDisplayTopic, context);
     }
     return true;
   }
-
- private:
-  QWidget& fWindow;
 };
 
 }  // namespace
@@ -69,4 +73,11 @@ THelpContext FindHelpContext(const QWidget* start) {
   return kNoHelpContext;
 }
 
-void InstallHelpKey(QWidget& window) { new THelpKey(window); }
+void InstallHelpKey(QWidget& window) {
+  window.setProperty(kHelpKeyProperty, true);
+  static QPointer<THelpKey> filter;
+  if (!filter && qApp) {
+    filter = new THelpKey(qApp);
+    qApp->installEventFilter(filter);
+  }
+}
