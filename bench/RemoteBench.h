@@ -41,6 +41,7 @@
 #include "server/RawLogon.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
+#include "testsupport/ProcessorPinning.h"
 
 namespace remotebench {
 
@@ -252,12 +253,21 @@ inline bool AllowOtherComputers(TRemoteClient& admin) {
 // The program started again as a flooding process with one switch
 // ("--<mode>=<argument>"): it says "FLOODING" once it floods, pauses at a
 // line "p" and goes on at a line "g" of its standard input, and ends when
-// that input does, printing its last line (what it did).
+// that input does, printing its last line (what it did). It runs on the
+// processors CV_BENCH_FLOOD_CPUS names when that is set
+// (testsupport/ProcessorPinning.h): a flood's own client work, its many
+// callers' handshakes, then takes no processor time from the clients it is
+// measured against, as a stranger's computer would not.
 class TFloodProcess {
  public:
   void Pause() { fProcess.write("p\n"); }
   void Go() { fProcess.write("g\n"); }
   bool Start(const std::string& mode, const std::string& argument) {
+    std::string why;
+    if (!testsupport::PinToProcessorsOf(fProcess, testsupport::kFloodCpusVariable, why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return false;
+    }
     fProcess.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--" + mode + "=" + argument)});
     if (!fProcess.waitForStarted(10000)) return false;
     while (fOut.find('\n') == std::string::npos) {

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "testsupport/Loopback.h"
+#include "testsupport/ProcessorPinning.h"
 
 namespace testsupport {
 
@@ -56,6 +57,7 @@ bool TServerProcess::StartOnce(const std::vector<std::string>& args) {
   fErr.clear();
   fProcess = std::make_unique<QProcess>();
   fProcess->setProcessEnvironment(env);
+  if (!PinToProcessorsOf(*fProcess, kServerCpusVariable, fErr)) return false;
   fProcess->start(fFaults ? CV_SERVER_FAULTS_PATH : CV_SERVER_PATH, list);
   if (!fProcess->waitForStarted(10000)) return false;
   while (fOut.find("READY") == std::string::npos) {

@@ -9,6 +9,9 @@
 // Without a "-ports" switch among the arguments it listens on a free
 // loopback port. The process is killed (SIGKILL) when the object goes.
 //
+// It runs on the processors CV_BENCH_SERVER_CPUS names when that is set
+// (ProcessorPinning.h); a value that names none fails the start.
+//
 // UseFaults(true) starts the same program with the table layer's write
 // faults under the test's control instead (testsupport/cvserver_faults.cc):
 //   server.Tell("fail ENOSPC 20000", "FAULT ARMED");  // writes fail after 20000 bytes

@@ -1,6 +1,8 @@
 // The server object: its folders, the database lock between processes,
 // start and stop, and the backup folder scan.
 #include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "ServerTestUtil.h"
 #include "core/FileHeader.h"
 #include "server/ServerErrors.h"
+#include "testsupport/ProcessorPinning.h"
 
 using namespace servertest;
 
@@ -107,6 +110,63 @@ TEST_F(ServerCore, ASecondProcessOnTheDatabaseIsRefusedUntilTheFirstEnds) {
   testsupport::TServerProcess fourth(home);
   ASSERT_TRUE(fourth.Start()) << fourth.Err();
   EXPECT_TRUE(fourth.Stop());
+}
+
+// The processors the process `pid` may run on, as the kernel lists them.
+std::string AllowedCpus(int64_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 18));
+  return "";
+}
+
+TEST_F(ServerCore, TheServerProgramRunsOnTheProcessorsTheBenchmarkNames) {
+  // Processors of this process's own set, so that the test holds under any taskset.
+  cpu_set_t own;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
+  ASSERT_FALSE(cpus.empty());
+  const std::string last = std::to_string(cpus.back());
+  struct TCase {
+    std::string Cpus;      // the variable's value; "" unset
+    std::string Expected;  // the server's processors, or a word of the failed start's error
+  };
+  std::vector<TCase> cases = {
+      {"", AllowedCpus(::getpid())},
+      {last, last},
+      {last + ",", last},
+      {"x", "is no list of processors"},
+      {"3-1", "is no list of processors"},
+      {"1000", "could not be set"},  // a processor no test machine has
+  };
+  // Two neighbours of this set as a range.
+  for (size_t i = 1; i < cpus.size(); ++i)
+    if (cpus[i] == cpus[i - 1] + 1) {
+      const std::string range = std::to_string(cpus[i - 1]) + "-" + std::to_string(cpus[i]);
+      cases.push_back({range, range});
+      break;
+    }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("CV_BENCH_SERVER_CPUS=" + c.Cpus);
+    if (c.Cpus.empty())
+      ::unsetenv(testsupport::kServerCpusVariable);
+    else
+      ::setenv(testsupport::kServerCpusVariable, c.Cpus.c_str(), 1);
+    testsupport::TServerProcess server(JoinPath(Home, "pinned"));
+    const bool started = server.Start();
+    ::unsetenv(testsupport::kServerCpusVariable);
+    const bool fails = c.Expected.find(' ') != std::string::npos;
+    ASSERT_EQ(started, !fails) << server.Err();
+    if (fails) {
+      EXPECT_NE(server.Err().find(c.Expected), std::string::npos) << server.Err();
+      continue;
+    }
+    EXPECT_EQ(AllowedCpus(server.Pid()), c.Expected);
+    EXPECT_TRUE(server.Stop());
+  }
 }
 
 TEST_F(ServerCore, TheBackupScanTakesOurBackupsAndSkipsForeignFiles) {
