@@ -229,6 +229,18 @@ inline double EchoFor(std::vector<std::unique_ptr<TRemoteClient>>& clients, doub
   const int64_t done = count;
   const bool answered = PumpUntil(
       [&] { return std::none_of(clients.begin(), clients.end(), [](const auto& c) { return c->EchoBusy(); }); }, 10);
+  if (!answered) {
+    // Which of them: still connected, or closed (and why).
+    int waiting = 0, closed = 0;
+    std::string why;
+    for (const auto& c : clients) {
+      if (!c->EchoBusy()) continue;
+      ++waiting;
+      if (c->Closed && closed++ == 0) why = std::to_string(c->CloseError.Code) + " " + c->CloseError.Text;
+    }
+    std::fprintf(stderr, "echo not answered within 10 s: %d of %zu clients waiting, %d of them closed%s%s\n", waiting,
+                 clients.size(), closed, why.empty() ? "" : ": ", why.c_str());
+  }
   return answered ? static_cast<double>(done) / elapsed : -1;
 }
 
