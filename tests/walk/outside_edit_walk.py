@@ -14,13 +14,13 @@ logs on again in the program's logon dialog and the project reopens.
 First resource: the editor saves new text and ends once the project is
 open again; the program asks "Save '...' back to project?", Yes by a key,
 and the server then holds the new text (read back through cvclient, its
-stored bytes expanded here) and no lock. Second resource: deleted through
-cvclient while the program had no session; after the logon the program
-warns once, in a box mapped and active, naming the kept copy's path, and
-the copy with the editor's text is there. Driven only by X input (xdotool),
-judged from outside (window states, the trace log, cvclient, screenshots
-saved under the artefacts folder). Exits 77 (skipped) without Xvfb,
-openbox, the X tools or PIL.
+stored bytes expanded here) and no lock. Second resource: the user, in
+another session (cvclient), unlocks and deletes it while the program has
+none; after the logon the program warns once, in a box mapped and active,
+naming the kept copy's path, and the copy with the editor's text is there.
+Driven only by X input (xdotool), judged from outside (window states, the
+trace log, cvclient, screenshots saved under the artefacts folder). Exits
+77 (skipped) without Xvfb, openbox, the X tools or PIL.
 """
 import os
 import re
@@ -129,9 +129,12 @@ class OutsideEditWalk(ProgramHarness):
                 os.kill(pid, 0)
             except ProcessLookupError:
                 return True
-            # The program has not yet collected its child.
-            with open(f"/proc/{pid}/stat") as f:
-                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            # Ended, and not yet collected by the program, its parent.
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except FileNotFoundError:
+                return True
         wait_for("the editor to end", ended, 30)
 
     # ---- the server's data through cvclient -------------------------------------------------
