@@ -1,17 +1,19 @@
 // The cvclient program as a user meets it, against a real cvserver on
 // 127.0.0.1: its usage text, error records as "ERROR <code>: <text>", the
 // records a user meets first as readable fields (the raw hex only with
-// -hex), a project and a bookmark given as fields, a script whose first
-// line is its logon; and the tool's body in this process.
+// -hex), a project, a bookmark and a resource given as fields, a script
+// whose first line is its logon; and the tool's body in this process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 
 #include "RemoteTestUtil.h"
 #include "ToolRun.h"
 #include "platform/Messages.h"
 #include "rpc/ServerStubs.h"
+#include "tools/cvclient/ScriptFields.h"
 #include "tools/cvclient/ClientTool.h"
 
 using namespace servertest;
@@ -84,6 +86,61 @@ TEST_F(CvClientTool, ANewUsersSessionReadsAsFields) {
                                                     std::to_string(AdminId) + " Status=0x1")))
       << bookmark;
 
+  for (const std::string& line : client.Lines()) EXPECT_NE(line.rfind("DROPPED", 0), 0u) << line;
+  EXPECT_TRUE(client.Quit()) << client.Transcript();
+}
+
+// A resource given as fields goes up as the window's uploads do: its
+// record, then its stored bytes in chunks. The project's list shows it
+// under its name, unlocked, and a download brings the same bytes back.
+TEST_F(CvClientTool, AResourceGivenAsFieldsIsStoredWithItsBytes) {
+  TClientProcess client(JoinPath(Home, "uploader"));
+  ASSERT_TRUE(client.Start(Address()));
+  client.Send("Logon admin secret \"\"");
+  client.Send("ProjectCreate \"project=Lens,parent=1\" \"\" \"\" \"\" \"\" 0 0 \"\"");
+  std::smatch found;
+  const std::string created = LineOf(client, "MSG 800e ");
+  ASSERT_TRUE(std::regex_match(created, found, std::regex("MSG 800e (\\d+) .*"))) << created << client.Transcript();
+  const std::string project = found[1];
+  client.Send("OpenProject " + project + " 2");
+  client.Send("wait 14");
+  // A stored stream: method 0, its length, the bytes as they are.
+  const std::string text = "Lens notes, first draft\n";
+  std::string stored(1, '\0');
+  for (int shift = 0; shift < 32; shift += 8) stored += static_cast<char>((text.size() >> shift) & 0xFF);
+  stored += text;
+  client.Send("ResourcePut 5 " + project + " \"resource=Lens notes, draft,file=notes.txt,size=" +
+              std::to_string(stored.size()) + ",creator=" + std::to_string(AdminId) + "\" \"\" 0");
+  client.Send("wait 0x8010");
+  client.Send("AsyncData 5 hex:" + BytesToHex(stored));
+  client.Send("AsyncData 5 \"\"");
+  const std::string put = LineOf(client, "MSG f10 5 ");
+  ASSERT_TRUE(std::regex_match(put, found, std::regex("MSG f10 5 ([0-9a-f]{8})"))) << put << client.Transcript();
+  std::string idBytes;
+  ASSERT_TRUE(HexToBytes(found[1], idBytes));
+  int32_t id = 0;
+  std::memcpy(&id, idBytes.data(), 4);
+  ASSERT_GT(id, 0);
+
+  // The server names the stored file itself and counts its own bytes.
+  client.Send("ResourceEnum 7 " + project + " 0 0 0 0");
+  EXPECT_TRUE(std::regex_match(LineOf(client, "RECORD resource "),
+                               std::regex("RECORD resource Id=" + std::to_string(id) +
+                                          " Description=\"Lens notes, draft\" FileName=\"[^\"]+\" Size=\\d+ "
+                                          "Revision=\\d+ CategoryId=\\d+ LockedBy=0 Flags=0x0")))
+      << client.Transcript();
+  client.Send("ResourceGet 8 " + project + " " + std::to_string(id) + " 0");
+  std::string chunk;
+  EXPECT_TRUE(client.WaitFor([&] {
+    for (const std::string& line : client.Lines())
+      if (std::regex_match(line, found, std::regex("MSG [0-9a-f]*707 8 ([0-9a-f]+)"))) {
+        chunk = found[1].str();
+        return true;
+      }
+    return false;
+  })) << client.Transcript();
+  EXPECT_EQ(chunk, BytesToHex(stored)) << "the bytes as they were sent";
+  client.Send("AsyncStep 8 0");
   for (const std::string& line : client.Lines()) EXPECT_NE(line.rfind("DROPPED", 0), 0u) << line;
   EXPECT_TRUE(client.Quit()) << client.Transcript();
 }

@@ -214,18 +214,8 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
 
     def find_main(self):
         """The main window: the largest visible window whose caption ends in
-        the product's name (the engine and Qt have small helper windows)."""
-        def largest():
-            sizes = []
-            for w in self.x.windows(f"{PRODUCT}$"):
-                try:
-                    _, _, width, height = self.x.geometry(w)
-                except (WalkFailure, KeyError, ValueError):
-                    continue
-                if width >= 600 and height >= 400:
-                    sizes.append((width * height, w))
-            return max(sizes)[1] if sizes else None
-        self.main = wait_for("the main window", largest, 90)
+        the product's name."""
+        self.main = self.x.main_window(PRODUCT)
         return self.main
 
     def wait_project_open(self, since=0):
@@ -867,14 +857,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
                        same=lambda a, b: a.size == b.size and not pictures.changed_box(a, b))
 
     def menu_keys(self, menu, *keys):
-        """Moves through an open menu (its rectangle) key by key, each once
-        the lit item has moved for the one before."""
-        area = (menu[0], menu[1], menu[2] + 1, menu[3] + 1)
-        for key in keys:
-            before = self.x.grab().crop(area)
-            self.x.key(key)
-            wait_for(f"the menu's lit item to move ({key})",
-                     lambda: pictures.changed_box(before, self.x.grab().crop(area)), 30, 0.1)
+        self.x.menu_keys(menu, *keys)
 
     def window_area(self, window):
         """The window's area on the screen (left, top, right, bottom)."""
@@ -890,16 +873,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         return image
 
     def wait_drawn(self, area, what):
-        """The screen's area (left, top, right, bottom) shows something that
-        has stopped changing: a window drawn whole. Its capture."""
-        def not_blank(image):
-            try:
-                pictures.assert_not_blank(image, what)
-            except WalkFailure:
-                return False
-            return True
-        return settled(f"{what} to be drawn", lambda: self.x.grab().crop(area), accept=not_blank,
-                       same=lambda a, b: not pictures.changed_box(a, b))
+        return self.x.wait_drawn(area, what)
 
     def wait_button_enabled(self, name):
         """A capture of the main window once the toolbar button is enabled."""

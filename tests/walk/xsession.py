@@ -162,6 +162,56 @@ class XSession:
             raise WalkFailure(f"{e} ({self.name(window)!r}); the active window is {active} "
                               f"({self.name(active) if active else None!r})") from None
 
+    def main_window(self, product, timeout=90.0):
+        """The program's main window: the largest visible window whose
+        caption ends in the product's name (the engine and Qt have small
+        helper windows)."""
+        def largest():
+            sizes = []
+            for w in self.windows(f"{product}$"):
+                try:
+                    _, _, width, height = self.geometry(w)
+                except (WalkFailure, KeyError, ValueError):
+                    continue
+                if width >= 600 and height >= 400:
+                    sizes.append((width * height, w))
+            return max(sizes)[1] if sizes else None
+        return wait_for("the main window", largest, timeout)
+
+    def wait_drawn(self, area, what):
+        """The screen's area (left, top, right, bottom) shows something that
+        has stopped changing: a window drawn whole. Its capture."""
+        from pictures import assert_not_blank, changed_box  # pictures imports this module
+
+        def not_blank(image):
+            try:
+                assert_not_blank(image, what)
+            except WalkFailure:
+                return False
+            return True
+        return settled(f"{what} to be drawn", lambda: self.grab().crop(area), accept=not_blank,
+                       same=lambda a, b: not changed_box(a, b))
+
+    def pop_menu(self, keys, what):
+        """Opens a menu with the keys: its rectangle (left, top, right,
+        bottom) once drawn."""
+        known = self.visible()
+        self.key(*keys)
+        left, top, right, bottom = self.wait_popup(known)
+        self.wait_drawn((left, top, right + 1, bottom + 1), what)
+        return left, top, right, bottom
+
+    def menu_keys(self, menu, *keys):
+        """Moves through an open menu (its rectangle) key by key, each once
+        the lit item has moved for the one before."""
+        from pictures import changed_box
+        area = (menu[0], menu[1], menu[2] + 1, menu[3] + 1)
+        for key in keys:
+            before = self.grab().crop(area)
+            self.key(key)
+            wait_for(f"the menu's lit item to move ({key})", lambda: changed_box(before, self.grab().crop(area)),
+                     30, 0.1)
+
     # ---- input ----------------------------------------------------------------------------
 
     def key(self, *keys):

@@ -65,7 +65,7 @@ std::string Line(const TProjectCategoryRec& c) {
 std::string Line(const TEnumResource& r) {
   return TFieldLine("resource").Num("Id", r.Id).Str("Description", r.Description).Str("FileName", r.FileName)
       .Num("Size", r.Size).Num("Revision", r.Revision).Num("CategoryId", r.CategoryId).Num("LockedBy", r.LockedBy)
-      .Take();
+      .Hex("Flags", r.Flags).Take();
 }
 std::string Line(const TToDoListItem& t) {
   return TFieldLine("task").Num("Id", t.Id).Num("ProjectId", t.ProjectId).Str("Description", t.Description)

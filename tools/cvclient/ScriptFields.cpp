@@ -12,6 +12,8 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
+#include "core/records/EnumResources.h"
+#include "core/records/ResourceFields.h"
 #include "core/records/EnumUser.h"
 #include "rpc/ORPCData.h"
 
@@ -198,6 +200,38 @@ bool BuildProjectRecord(const std::string& word, std::string& record, std::strin
   return WriteRecord(project, record, error);
 }
 
+// "resource=DESCRIPTION,file=NAME,size=N,category=ID,creator=ID": the
+// record a new resource is uploaded under (ResourcePut); its content follows
+// in AsyncData chunks, `size` bytes as stored.
+bool BuildResourceRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"resource", "file", "size", "category", "creator"}, items, error)) return false;
+  TEnumResource resource;
+  for (const auto& [key, value] : items) {
+    int64_t n = 0;
+    if (key == "resource") {
+      resource.Description = value;
+    } else if (key == "file") {
+      resource.FileName = value;
+      SetAddedFileName(resource, value);
+    } else if (key == "size" && ParseInteger(value, 0, INT32_MAX, n)) {
+      resource.Size = static_cast<int32_t>(n);
+    } else if (key == "category" && ParseInteger(value, 0, INT32_MAX, n)) {
+      resource.CategoryId = static_cast<int32_t>(n);
+    } else if (key == "creator" && ParseInteger(value, 0, INT32_MAX, n)) {
+      resource.CreatorId = resource.ModifierId = static_cast<int32_t>(n);
+    } else {
+      error = "bad resource field \"" + key + "=" + value + "\"";
+      return false;
+    }
+  }
+  if (resource.FileName.empty()) {
+    error = "a resource needs file=";
+    return false;
+  }
+  return WriteRecord(resource, record, error);
+}
+
 bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::string& error) {
   int64_t n = 0;
   std::string bytes;
@@ -227,8 +261,10 @@ bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::
       if (!BuildBookmarkRecord(word, bytes, error)) return false;
     } else if (StartsWith(word, "project=")) {
       if (!BuildProjectRecord(word, bytes, error)) return false;
+    } else if (StartsWith(word, "resource=")) {
+      if (!BuildResourceRecord(word, bytes, error)) return false;
     } else if (word.find('=') != std::string::npos) {
-      error = "a record given as fields starts with user=, url= or project=";
+      error = "a record given as fields starts with user=, url=, project= or resource=";
       return false;
     } else if (!WordBytes(word, true, bytes)) {
       return false;

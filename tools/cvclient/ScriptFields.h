@@ -20,6 +20,9 @@
 //                    category the operation names, else the default one);
 //                    "project=NAME,parent=ID,description=...,keywords=..."
 //                    a new project below the folder ID
+//                    "resource=DESCRIPTION,file=NAME,size=N,category=ID,
+//                    creator=ID" a new resource's record (ResourcePut),
+//                    its N stored bytes sent after it in AsyncData chunks
 //   ids              "1,2,3" (packed 32-bit ids); "" for none
 //   raw17 raw5       the packed records in hex (the count is the field before)
 //   stream           the bytes in hex

@@ -67,6 +67,7 @@ constexpr const char* kUsage =
     "                            e.g. Logon admin secret \"\"\n"
     "                            a record as fields: \"url=URL,title=TEXT,comment=TEXT\" (bookmark),\n"
     "                            \"project=NAME,parent=FOLDER ID\", \"user=NAME,full=TEXT,email=ADDRESS\"\n"
+    "                            \"resource=TEXT,file=NAME,size=STORED BYTES\" (then AsyncData chunks)\n"
     "  wait <0xCODE|channel|connected|closed> [ms]   hold until that message arrives\n"
     "  sleep <ms>                quit                # comment\n"
     "Prints CONNECTED, SESSION <handle>, MSG <code> <value> <text> per server message,\n"
