@@ -167,7 +167,7 @@ void TPageContextMenu::Build() {
   fMenu.addSeparator();
   QAction* encoding = AddCommandMenuItem(
       fMenu, kMenuEncoding, QStringLiteral("Encoding"),
-      Hint("Select from the installed character sets (see your Windows Setup, Multi-language Support options)"),
+      Hint("Select the character set this page is read in, from those the program offers"),
       kContextDefault);
   auto* encodings = new QMenu(&fMenu);
   BuildEncodingMenu(*encodings);
@@ -297,7 +297,12 @@ void TPageContextMenu::CommandItemClick(QAction& item) {
     } else if (name == "miSendNewWindow") {
       if (!fUrl.empty()) fFrame.GoUrl(fUrl, kGoNewTab);
     } else if (name == "miCloseWindow") {
-      if (fFrame.fContextTab) fFrame.CloseWindow2(fFrame.fContextTab, false);
+      // Asked as the tab's close box and Ctrl+F4 ask; the question's loop
+      // may outlive the tab, so the context lets go of it first.
+      if (QWidget* tab = fFrame.fContextTab) {
+        fFrame.fContextTab = nullptr;
+        fFrame.CloseTabAsked(tab);
+      }
     } else if (name == "miCopyLink") {
       QApplication::clipboard()->setText(QString::fromStdString(fInfo.LinkHref));
     } else if (fFrame.OnContextCommand) {

@@ -178,6 +178,20 @@ inline bool WithPopup(const std::function<void()>& action, const std::function<v
   return ran;
 }
 
+// Pops a menu up by the user's `open`, goes to the item of the key with
+// the arrow keys and presses Return; false when the item was not reached
+// (not there, greyed, or the menu did not pop up).
+inline bool ChooseFromPopup(const std::function<void()>& open, const QString& key) {
+  bool chosen = false;
+  WithPopup(open, [&](QMenu* menu) {
+    QAction* item = Find(menu, key);
+    if (!item || !item->isEnabled() || !Highlight(menu, item)) return;
+    chosen = true;
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  return chosen;
+}
+
 // A right click on the view's current row (below the rows when it has
 // none), as the platform delivers it.
 inline void RightClickView(QAbstractItemView* view) {

@@ -19,6 +19,13 @@ class TShownWatch : public QObject {
     setObjectName("cvShownWatch");
     fTimer.setSingleShot(true);
     connect(&fTimer, &QTimer::timeout, this, [this] { Check(); });
+    fSoon.setSingleShot(true);
+    connect(&fSoon, &QTimer::timeout, this, [this] { FocusBack(); });
+    // As the window system maps a box and the window under it, Qt's focus
+    // can land on the window the box blocks, while the window system shows
+    // the box active: a key typed then is lost, so the focus comes back at
+    // once rather than at the next check.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { FocusBackSoon(); });
     window->installEventFilter(this);
     if (window->isVisible()) Start();
   }
@@ -27,7 +34,12 @@ class TShownWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == fWindow) {
       if (event->type() == QEvent::Show) Start();
-      if (event->type() == QEvent::Hide) fTimer.stop();
+      if (event->type() == QEvent::Hide) {
+        fTimer.stop();
+        fSoon.stop();
+      }
+    } else if (watched == fHandle && event->type() == QEvent::Expose) {
+      FocusBackSoon();
     }
     return false;
   }
@@ -35,7 +47,30 @@ class TShownWatch : public QObject {
  private:
   void Start() {
     fTries = 0;
+    fFocusTries = 0;
     fTimer.start(kShownCheckMs);
+    if (QWindow* handle = fWindow ? fWindow->windowHandle() : nullptr; handle && handle != fHandle) {
+      fHandle = handle;
+      handle->installEventFilter(this);
+    }
+  }
+  // On the screen but behind a window it blocks: the focus comes back
+  // once the window system's own moves of the focus are over.
+  void FocusBackSoon() {
+    if (fFocusTries < kShownTries && OnScreenBehind() && !fSoon.isActive()) fSoon.start(kShownFocusCheckMs);
+  }
+  void FocusBack() {
+    if (!OnScreenBehind()) return;
+    ++fFocusTries;
+    DSA("Window \"%s\" on the screen but another of the program's windows has the focus: given the focus (try %d)",
+        fWindow->windowTitle().toStdString(), fFocusTries);
+    fWindow->raise();
+    fWindow->activateWindow();
+  }
+  bool OnScreenBehind() const {
+    QWidget* window = fWindow.data();
+    QWindow* handle = window && window->isVisible() ? window->windowHandle() : nullptr;
+    return handle && handle->isExposed() && Behind(window);
   }
   void Check() {
     QWidget* window = fWindow.data();
@@ -69,8 +104,9 @@ class TShownWatch : public QObject {
   }
 
   QPointer<QWidget> fWindow;
-  QTimer fTimer;
-  int fTries = 0;
+  QPointer<QWindow> fHandle;
+  QTimer fTimer, fSoon;
+  int fTries = 0, fFocusTries = 0;
 };
 
 }  // namespace

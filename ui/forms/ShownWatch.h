@@ -14,13 +14,18 @@
 // top-most modal window, that no window it blocks holds the focus; when
 // not, asks the window system again to map it (at the platform level, so
 // that a dialog's own loop goes on), raises it and gives it the focus; the
-// wait doubles at each try, at most kShownTries tries a show. Hiding the
-// window ends the watch until the next show. GUI thread only.
+// wait doubles at each try, at most kShownTries tries a show. Exposed but
+// behind a window it blocks as Qt's focus moves or as it is exposed, it is
+// given the focus within kShownFocusCheckMs (at most kShownTries times a
+// show): a Return typed into the box at once would otherwise go to the
+// window behind it and be lost. Hiding the window ends the watch until the
+// next show. GUI thread only.
 #pragma once
 
 class QWidget;
 
 inline constexpr int kShownCheckMs = 750;
+inline constexpr int kShownFocusCheckMs = 60;
 inline constexpr int kShownTries = 5;
 
 // Once per window; the watch lives as a child of the window.

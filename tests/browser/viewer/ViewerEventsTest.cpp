@@ -319,7 +319,8 @@ TEST(ViewerEvents, RightClickOnALinkInAFrameOffersTheLinkItems) {
 }
 
 // The reading direction cannot be changed here: its two items show in the
-// page menu's Encoding list greyed, with the reason as their hint.
+// page menu's Encoding list greyed, with the reason as their hint. The
+// Encoding item's own hint sends the user to no Windows set-up.
 TEST(ViewerEvents, TheReadingDirectionItemsShowGreyedWithTheirReason) {
   MenuWorld world;
   TBrowserTabSheet* tab = world.Open(world.Page("http://fake.test/a", "A"));
@@ -329,9 +330,11 @@ TEST(ViewerEvents, TheReadingDirectionItemsShowGreyedWithTheirReason) {
     QString Hint;
   };
   std::map<QString, TSeen> seen;
+  QString encodingHint;
   bool shown = false;
   world.Choose = [&](QMenu& menu) {
     QAction* encoding = MenuWorld::Item(menu, "Encoding");
+    if (encoding) encodingHint = encoding->statusTip();
     QMenu* list = encoding ? encoding->menu() : nullptr;
     if (!list) return static_cast<QAction*>(nullptr);
     list->popup(QPoint(0, 0));  // as its item opens it: the items are set as it shows
@@ -352,6 +355,8 @@ TEST(ViewerEvents, TheReadingDirectionItemsShowGreyedWithTheirReason) {
     EXPECT_FALSE(item.Enabled);
     EXPECT_FALSE(item.Hint.isEmpty());
   }
+  EXPECT_FALSE(encodingHint.isEmpty());
+  EXPECT_FALSE(encodingHint.contains("Windows")) << encodingHint.toStdString();
 }
 
 // Over a link the task items take the link, for the window's handler.

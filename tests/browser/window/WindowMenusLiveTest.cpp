@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandWalk.h"
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/MainMenu.h"
@@ -124,6 +125,49 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesAndNewTabs) {
   EXPECT_TRUE(Window->HideMode());
   Click("miViewFullscreen");
   EXPECT_FALSE(Window->HideMode());
+}
+
+// The page menu's "Close this Window", chosen with the keys after a right
+// click on the page, asks the question Ctrl+F4 asks for the same tab: No
+// keeps the tab, Yes closes it.
+TEST_F(WindowMenusLive, ThePageMenusCloseThisWindowAsksAsCtrlF4Does) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  constexpr const char* kPage = "http://fake.test/closing";
+  TFakeFrame page;
+  page.Title = "Closing page";
+  page.Text = "A page whose tab is closed from its own menu.";
+  FakeEngine.AddPage(kPage, page);
+  const int tabsBefore = Frame().BrowserTabCount();
+  ASSERT_TRUE(Frame().GoUrl(kPage, kGoNewTab));
+  ASSERT_TRUE(RunUntil([&] {
+    TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
+    return Frame().BrowserTabCount() == tabsBefore + 1 && tab && tab->URL() == kPage && !tab->Browser()->Host().Busy();
+  }));
+  auto& host = dynamic_cast<TFakeHost&>(Frame().CurrentBrowserTab()->Browser()->Host());
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::No);
+  QTest::keyClick(Window.get(), Qt::Key_F4, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return asked.size() == 1; })) << "Ctrl+F4 asks";
+  const std::string question = asked[0];
+  EXPECT_EQ(question.rfind("Close tab \"", 0), 0u) << question;
+
+  struct TCase {
+    int Answer;
+    int TabsAfter;
+  };
+  const TCase cases[] = {{QMessageBox::No, tabsBefore + 1}, {QMessageBox::Yes, tabsBefore}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Answer == QMessageBox::No ? "No" : "Yes");
+    asked.clear();
+    AnswerWindowBox(asked, c.Answer);
+    ASSERT_TRUE(walk::ChooseFromPopup([&] { host.SimulateRightClick(host.Frames()[0].Id); }, "miCloseWindow"))
+        << "the item was reached in the page menu";
+    ASSERT_TRUE(RunUntil([&] { return !asked.empty(); })) << "the page menu's item asks";
+    EXPECT_EQ(asked, std::vector<std::string>{question});
+    EXPECT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == c.TabsAfter; })) << Frame().BrowserTabCount();
+  }
+  EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 
 // Ctrl+Tab and Ctrl+Shift+Tab (hidden items: the window's own shortcuts),

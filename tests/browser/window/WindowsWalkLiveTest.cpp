@@ -17,6 +17,10 @@
 #include "browser/ports/ProjectsWindowPort.h"
 #include "browser/ports/SiteItemsWindowPort.h"
 #include "browser/window/WindowProjects.h"
+#include "collab/CollabQuickShare.h"
+#include "collab/FUserCollab.h"
+#include "core/records/ResourceFields.h"
+#include "ui/controls/CQuickShareSlot.h"
 #include "workspace/FHistory.h"
 #include "workspace/FProjects.h"
 #include "ui/adapters/FolderTVProxy.h"
@@ -50,6 +54,7 @@ const std::set<std::string> kWindowBoxes = {
     "Collaboration > Chat page > chklbProjectUsers menu > Assign To-Do Task...",
     "Collaboration > Forum page > Add Sub-Topic",
     "Collaboration > Forum page > tvProjectForumTopics menu > Delete...",
+    "Collaboration > QuickShare page > a slot whose record has not arrived > View",
     "Configuration > Preferences page > ...",
     "Configuration > Preferences page > Reset...",
     "Configuration > Setup page > Test...",
@@ -178,6 +183,41 @@ class WindowsWalkLive : public TWalkedProjectTest {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
     ProcessMessages();
   }
+
+  // ---- the QuickShare page
+
+  // The Collaboration window's QuickShare page in the project's room (the
+  // walk may have left the window in the room of all users), shown by
+  // clicks on the room's button and the page's tab.
+  TCollabQuickShare* ShowQuickShare() {
+    auto* form = dynamic_cast<TUserCollabForm*>(FromMenu("miTools", "miProjectCollab", "TUserCollabForm"));
+    auto* page = form ? dynamic_cast<TCollabQuickShare*>(form->Page(TCollabPage::QuickShare)) : nullptr;
+    if (!page) return nullptr;
+    if (!form->rdoProjectUsers->isChecked())
+      QTest::mouseClick(form->rdoProjectUsers, Qt::LeftButton, {}, QPoint(6, form->rdoProjectUsers->height() / 2));
+    QTabWidget* tabs = form->pcProjectCollab;
+    for (int index = 0; index < tabs->count(); ++index)
+      if (tabs->widget(index) == page || tabs->widget(index)->isAncestorOf(page)) {
+        if (tabs->currentIndex() != index)
+          QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        break;
+      }
+    ProcessMessagesUntil([&] { return page->pnlProjectQuickShare->isVisible(); }, 5000);
+    return page->pnlProjectQuickShare->isVisible() ? page : nullptr;
+  }
+  // Bob's paste of text into a QuickShare slot (counted from 0) of the
+  // walked project, stored as his own page stores it; the id the server gave it.
+  int32_t BobSharesInSlot(int slot) {
+    TEnumResource record;
+    record.Description = "QuickShare # " + std::to_string(slot + 1);
+    record.FileName = "Clipboard.txt";
+    SetAddedFileName(record, record.FileName);
+    record.Flags = kQuickShareFile | kQuickShareHidden;
+    record.CategoryId = slot;
+    record.CreatorId = record.ModifierId = Bob.UserId;
+    return editrestest::UploadRecord(Bob, Project, record, editrestest::Compressed("Shared by bob"));
+  }
+
   static void ClickListRow(QAbstractItemView* view, int row) {
     if (!view->model() || view->model()->rowCount() <= row) return;
     const QModelIndex index = view->model()->index(row, 0);
@@ -358,6 +398,41 @@ void WindowsWalkLive::TheToDoListCollaborationFindPathferretAndBriefcase() {
                      {"Escape", "no new topic or rename is pending"}};
     Walk->WalkWindow(window);
   }
+  // A QuickShare slot that names a paste of Bob's whose record has not
+  // reached the window's list yet: the slot shows his last paste and is
+  // told the id the server gives his next one (the fixture stands in for
+  // the announcement), View is chosen from the slot's menu, and only then
+  // does Bob paste. The view waits for the record and asks its question
+  // once the record is there; the hostile pass moves the world under it.
+  constexpr int kSlot = 3;
+  int32_t awaited = 0;
+  Walk->WalkAction(
+      "Collaboration > QuickShare page > a slot whose record has not arrived > View",
+      [&] {
+        awaited = 0;
+        TCollabQuickShare* page = ShowQuickShare();
+        ASSERT_NE(page, nullptr) << "the QuickShare page shows";
+        const int32_t shown = BobSharesInSlot(kSlot);
+        ASSERT_GT(shown, 0) << "Bob's paste was stored";
+        TQuickShareSlot* slot = page->ProjectSlots()[kSlot];
+        ASSERT_TRUE(ProcessMessagesUntil([&] { return slot->ResourceId() == shown; }, kLoggedOnWaitMs))
+            << "the slot shows Bob's paste (" << slot->ResourceId() << ")";
+        awaited = shown + 1;
+      },
+      [&] {
+        TCollabQuickShare* page = ShowQuickShare();
+        if (!page || awaited == 0) return ADD_FAILURE() << "the slot was not made ready";
+        QPointer<TQuickShareSlot> slot(page->ProjectSlots()[kSlot]);
+        if (!slot) return;
+        slot->SetResourceId(awaited);
+        EXPECT_TRUE(walk::ChooseFromPopup(
+            [slot] {
+              if (slot) QTest::mouseClick(slot, Qt::RightButton, {}, QPoint(4, 4));
+            },
+            "&View"))
+            << "View was reached in the slot's menu";
+        EXPECT_EQ(BobSharesInSlot(kSlot), awaited) << "the paste took the id the slot was told";
+      });
   ExpectWalked("WINDOWS WALK");
 }
 
