@@ -13,6 +13,7 @@
 // once without touching what the client holds.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -326,9 +327,9 @@ class TAsyncSearch final : public TAsyncBatchEnum {
   void Step() override;
 
   // The results project's category named `label` (found or added), with
-  // one more item of the kind counted and the category remembered for
-  // BroadcastCategories; -1 when it cannot be had.
-  int32_t ResultCategory(const std::string& label, TCategoryItemKind kind);
+  // one more item of the kind counted (none without a kind) and the
+  // category remembered for BroadcastCategories; -1 when it cannot be had.
+  int32_t ResultCategory(const std::string& label, std::optional<TCategoryItemKind> counted);
   // Lets go of the project being searched; the row cursors start again.
   void ReleaseProject();
   // Every remembered category of the results project (key 13, 0x100), then

@@ -8,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include <functional>
+#include <optional>
 
 #include "core/HtmlScan.h"
 #include "core/VersionedRecord.h"
@@ -249,6 +250,10 @@ bool TSearchRunner::SearchBookmarks(TAsyncSearch& search) {
     if (s.ResultsProjectId != 0 && BookmarkStore().GetBookmarkByUrl(s.ResultsProjectId, bookmark.Url, stored)) return true;
     s.Urls.insert(bookmark.Url);
     const std::string label = HitLabel(*s.Project, bookmark.CategoryId);
+    // A row that is no bookmark (a page only visited, or a bookmark deleted
+    // for good, whose category stays on the row) is found as a page of the
+    // history: it goes under its category's label, not counted as a bookmark.
+    const bool bookmarked = (bookmark.Status & kBookmarked) != 0;
     bookmark.AutoKeywords = s.Words.FoundSummary();
     bookmark.UserId2 = static_cast<uint32_t>(s.UserId);
     bookmark.Text1 = label;
@@ -256,7 +261,7 @@ bool TSearchRunner::SearchBookmarks(TAsyncSearch& search) {
     bookmark.LastModified = Clock.Utc();
     bookmark.Id = 0;
     if (s.ResultsProjectId != 0) {
-      bookmark.CategoryId = search.ResultCategory(label, ckBookmark);
+      bookmark.CategoryId = search.ResultCategory(label, bookmarked ? std::optional(ckBookmark) : std::nullopt);
       bool appended = false;
       if (bookmark.CategoryId < 0 || !BookmarkStore().StoreBookmark(nullptr, s.ResultsProjectId, appended, true, bookmark))
         return EndWithError(search);

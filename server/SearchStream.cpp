@@ -59,17 +59,19 @@ void TAsyncSearch::ReleaseProject() {
   State.LastRowId = {};
 }
 
-int32_t TAsyncSearch::ResultCategory(const std::string& label, TCategoryItemKind kind) {
+int32_t TAsyncSearch::ResultCategory(const std::string& label, std::optional<TCategoryItemKind> counted) {
   TServerCore& server = Server();
   int32_t id = -1;
   if (!server.BookmarkStore().FindOrAddCategory(State.ResultsProjectId, label, id) || id < 0) return -1;
   THeldProject project(server, State.ResultsProjectId);
   TProjectCategoryRec* category = project ? project->Categories.FindById(id) : nullptr;
   if (!category) return -1;
-  switch (kind) {
-    case ckResource: ++category->ResourceCount; break;
-    case ckSnippet: ++category->SnippetCount; break;
-    case ckBookmark: ++category->BookmarkCount; break;
+  if (counted) {
+    switch (*counted) {
+      case ckResource: ++category->ResourceCount; break;
+      case ckSnippet: ++category->SnippetCount; break;
+      case ckBookmark: ++category->BookmarkCount; break;
+    }
   }
   auto at = std::lower_bound(State.TouchedCategories.begin(), State.TouchedCategories.end(), id);
   if (at == State.TouchedCategories.end() || *at != id) State.TouchedCategories.insert(at, id);

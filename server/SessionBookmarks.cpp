@@ -101,8 +101,9 @@ bool TBrowserSClient::CountBookmarkCategory(TEnumProject& project, bool wasActiv
   if (from == to) return false;  // the same counter, or neither
   if (from && from->BookmarkCount > 0) --from->BookmarkCount;
   if (to) ++to->BookmarkCount;
+  // Every client that lists the project's categories shows the counters.
   for (TProjectCategoryRec* changed : {from, to})
-    if (changed) NotifyAsync(bkCategories, project.Id, CategoryToStr(*changed), ccUpdate);
+    if (changed) fServer.Broadcast(bkCategories, project.Id, CategoryToStr(*changed), ccUpdate);
   return true;
 }
 

@@ -572,7 +572,7 @@ void TBrowserSClient::ResourceUpdate(int32_t projectId, const std::string& resou
       if (!entry) continue;
       if (delta < 0 && entry->ResourceCount > 0) --entry->ResourceCount;
       if (delta > 0) ++entry->ResourceCount;
-      NotifyAsync(bkCategories, projectId, CategoryToStr(*entry), ccUpdate);
+      fServer.Broadcast(bkCategories, projectId, CategoryToStr(*entry), ccUpdate);
     }
     fServer.SaveProject(*project, false);
   }

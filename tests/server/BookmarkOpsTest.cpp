@@ -74,7 +74,7 @@ TEST_F(BookmarkOps, PropsAddsThenEditsWithRightsCountsAndBroadcasts) {
 
 TEST_F(BookmarkOps, PropsMergesKeywordsAndFilesUnderACategoryByName) {
   SetProject([](TEnumProject& p) { p.Keywords = " optics, lens "; });
-  // Both sessions follow the categories; only the caller's hears the counts.
+  // Both sessions follow the categories; both hear the counts.
   OnServer([&] {
     A->CategoryEnum(kCategoryStream, Project);
     B->CategoryEnum(kCategoryStream, Project);
@@ -106,7 +106,7 @@ TEST_F(BookmarkOps, PropsMergesKeywordsAndFilesUnderACategoryByName) {
     return log.WithCode(ccUpdate | chCategories).size();
   };
   EXPECT_EQ(countsHeard(*ALog), 1u);
-  EXPECT_EQ(countsHeard(*BLog), 0u);
+  EXPECT_EQ(countsHeard(*BLog), 1u) << "another client's list of the categories shows the new count";
 }
 
 TEST_F(BookmarkOps, PropsDescriptionAndCommentsUnderTheAuthorLock) {

@@ -287,6 +287,65 @@ TEST_F(SearchIntoResults, ASecondSearchFirstEmptiesTheResultsProject) {
   });
 }
 
+// A bookmark deleted for good stays in the project as a page of its history
+// that still names its category: a search finds it under that category but
+// counts it as no bookmark, so the label counts the bookmarks standing. One
+// marked for deletion (in the recycle bin) is not found at all.
+TEST_F(SearchIntoResults, ABookmarkDeletedForGoodIsFoundAsAPageAndNotCountedAsABookmark) {
+  int32_t guiwalk = 0;
+  OnServer([&] {
+    TEnumProject* project = nullptr;
+    ASSERT_TRUE(Server->GetProject(AliceProject, project));
+    project->Categories.FindOrAdd("Guiwalk", guiwalk);
+    ASSERT_TRUE(Server->SaveProject(*project, false));
+    Server->ReleaseProject(project);
+  });
+  auto add = [&](const std::string& url) {
+    TEnumBookmark bookmark;
+    bookmark.Url = url;
+    bookmark.Description = "prism " + url;
+    bookmark.CategoryId = guiwalk;
+    bookmark.Status = kBookmarked;
+    return AddBookmark(AliceProject, bookmark);
+  };
+  add("http://kept/");
+  struct {
+    const char* Url;
+    std::vector<int> Modes;  // as the client asks: 1 marks, 2 deletes for good
+    bool Found;
+  } deletions[] = {
+      {"http://deleted/", {2}, true},
+      {"http://emptied-from-the-bin/", {1, 2}, true},
+      {"http://in-the-bin/", {1}, false},
+  };
+  for (const auto& d : deletions) {
+    const int32_t id = add(d.Url);
+    for (int mode : d.Modes) OnServer([&] { Server->SetBookmarksDeletePending(Alice, AliceProject, nullptr, mode, {id}); });
+  }
+  TSearchRun run = RunSearch(Session, *Messages, Settings("prism"), Results);
+  ASSERT_TRUE(run.Ended);
+  std::vector<std::string> expected{"http://kept/"};
+  for (const auto& d : deletions)
+    if (d.Found) expected.push_back(d.Url);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ResultUrls(), expected);
+  OnServer([&] {
+    TEnumProject* project = nullptr;
+    ASSERT_TRUE(Server->GetProject(Results, project));
+    const TProjectCategoryRec* filed = project->Categories.FindByName("Project: Lenses, Category: Guiwalk");
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(filed->BookmarkCount, 1u) << "only the bookmark still standing";
+    for (const auto& d : deletions) {
+      if (!d.Found) continue;
+      TEnumBookmark copy;
+      ASSERT_TRUE(Server->GetBookmarkByUrl(Results, d.Url, copy)) << d.Url;
+      EXPECT_EQ(copy.CategoryId, filed->Id) << d.Url;
+      EXPECT_EQ(copy.Status & kBookmarked, 0) << d.Url << " is a page of the history";
+    }
+    Server->ReleaseProject(project);
+  });
+}
+
 TEST_F(SearchIntoResults, AProjectTheUserMayNotFillIsRefusedAndLeftAlone) {
   AddBookmark(BobShared, "http://bob/", "prism");
   const int32_t before = RowCount(TServerTable::Bookmarks, BobShared);

@@ -293,8 +293,12 @@ TEST_F(ResourceOps, AnUpdateChangesTheDescriptionAndMovesTheCategoryCounters) {
   EXPECT_EQ(ErrorsOf(*BobLog)[0].Code, srverr::kResourceUpdateRefused);
 
   GrantAll(Ann, Project);
-  OnServer([&] { Ann->CategoryEnum(30, Project); });
+  OnServer([&] {
+    Ann->CategoryEnum(30, Project);
+    Bob->CategoryEnum(31, Project);
+  });
   AnnLog->Clear();
+  BobLog->Clear();
   TEnumResource edit = Row(Project, id);
   const std::string storedName = edit.FileName;
   const int32_t oldCategory = edit.CategoryId;
@@ -318,6 +322,9 @@ TEST_F(ResourceOps, AnUpdateChangesTheDescriptionAndMovesTheCategoryCounters) {
   int categoryNotes = 0;
   for (const TMessage& m : WithValue(*AnnLog, 30)) categoryNotes += m.Code == (ccUpdate | chCategories);
   EXPECT_GE(categoryNotes, 2) << "both categories reach the caller's category stream";
+  int othersNotes = 0;
+  for (const TMessage& m : WithValue(*BobLog, 31)) othersNotes += m.Code == (ccUpdate | chCategories);
+  EXPECT_GE(othersNotes, 2) << "and another client's, which lists the same categories";
 }
 
 TEST_F(ResourceOps, ClonesStopAtTheShortestListAndAnswerEachCopy) {

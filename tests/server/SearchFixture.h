@@ -74,6 +74,7 @@ class SearchTest : public StreamTest {
     bookmark.Description = description;
     bookmark.CreatorId = creatorId;
     bookmark.CategoryId = 1;
+    bookmark.Status = kBookmarked;  // a bookmark, not only a page of the history
     return AddBookmark(projectId, bookmark);
   }
   int32_t AddSnippet(int32_t projectId, TEnumSnippet snippet) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ProjectsWindowLive.h"
+#include "ProjectsSearchLive.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "core/RegistryLists.h"
@@ -25,19 +25,9 @@ namespace {
 constexpr const char* kProjectPage = "http://127.0.0.1/beam/laser-optics";
 constexpr const char* kDrivePage = "http://127.0.0.1/drive/laser-notes.html";
 
-class ProjectSearchLive : public TProjectsWindowLive {
+class ProjectSearchLive : public TProjectsSearchLive {
  protected:
-  ProjectSearchLive() : TProjectsWindowLive("project-search-live") {}
-  void SetUp() override {
-    TProjectsWindowLive::SetUp();
-    ASSERT_TRUE(Own.MountDrive());
-    SetProjectsServices(&Own);
-  }
-  void TearDown() override {
-    TProjectsWindowLive::TearDown();
-    SetProjectsServices(nullptr);
-    SetAlertBeep({});
-  }
+  ProjectSearchLive() : TProjectsSearchLive("project-search-live") {}
   // The bookmark of the Manager's node list with the URL, once the list shows it.
   const TEnumBookmark* ShownMark(const std::string& url) {
     const TEnumBookmark* mark = nullptr;
@@ -50,8 +40,6 @@ class ProjectSearchLive : public TProjectsWindowLive {
     });
     return mark;
   }
-
-  ownsearch::TOwnServicesOnDrive Own;
 };
 
 TEST_F(ProjectSearchLive, TheToolbarsSearchFindsProjectPagesAndDriveShortcutsThroughTheDialog) {
