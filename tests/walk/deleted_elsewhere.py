@@ -6,7 +6,8 @@ cvclient session) marking that project deleted, as the Project Manager's
 Delete does. Each round starts the program and leaves the window as a user
 does (the start page in its tab; a typed page and the help tab; the Project
 Manager open with its tree unfolded; a lost connection and a new logon; a
-modal form open when the change comes). The message that the project was
+modal form open when the change comes; the change made while the user's
+connection was lost, so that the logon opens a deleted project). The message that the project was
 deleted must come within seconds once no box is open, on a box mapped and
 active, once (the next modal form's end does not tell it again); the project
 closes and the Project Manager no longer lists it.
@@ -57,6 +58,7 @@ ROUNDS = (
     ("the Project Manager open, its tree unfolded", ("manager",)),
     ("after a lost connection and a new logon", ("lost", "page")),
     ("the tip of the day open over the Project Manager", ("manager", "box")),
+    ("marked while the connection was lost", ("manager", "marked-while-lost")),
 )
 
 
@@ -198,7 +200,7 @@ class DeletedElsewhere(RefusedLogons):
         self.x.key("F1")
         wait_for("the help's title in the caption", lambda: self.x.name(self.main) != before, 60)
 
-    def open_manager(self):
+    def open_manager(self, least=2):
         """Ctrl+O: the Project Manager, its tree unfolded whole from the first
         node (Work Projects). The window and the number of project nodes
         its tree shows."""
@@ -215,8 +217,8 @@ class DeletedElsewhere(RefusedLogons):
         wx, wy, _, _ = self.x.geometry(window)
         self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
         self.x.key("Home", "KP_Multiply")
-        count = wait_for("the unfolded tree showing the open project",
-                         lambda: self.project_nodes(window) >= 2 and self.project_nodes(window), 30, 0.3)
+        count = wait_for("the unfolded tree showing its projects",
+                         lambda: (lambda n: n >= least and n)(self.project_nodes(window)), 30, 0.3)
         self.shot("manager-unfolded", window)
         return window, count
 
@@ -280,11 +282,17 @@ class DeletedElsewhere(RefusedLogons):
                 self.help_tab()
             elif step == "manager":
                 manager, before = self.open_manager()
-            elif step == "lost":
+            elif step in ("lost", "marked-while-lost"):
                 # The server goes and comes back: the user logs on again and
                 # the project opens again.
                 self.kill_server()
                 self.start_server()
+                if step == "marked-while-lost":
+                    # The other user marks it before the user is back: the
+                    # project the logon opens again is a deleted one.
+                    since = len(self.log())
+                    known = self.product_windows()
+                    self.mark_deleted(project)
                 self.answer_boxes_until_logon()
                 _, at = self.answer_logon()
                 self.wait_log("Logon state 6", at)
@@ -295,11 +303,12 @@ class DeletedElsewhere(RefusedLogons):
                 self.wait_log(f"SetProject(aProjectId={project})", at)
                 self.wait_log("All URLs loaded", at)
         self.shot(f"round-{number}-before")
-        known = self.product_windows()
-        since = len(self.log())
-        if "box" in steps:
+        if "marked-while-lost" in steps:
+            pass
+        elif "box" in steps:
             # A box open over the window when the other user deletes: the
             # message waits for the box's end, and then comes at once.
+            since = len(self.log())
             tip = self.open_tip()
             known = self.product_windows()
             self.mark_deleted(project)
@@ -308,14 +317,23 @@ class DeletedElsewhere(RefusedLogons):
                 raise WalkFailure("a message was shown over the open box")
             self.close_tip()
         else:
+            known = self.product_windows()
+            since = len(self.log())
             self.mark_deleted(project)
         _, text = self.told_once(name, since, known)
         # The project is closed: the caption no longer names a project page
         # of it, and the trace shows no project open.
         self.wait_log("SetProject(aProjectId=0)", since)
-        if manager:
+        if manager and "marked-while-lost" not in steps:
             summary = f"project nodes {before} -> {self.manager_drops(manager, before)}"
             self.shot(f"round-{number}-manager-after", manager)
+        elif manager:
+            # The lost connection closed the Project Manager: opened again,
+            # it lists the sample project only.
+            manager, after = self.open_manager(least=1)
+            if after != 1:
+                raise WalkFailure(f"the Project Manager lists {after} projects, the deleted one among them")
+            summary = f"project nodes {before} -> {after}"
         else:
             summary = "told"
         # Once: the next modal form's end (here the tip of the day's) tells
