@@ -259,8 +259,10 @@ void TBrowserForm::ModalStateEvent(int32_t code, intptr_t data, const std::strin
           Qt::QueuedConnection);
     }
     fModalDepth += static_cast<int>(data);
+    if (TraceOn) DSA("TBrowserForm.ModalState(%d) depth=%d", static_cast<int>(data), fModalDepth);
   } else if (data < 0 && fModalDepth > 0) {
     fModalDepth = std::max(0, fModalDepth + static_cast<int>(data));
+    if (TraceOn) DSA("TBrowserForm.ModalState(%d) depth=%d", static_cast<int>(data), fModalDepth);
     if (fModalDepth == 0) {
       LeaveModalState(fModalState);
       // A project deleted elsewhere while a form asked closes now.

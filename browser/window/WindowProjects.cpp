@@ -133,7 +133,11 @@ bool MarkedDeleted(const TBrowserClient& client, int32_t projectId) {
 // Never under a form that asks something: what it answers may still use
 // the project's lists; the end of the last such form calls again.
 void TWindowProjects::CloseIfDeletedElsewhere() {
-  if (fWindow.ModalDepth() > 0 || !MarkedDeleted(*fWindow.Client(), Switch.CurrentProjectId())) return;
+  if (!MarkedDeleted(*fWindow.Client(), Switch.CurrentProjectId())) return;
+  if (fWindow.ModalDepth() > 0) {
+    if (TraceOn) DSA("The open project deleted elsewhere waits for the modal state (depth %d)", fWindow.ModalDepth());
+    return;
+  }
   // Out of the tree's own event, which may come again before the turn does.
   QMetaObject::invokeMethod(fAppState.get(), [this] {
     const int32_t projectId = Switch.CurrentProjectId();
