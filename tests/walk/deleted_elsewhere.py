@@ -30,7 +30,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from display_needs import skip_unless_ready  # noqa: E402
 skip_unless_ready("the project deleted elsewhere")
-from refused_logons import PASSWORD, PRODUCT, USER, RefusedLogons, write_registry  # noqa: E402
+from program_harness import PASSWORD, PRODUCT, USER, write_registry  # noqa: E402
+from refused_logons import RefusedLogons  # noqa: E402
 from xsession import WalkFailure, XSession, settled, wait_for  # noqa: E402
 import pictures  # noqa: E402
 
