@@ -1,5 +1,9 @@
 #include "rpc/ORPCData.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,6 +20,58 @@ uint32_t LoadU32(const uint8_t* p) {
 
 void StoreU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// Blocks of this size or more are mapped from the system each on its own
+// and go back to it the moment they are freed. The C library's heap keeps
+// a freed block for later instead, and once it has freed one large mapped
+// block it serves the next ones of that size from its heap as well (from
+// the start in a program that raised that size itself, as the browser does
+// for its drawing buffers): a burst of large packets - a server's queues
+// for peers that read nothing - would leave the process that much larger
+// for good, once in the heap of each thread that made or freed them.
+constexpr uint32_t kMappedBlock = 128 * 1024;
+
+bool IsMapped(uint64_t capacity) { return capacity >= kMappedBlock; }
+
+uint64_t PageRounded(uint64_t n) {
+  static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return (n + page - 1) / page * page;
+}
+
+// `block` of `from` bytes made `to` bytes, its content kept up to the
+// smaller of both. `fresh` becomes the offset from which the new block is
+// known to hold zeros (pages the system has just given), else `to`.
+uint8_t* ResizeBlock(uint8_t* block, uint32_t from, uint32_t to, uint64_t& fresh) {
+  fresh = to;
+  if (!IsMapped(from) && !IsMapped(to)) {
+    auto* resized = static_cast<uint8_t*>(std::realloc(block, to));
+    if (!resized) throw std::bad_alloc();
+    return resized;
+  }
+  if (IsMapped(from) && IsMapped(to)) {
+    fresh = PageRounded(from);
+    if (PageRounded(from) == PageRounded(to)) return block;
+    void* resized = mremap(block, PageRounded(from), PageRounded(to), MREMAP_MAYMOVE);
+    if (resized == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<uint8_t*>(resized);
+  }
+  uint8_t* moved;
+  if (IsMapped(to)) {
+    void* mapped = mmap(nullptr, PageRounded(to), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    moved = static_cast<uint8_t*>(mapped);
+    fresh = from;
+  } else {
+    moved = static_cast<uint8_t*>(std::malloc(to));
+    if (!moved) throw std::bad_alloc();
+  }
+  if (block) std::memcpy(moved, block, std::min(from, to));
+  if (IsMapped(from))
+    munmap(block, PageRounded(from));
+  else
+    std::free(block);
+  return moved;
+}
+
 }  // namespace
 
 TRPCData::TRPCData(uint32_t capacity, uint32_t length) {
@@ -23,7 +79,12 @@ TRPCData::TRPCData(uint32_t capacity, uint32_t length) {
   SetLength(length);
 }
 
-TRPCData::~TRPCData() { std::free(fBlock); }
+TRPCData::~TRPCData() {
+  if (IsMapped(fCapacity))
+    munmap(fBlock, PageRounded(fCapacity));
+  else
+    std::free(fBlock);
+}
 
 std::unique_ptr<TRPCData> TRPCData::Create(uint16_t tag, uint32_t context) {
   std::unique_ptr<TRPCData> p(new TRPCData(32, kRPCHeaderSize));
@@ -75,9 +136,11 @@ void TRPCData::SetContext(uint32_t context) { StoreU32(fBlock + 6, context); }
 
 void TRPCData::Reallocate(uint32_t capacity, bool zero) {
   if (capacity < kRPCHeaderSize) capacity = kRPCHeaderSize;
-  auto* block = static_cast<uint8_t*>(std::realloc(fBlock, capacity));
-  if (!block) throw std::bad_alloc();
-  if (zero && capacity > fCapacity) std::memset(block + fCapacity, 0, capacity - fCapacity);
+  uint64_t fresh = capacity;
+  uint8_t* block = ResizeBlock(fBlock, fCapacity, capacity, fresh);
+  // New pages from the system are zero already (and stay untouched).
+  const uint64_t dirtyEnd = std::min<uint64_t>(capacity, fresh);
+  if (zero && dirtyEnd > fCapacity) std::memset(block + fCapacity, 0, dirtyEnd - fCapacity);
   fBlock = block;
   fCapacity = capacity;
 }

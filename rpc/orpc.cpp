@@ -75,6 +75,7 @@ struct TRPC::TSocketSide {
   // (enciphered up to there when the direction is keyed).
   std::unique_ptr<TRPCData> Sending;
   uint32_t SendLength = 0;  // padded; kept apart because the header may be enciphered
+  uint32_t SendCounted = 0;  // its Length as it was queued and counted, for the same reason
   uint32_t SendPos = 0;
   bool SendKeyed = false;
   TBlowFish SendCipher;
@@ -664,6 +665,7 @@ bool TRPC::DriveHandshake() {
 void TRPC::Connected() {
   fSock->Sending.reset();
   fSock->SendPos = 0;
+  fSock->SendCounted = 0;
   fState = rsConnected;
   if (fListener)
     Post(rcConnected, fmt::sprintf("Connection from %s", fHost));
@@ -958,7 +960,8 @@ void TRPC::DoWrite() {
         s.Sending = std::move(fSendQueue.front());
         fSendQueue.pop_front();
         fWritePending = true;  // under the lock: never both empty and unflagged
-        fSendBytes -= s.Sending->Length();
+        s.SendCounted = s.Sending->Length();
+        fSendBytes -= s.SendCounted;
         if (fReadPaused && !fResumePosted && ReadMayGoOnLocked()) resume = fResumePosted = true;
       }
       s.SendPos = 0;
@@ -981,9 +984,9 @@ void TRPC::DoWrite() {
         s.SendKeyed = !key->KeyText().empty();
         if (s.SendKeyed) s.SendCipher.SetKey(key->KeyText());
       }
-      const uint32_t sent = s.Sending->Length();
+      // Its header may be enciphered by now: what was counted is released.
       s.Sending.reset();
-      Uncount(sent);
+      Uncount(std::exchange(s.SendCounted, 0));
     }
   }
   if (!IsOpen()) return;
@@ -1046,6 +1049,7 @@ void TRPC::CloseStep(bool report) {
   s.Tls.reset();
   s.Receiver->Reset();
   s.Sending.reset();
+  s.SendCounted = 0;
   s.OutPos = s.OutLen = 0;
   size_t released;
   {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ErrorRec.h"
@@ -29,6 +34,14 @@ struct TCollector {
     return true;
   }};
 };
+
+// This process's resident memory (VmRSS) in KiB.
+int64_t ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return -1;
+}
 
 }  // namespace
 
@@ -253,4 +266,45 @@ TEST(RPCDataReceiver, KeyedDirectionIsOneChainAcrossPackets) {
   EXPECT_TRUE(in.Receiver.Keyed());
   EXPECT_TRUE(in.Receiver.SetKey(""));
   EXPECT_FALSE(in.Receiver.Keyed());
+}
+
+// A large packet's block goes back to the system as the packet is freed,
+// though small packets made between the large ones live on: the C
+// library's heap would keep it, and once it has freed one block of a size
+// it serves the next ones of that size from its heap (so a server's queues
+// for peers that read nothing would leave the process that much larger for
+// good). Its bytes are kept as it shrinks and grows across that size.
+TEST(RPCData, LargePacketsGiveTheirMemoryBackAsTheyAreFreed) {
+  constexpr int kLarge = 48;
+  constexpr uint32_t kSize = 1000000;
+  TRPCData::CreateSized(1024000).reset();  // as a server's first large answer once sent
+  std::vector<std::unique_ptr<TRPCData>> small;
+  const int64_t before = ResidentKb();
+  ASSERT_GT(before, 0);
+  {
+    std::vector<std::unique_ptr<TRPCData>> large;
+    for (int i = 0; i < kLarge; ++i) {
+      large.push_back(TRPCData::Create(pkNotification | 1, 0));
+      large.back()->SetSize(kSize);
+      std::memset(large.back()->Data() + kRPCHeaderSize, 'a' + i % 26, kSize - kRPCHeaderSize);
+      small.push_back(TRPCData::Create(pkNotification | 2, 0));
+      small.back()->PutString("between");
+    }
+    EXPECT_GE(ResidentKb() - before, int64_t{kLarge} * kSize / 1024 * 9 / 10) << "the large packets' bytes in memory";
+    // Down below the size of a large block and up past it again: the
+    // bytes kept stay, the new ones are zero.
+    TRPCData& p = *large.front();
+    for (uint32_t size : {100000u, 300000u, 200000u, kSize}) {
+      const uint32_t kept = std::min(p.Length(), size);
+      p.SetSize(size);
+      EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(p.Data()) + kRPCHeaderSize, kept - kRPCHeaderSize),
+                std::string(kept - kRPCHeaderSize, 'a'))
+          << size;
+      EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(p.Data()) + kept, size - kept), std::string(size - kept, '\0'))
+          << size;
+      std::memset(p.Data() + kRPCHeaderSize, 'a', size - kRPCHeaderSize);
+    }
+  }
+  EXPECT_LT(ResidentKb() - before, 8 * 1024) << "KiB still resident once the large packets were freed";
+  for (const auto& p : small) EXPECT_EQ(p->GetStr(), "between");
 }

@@ -454,6 +454,41 @@ TEST(RPCListener, ALargeRequestWaitsForTurnsWorthItsBytes) {
   EXPECT_GE(smallBefore[1] - smallBefore[0], 48) << "small requests dispatched between the first two large ones";
 }
 
+// What a connection holds stays counted until it has gone: a packet sent
+// to the client under the key (its header enciphered on the way) releases
+// its own bytes from the count and nothing else, here not those of a large
+// request that waits to be dispatched.
+TEST(RPCListener, APacketSentUnderTheKeyReleasesOnlyItsOwnBytes) {
+  TNotingServer server;
+  ASSERT_TRUE(server.Start());
+  TClient client;
+  size_t answers = 0;
+  client.Table[fnEcho] = [&answers](TRPC&, TRPCData&, TRPCData*) { ++answers; };
+  ASSERT_TRUE(client.Connect(server.Address()));
+  ASSERT_EQ(server.Listener->Connections().size(), 1u);
+  TRPC& accepted = *server.Listener->Connections().front();
+  // The hello's key packet has left: what the server sends is keyed from then on.
+  ASSERT_TRUE(client.Send(fnHello, 0));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return accepted.BytesSent() > 0 && !accepted.SendPending(); }, 15000));
+  ASSERT_EQ(server.Listener->QueuedBytes(), 0u);
+  const std::string large(500000, 'L');
+  ASSERT_TRUE(SendText(client, large));
+  ASSERT_TRUE(server.WaitQueues([](const auto& c) { return c.front()->ReceiveQueueCount() == 1; }));
+  const size_t request = server.Listener->QueuedBytes();
+  ASSERT_GT(request, large.size());
+  // Nothing is dispatched while this thread waits: the request stays queued
+  // while answers of several sizes (one not a whole number of blocks) leave.
+  for (size_t size : {100u, 20000u, 300000u}) {
+    auto p = TRPCData::Create(fnEcho, 0);
+    p->PutString(std::string(size, 'a'));
+    ASSERT_TRUE(accepted.Notify(p));
+  }
+  ASSERT_TRUE(server.WaitQueues([&](const auto&) { return !accepted.SendPending(); }));
+  EXPECT_EQ(server.Listener->QueuedBytes(), request) << "bytes counted with the request still queued";
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return server.Order.size() == 1 && answers == 3; }, 30000));
+  EXPECT_EQ(server.Listener->QueuedBytes(), 0u);
+}
+
 // The bytes queued over all connections stay within the listener's bound:
 // a large request is read only while there is room for it, and a
 // connection that waited for room reads on once others' queues have gone.

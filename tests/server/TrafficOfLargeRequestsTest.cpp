@@ -135,9 +135,13 @@ TEST_F(LargeRequests, SessionsThatSendLargeRequestsWithoutReadingHoldNoMoreThanT
   constexpr int kAccounts = 2, kPerAccount = 20;
   // What the connections may hold queued (a quarter of the default, so
   // that the bound shows well above the rest), and what else the server
-  // may need for them (their channels, the heap's slack).
+  // may need for them: each connection's secure channel and buffers, and
+  // a little besides (a request's copy while it is answered). A packet
+  // left out of the count, or freed memory the heap keeps, shows as a
+  // megabyte or more a connection.
   constexpr int32_t kQueuesMB = 16;
-  constexpr double kSlackMB = 40;
+  constexpr double kPerConnectionMB = 0.25, kBesidesMB = 4;
+  constexpr double kSlackMB = kAccounts * kPerAccount * kPerConnectionMB + kBesidesMB;
   StartWith({{"LargeRequestKBPerSecond", 1048576}, {"LargeRequestBurstKB", 1048576}, {"ConnectionQueuesMB", kQueuesMB}},
             kAccounts);
   std::atomic<bool> go{false};
