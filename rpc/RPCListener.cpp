@@ -401,15 +401,10 @@ void TRPCServer::TakeUp(int s, const std::string& address, TRefusal refusal, siz
     entry.Due = now + kRefusingFor;
   } else {
     Hold(address);
-    entry.Due = fBounds.LogonMs > 0 ? now + std::chrono::milliseconds(fBounds.LogonMs)
-                                    : std::chrono::steady_clock::time_point::max();
+    entry.Due = LogonDue(now);
   }
   fBeforeLogon.emplace(connection->Handle(), std::move(entry));
-  if (!fSweep) {
-    fSweep = new QTimer(fTurns.get());
-    QObject::connect(fSweep, &QTimer::timeout, [this] { SweepBeforeLogon(); });
-  }
-  if (!fSweep->isActive()) fSweep->start(kSweepMs);
+  SweepWhileHeld();
   fConnections.push_back(std::move(connection));
   fPeakConnections = std::max(fPeakConnections, fConnections.size() + fReleasing.size());
 }
@@ -429,6 +424,19 @@ void TRPCServer::Unhold(const std::string& address) {
   --fHeldTotal;
 }
 
+std::chrono::steady_clock::time_point TRPCServer::LogonDue(std::chrono::steady_clock::time_point now) const {
+  return fBounds.LogonMs > 0 ? now + std::chrono::milliseconds(fBounds.LogonMs)
+                             : std::chrono::steady_clock::time_point::max();
+}
+
+void TRPCServer::SweepWhileHeld() {
+  if (!fSweep) {
+    fSweep = new QTimer(fTurns.get());
+    QObject::connect(fSweep, &QTimer::timeout, [this] { SweepBeforeLogon(); });
+  }
+  if (!fSweep->isActive()) fSweep->start(kSweepMs);
+}
+
 size_t TRPCServer::HeldBeforeLogon(const std::string& address) const {
   auto it = fHeldFrom.find(address);
   return it == fHeldFrom.end() ? 0 : it->second;
@@ -438,13 +446,14 @@ void TRPCServer::ForgetBeforeLogon(uint32_t handle, bool abandoned) {
   auto it = fBeforeLogon.find(handle);
   if (it == fBeforeLogon.end()) return;
   const std::string address = it->second.Address;
+  const bool loggedOnBefore = it->second.LoggedOnBefore;
   if (it->second.Refusal != rfNone)
     --fRefusing;
   else
     Unhold(address);
   fBeforeLogon.erase(it);
   if (fBeforeLogon.empty() && fSweep) fSweep->stop();
-  if (abandoned && fAbandoned) fAbandoned(address);
+  if (abandoned && !loggedOnBefore && fAbandoned) fAbandoned(address);
 }
 
 TRPCServer::TRefusal TRPCServer::RefusalOf(const TRPC& connection, size_t& bound) const {
@@ -455,6 +464,18 @@ TRPCServer::TRefusal TRPCServer::RefusalOf(const TRPC& connection, size_t& bound
 }
 
 void TRPCServer::NoteLoggedOn(const TRPC& connection) { ForgetBeforeLogon(connection.Handle(), false); }
+
+void TRPCServer::NoteLoggedOff(const TRPC& connection) {
+  const uint32_t handle = connection.Handle();
+  // Held already, or closed (or not ours): nothing to count.
+  if (fBeforeLogon.count(handle) != 0 || FindConnection(handle) != &connection) return;
+  const auto now = std::chrono::steady_clock::now();
+  Hold(connection.Address());
+  TBeforeLogon entry{connection.Address(), now, LogonDue(now), rfNone, 0, TBeforeLogon::sOpen};
+  entry.LoggedOnBefore = true;
+  fBeforeLogon.emplace(handle, std::move(entry));
+  SweepWhileHeld();
+}
 
 void TRPCServer::CloseWhenSent(const TRPC& connection) {
   auto it = fBeforeLogon.find(connection.Handle());

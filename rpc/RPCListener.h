@@ -45,7 +45,11 @@
 //
 // Connections before logon: a connection counts as held before logon from
 // its accept (its wait for a turn included) until its owner says it logged
-// on (NoteLoggedOn). Those are bounded per peer address and in all
+// on (NoteLoggedOn), and again from the moment its owner says it has no
+// logged-on session left while it stays open (NoteLoggedOff: a log-off, or
+// the close of the session), with its time to log on starting afresh; so
+// logging on once and off again holds no connection for longer than one
+// that never logs on. Those are bounded per peer address and in all
 // (SetLogonBounds), and each is closed when it has not logged on in time. A
 // connection past a bound is still taken up, so that its client can be told
 // why (RefusalOf, answered at its hello), but only a few such at once and
@@ -57,7 +61,14 @@
 // keep a new user out. A connection whose time is up is told (the owner's
 // tell function) and closed once the notice has left, or at once when it
 // cannot be told. A connection that leaves before it ever logged on is
-// reported (SetAbandoned).
+// reported (SetAbandoned); one that had logged on is not.
+//
+// A log-off is not a new arrival: the connection's descriptor is taken
+// already, and a user who logs on as another on the same connection is not
+// sent away in the middle. It counts even where that takes its address or
+// the total past a bound; newcomers are then refused (or make room) as
+// before. That stays bounded: a logged-off connection was logged on, so an
+// address holds at most its bound and the sessions its accounts may hold.
 //
 // Errors 1040-1049 (rpc/RPCErrors.h) are set as the last error and shown as
 // 0x8403; 1040 and 1041 also go through the error report.
@@ -159,6 +170,9 @@ class TRPCServer {
   TRefusal RefusalOf(const TRPC& connection, size_t& bound) const;
   // The connection has logged on: it no longer counts, and keeps its time.
   void NoteLoggedOn(const TRPC& connection);
+  // The connection, open and accepted here, has no logged-on session any
+  // more: it counts again, and its time to log on starts now.
+  void NoteLoggedOff(const TRPC& connection);
   // Closes the connection once what was queued for it has left (or a
   // moment later at the most).
   void CloseWhenSent(const TRPC& connection);
@@ -234,6 +248,10 @@ class TRPCServer {
   void Hold(const std::string& address);
   void Unhold(const std::string& address);
   void ForgetBeforeLogon(uint32_t handle, bool abandoned);
+  // When a connection held from `now` must have logged on.
+  std::chrono::steady_clock::time_point LogonDue(std::chrono::steady_clock::time_point now) const;
+  // Runs the sweep while any connection is held before logon.
+  void SweepWhileHeld();
   // Closes what waits too long or was told (timer, while any is held).
   void SweepBeforeLogon();
   void CloseNow(uint32_t handle);
@@ -285,6 +303,7 @@ class TRPCServer {
     TRefusal Refusal = rfNone;
     size_t Bound = 0;
     TStage Stage = sOpen;
+    bool LoggedOnBefore = false;  // held again after a log-off
   };
   TLogonBounds fBounds;
   TTellRefusal fTellRefusal;

@@ -141,6 +141,20 @@ bool TServerControl::TellRefusal(TRPC& connection, int why, size_t bound) {
   return true;
 }
 
+void TServerControl::SessionLoggedOff(TRPC& connection) {
+  TRPCServer* listener = connection.Listener();
+  if (!listener) return;
+  {
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    auto [first, last] = fConnectionSessions.equal_range(connection.Handle());
+    for (auto it = first; it != last; ++it) {
+      auto* session = dynamic_cast<TBrowserSClient*>(FindSession(it->second));
+      if (session && session->RPC() == &connection && session->User) return;
+    }
+  }
+  listener->NoteLoggedOff(connection);
+}
+
 void TServerControl::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {
   std::unique_ptr<TRPCData> packet = ServerMessagePacket(code, value, text);
   connection.Notify(packet);  // a refused message is lost with its packet

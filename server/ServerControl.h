@@ -88,6 +88,11 @@ class TServerControl : public virtual TServerCore {
   // (0x0B25 with 7112, 7113 or 7114, `bound` in the text); false when the
   // connection has no session to be told on.
   bool TellRefusal(class TRPC& connection, int why, size_t bound);
+  // A session of the connection has logged off (or a logged-on one is
+  // going) while the connection stays open: once none of its sessions is
+  // logged on, the listener holds it as a connection before logon again,
+  // within its bounds and its time to log on (rpc/RPCListener.h).
+  void SessionLoggedOff(class TRPC& connection);
   // One server message on a connection that has no session; dropped when
   // the connection does not take it.
   void SendRawMessage(class TRPC& connection, int32_t code, const std::string& text, int32_t value = 0);

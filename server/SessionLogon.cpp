@@ -261,7 +261,11 @@ void TBrowserSClient::LogoffWithReason(const TDoErrorRec& reason) {
   SendMessage(kLoggedOff, 0, ErrorRecToStr(reason));
   fServer.ReleaseUser(User);
   User = nullptr;
-  if (fRPC && fRPC->Listener()) fRPC->SetPacketLimit(fRPC->Listener()->FirstPacketLimit());
+  if (fRPC && fRPC->Listener()) {
+    fRPC->SetPacketLimit(fRPC->Listener()->FirstPacketLimit());
+    // Left without a logon, the connection is bounded and timed again.
+    fServer.ServerControl().SessionLoggedOff(*fRPC);
+  }
   Connection.UserId = 0;
   uint64_t received = 0, sent = 0;
   if (TrafficCounters(received, sent)) {

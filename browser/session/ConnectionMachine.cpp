@@ -107,10 +107,7 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           // While the user is still in the logon dialog (or the first-user
           // set-up), the server stops waiting for the logon: the dialog
           // stays through the close that follows, and its OK connects again.
-          if (fDialogsOpen > 0) {
-            fLapse = std::max(fLapse, TLapse::Told);
-            return TEnd::Quiet;
-          }
+          if (LapseWhileAsking(code)) return TEnd::Quiet;
           StatusOff();
           ReportAlways(text);
           return disconnectTo(csDisconnectingToLogon);
@@ -125,11 +122,7 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           return Ask();
         case ciCreateAdministrator: return First(kFirstUserAdministrator);
         case ciClosed:
-          if (fDialogsOpen > 0 && fLapse == TLapse::Told) {
-            fLapse = TLapse::Closed;
-            fPorts.Session.AfterDisconnect();
-            return TEnd::Quiet;
-          }
+          if (LapseWhileAsking(code)) return TEnd::Quiet;
           return Closed(text, csNeedLogon);
         case crLogoffAndClose: return disconnectTo(csDisconnectingToClose);
         case crCancel: return disconnectTo(csDisconnectingToLogon);
@@ -138,6 +131,12 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
     case csLoggingOn:
       switch (code) {
         case ciLoggedOn: return LoggedOnStep(data, text);
+        // A logon that failed asks again on the same connection, which the
+        // server then holds to its time to log on as it did before the
+        // first (after "Login..." too: the log-off came first).
+        case ciRefused:
+          if (LapseWhileAsking(code)) return TEnd::Quiet;
+          break;
         case ciLogonPlease:
           StatusOff();
           ReportAlways(text);
@@ -151,7 +150,9 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           StatusOff();
           ReportAlways(text);
           return disconnectTo(csDisconnectingToClose);
-        case ciClosed: return Closed(text, csNeedLogon);
+        case ciClosed:
+          if (LapseWhileAsking(code)) return TEnd::Quiet;
+          return Closed(text, csNeedLogon);
         case crLogoffAndClose: return disconnectTo(csDisconnectingToClose);
         case crCancel: return disconnectTo(csDisconnectingToLogon);
       }
@@ -428,6 +429,18 @@ TConnectionMachine::TEnd TConnectionMachine::GiveUp(TLapse lapse) {
   fPorts.Connection.Disconnect();
   fFields.State = csDisconnectingToClose;
   return TEnd::Quiet;
+}
+
+bool TConnectionMachine::LapseWhileAsking(int32_t code) {
+  if (fDialogsOpen == 0) return false;
+  if (code == ciRefused) {
+    fLapse = std::max(fLapse, TLapse::Told);
+    return true;
+  }
+  if (fLapse != TLapse::Told) return false;  // a close nobody announced
+  fLapse = TLapse::Closed;
+  fPorts.Session.AfterDisconnect();
+  return true;
 }
 
 TConnectionMachine::TEnd TConnectionMachine::ConnectAgain(TLapse lapse) {

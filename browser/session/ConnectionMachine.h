@@ -118,6 +118,11 @@ class TConnectionMachine {
   // connects again.
   TEnd GiveUp(TLapse lapse);
   TEnd ConnectAgain(TLapse lapse);
+  // While the logon dialog or the first-user set-up is open (whether asked
+  // before the first logon or again after one failed), the server's
+  // refusal and then the close are noted for it and the dialog stays: true
+  // then, false when no dialog is open.
+  bool LapseWhileAsking(int32_t code);
 
   void StatusOff() { ShowConnectionStatus({}); }
   void LogonText();

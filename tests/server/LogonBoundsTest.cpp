@@ -1,7 +1,9 @@
 // Connections that have not logged on, against the server program: they are
 // bounded per address and in all (a connection past a bound is told why and
 // closed), a new user from another address is taken even when strangers
-// fill every place, one that does not log on in time is told and closed,
+// fill every place, one that does not log on in time is told and closed
+// (and so is one that logged on and off again, which also takes its place
+// in the bounds once more),
 // the bound in all stays below the open-file limit so that a logon still
 // finds room under a limit of 1,024, and the memory a burst of them held
 // goes back to the system once they have closed (the server process's own
@@ -76,6 +78,20 @@ bool NextRefusal(TRawClient& client, TDoErrorRec& rec) {
   TRawPacket p;
   while (client.NextMessage(p, kBoundsPatienceMs))
     if (p.Code == kRefusedCode) return StrToErrorRec(p.Text, rec);
+  return false;
+}
+
+// Whether the logged-on connection is served: an echo of `value` comes back.
+bool Echoes(TRawClient& client, uint32_t handle, int32_t value) {
+  if (!client.Send(opEcho, handle, [value](TRPCData& echo) {
+        echo.PutI32(0x0117);
+        echo.PutI32(value);
+        echo.PutString("");
+      }))
+    return false;
+  TRawPacket p;
+  while (client.NextMessage(p, kBoundsPatienceMs))
+    if (p.Code == 0x0117 && p.Value == value) return true;
   return false;
 }
 
@@ -174,15 +190,7 @@ TEST_F(LogonBounds, ConnectionsBeforeLogonAreBoundedPerAddressAndInAll) {
   EXPECT_NE(sentAway.Text.find(serverFull), std::string::npos) << sentAway.Text;
   EXPECT_TRUE(loopback::WaitClose(Held[1]->Socket(), kBoundsPatienceMs));
   // The logged-on connection keeps working all along.
-  ASSERT_TRUE(Held[0]->Send(opEcho, Handles[0], [](TRPCData& echo) {
-    echo.PutI32(0x0117);
-    echo.PutI32(7);
-    echo.PutString("");
-  }));
-  TRawPacket p;
-  bool echoed = false;
-  while (!echoed && Held[0]->NextMessage(p, kBoundsPatienceMs)) echoed = p.Code == 0x0117 && p.Value == 7;
-  EXPECT_TRUE(echoed);
+  EXPECT_TRUE(Echoes(*Held[0], Handles[0], 7));
 }
 
 // A connection that has not logged on within LogonSeconds is told so and
@@ -206,15 +214,7 @@ TEST_F(LogonBounds, AConnectionThatDoesNotLogOnInTimeIsToldAndClosed) {
   EXPECT_TRUE(loopback::WaitClose(silent.Socket(), kBoundsPatienceMs));
 
   // The logged-on connection is still served.
-  ASSERT_TRUE(loggedOn.Send(opEcho, hello.Handle, [](TRPCData& echo) {
-    echo.PutI32(0x0117);
-    echo.PutI32(8);
-    echo.PutString("");
-  }));
-  TRawPacket p;
-  bool echoed = false;
-  while (!echoed && loggedOn.NextMessage(p, kBoundsPatienceMs)) echoed = p.Code == 0x0117 && p.Value == 8;
-  EXPECT_TRUE(echoed);
+  EXPECT_TRUE(Echoes(loggedOn, hello.Handle, 8));
   // Sent away, the user connects again and logs on in time.
   EXPECT_EQ(LogOn(Server.Port(), "127.0.0.2", "ann", "ann-pw").Code, 0x8008);
 }
@@ -273,6 +273,62 @@ TEST_F(LogonBounds, MemoryHeldByConnectionsBeforeLogonGoesBackOnceTheyClose) {
     return after - start < (held - start) / 5;
   }, kBoundsPatienceMs);
   EXPECT_TRUE(back) << "start " << start << " kB, held " << held << " kB, after " << after << " kB";
+}
+
+// A connection that has logged on and off again is one before logon once
+// more: it takes its place in its address's bound from the log-off (a
+// newcomer past the bound is told so), and a logon again on the same
+// connection gives the place back.
+TEST_F(LogonBounds, ALoggedOffConnectionTakesItsPlaceAgain) {
+  StartServer({{"ConnectionsBeforeLogonPerAddress", 2}, {"LogonSeconds", 3600}});
+  ASSERT_EQ(Connect("127.0.0.2").Code, 0);
+  ASSERT_TRUE(RawLogOn(*Held[0], Handles[0], "ann", "ann-pw"));
+  ASSERT_EQ(Connect("127.0.0.2").Code, 0);
+  ASSERT_TRUE(RawLogOff(*Held[0], Handles[0]));
+  const THelloAnswer past = Connect("127.0.0.2");
+  EXPECT_EQ(past.Code, 7112) << "the logged-off connection holds the second place: " << past.Text;
+  ASSERT_TRUE(RawLogOn(*Held[0], Handles[0], "ann", "ann-pw")) << "a logon again on the same connection";
+  const THelloAnswer after = Connect("127.0.0.2");
+  EXPECT_EQ(after.Code, 0) << "its place is free again: " << after.Text;
+}
+
+// The time to log on starts again when a connection is left without a
+// logged-on session, by a log-off or by the close of the session: when it
+// is up, the connection is told and closed. One that logs on again within
+// it stays, and is served after the others' time has run out.
+TEST_F(LogonBounds, ALoggedOffConnectionIsToldAndClosedWhenItsTimeIsUpAgain) {
+  StartServer({{"LogonSeconds", 2}});
+  struct TCase {
+    const char* From;
+    uint16_t Leaves;  // the request that leaves it without a logged-on session
+    bool LogsOnAgain;
+  };
+  const TCase cases[] = {
+      {"127.0.0.2", opLogoff, false},
+      {"127.0.0.3", opCloseSession, false},
+      {"127.0.0.4", opLogoff, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.From);
+    ASSERT_EQ(Connect(c.From).Code, 0);
+    TRawClient& client = *Held.back();
+    ASSERT_TRUE(RawLogOn(client, Handles.back(), "ann", "ann-pw"));
+    if (c.Leaves == opLogoff)
+      ASSERT_TRUE(RawLogOff(client, Handles.back()));
+    else
+      ASSERT_TRUE(client.Send(c.Leaves, Handles.back()));
+    if (c.LogsOnAgain) ASSERT_TRUE(RawLogOn(client, Handles.back(), "ann", "ann-pw"));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].LogsOnAgain) continue;
+    SCOPED_TRACE(cases[i].From);
+    TDoErrorRec rec;
+    ASSERT_TRUE(NextRefusal(*Held[i], rec)) << "told before the close";
+    EXPECT_EQ(rec.Code, 7114);
+    EXPECT_TRUE(loopback::WaitClose(Held[i]->Socket(), kBoundsPatienceMs));
+  }
+  // The one that logged on again is still served.
+  EXPECT_TRUE(Echoes(*Held[2], Handles[2], 9));
 }
 
 #endif

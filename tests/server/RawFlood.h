@@ -37,6 +37,15 @@ inline bool RawLogOn(TRawClient& client, uint32_t handle, const std::string& nam
   return false;
 }
 
+// Logs the raw connection off; true when the server said so (0x8208).
+inline bool RawLogOff(TRawClient& client, uint32_t handle) {
+  if (!client.Send(opLogoff, handle)) return false;
+  TRawPacket p;
+  while (client.NextMessage(p, 60000))
+    if (p.Code == 0x8208) return true;
+  return false;
+}
+
 // One All Users chat line to every logged-on session, as the collaboration
 // window sends it; with a project (`projectId`), a line of that project's
 // room, which the server also stores in the project's chat.

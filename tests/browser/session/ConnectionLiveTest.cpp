@@ -330,3 +330,32 @@ TEST_F(ConnectionLiveLogonTime, TheFirstUserSetUp) {
   settings.UseLocalServer = true;
   LogOnAfterTheServerClosed("admin");
 }
+
+// "Login..." as another user with a wrong password: the logon dialog asks
+// again on the connection, now logged off, and the user stays in it longer
+// than the server waits for a logon. The server closes the connection
+// meanwhile, the dialog stays open, and its OK connects again and logs on.
+TEST_F(ConnectionLiveLogonTime, TheLogonDialogAfterAFailedLogonAsAnotherUser) {
+  StartServer(0, 1);
+  AddAccount("ann", "right");
+  AddAccount("bob", "pw");
+  StoreCredentials("ann", "right");
+  StartWindow();
+  ASSERT_TRUE(RunUntilLoggedOn());
+  session->LogonAnswers.push_back(TLogonChoice{true, "", "bob", "wrong", ""});
+  session->LogonAnswers.push_back(TLogonChoice{true, "", "bob", "pw", ""});
+  bool closedMeanwhile = false;
+  session->BeforeAnswer = [&] {
+    if (session->LogonDialogs < 2) return;  // the first answer is "Login..."'s own
+    closedMeanwhile = ProcessMessagesUntil([&] { return rpc->State() == rsClosed; }, 30000);
+    session->BeforeAnswer = nullptr;
+  };
+  machine->ConnectionStep(crChangeLogon);
+  ASSERT_TRUE(RunUntil([&] { return session->LoggedOnAs == "bob" || session->Closed; }));
+  EXPECT_TRUE(closedMeanwhile) << "the server closed the logged-off connection";
+  EXPECT_EQ(session->LoggedOnAs, "bob");
+  EXPECT_EQ(machine->State(), csLoggedOn);
+  EXPECT_EQ(session->LogonDialogs, 2) << "asked once more, after the wrong password";
+  ASSERT_EQ(session->Reports.size(), 1u) << session->Reports.back().Text;
+  EXPECT_NE(session->Reports[0].Text.find("Login failed ("), std::string::npos) << session->Reports[0].Text;
+}
