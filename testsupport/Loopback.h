@@ -2,13 +2,18 @@
 // benchmarks' own servers and the ports servers under test listen on.
 #pragma once
 
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -41,15 +46,48 @@ inline int Listen(int& port, int backlog = 8, int receiveBuffer = 0) {
   return s;
 }
 
-// A port on 127.0.0.1 that was free a moment ago. It is taken below the
-// range the kernel hands out to outgoing connections (32768 and up): a port
-// from that range, once closed, may go to another test's connection before
-// the server under test binds it, and that server then cannot listen.
+// Whether `port` is this process's to use: no test process took it in the
+// last ten minutes. A port is picked free but bound only when the server
+// under test starts, seconds later under load; another test picking the
+// same port meanwhile would find it free as well, and one of the two
+// servers could not listen. The takings are files in one folder over all
+// test processes, checked and stamped under a lock on the folder.
+inline bool ReservePort(int port) {
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/cv-test-ports";
+    ::mkdir(path.c_str(), 0777);
+    return path;
+  }();
+  const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return true;  // no folder to share: the port as picked
+  ::flock(lock, LOCK_EX);
+  const std::string taken = folder + "/" + std::to_string(port);
+  struct stat seen {};
+  const bool recent = ::stat(taken.c_str(), &seen) == 0 && std::time(nullptr) - seen.st_mtime < 600;
+  if (!recent) {
+    const int stamp = ::open(taken.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+    if (stamp >= 0) {
+      ::futimens(stamp, nullptr);
+      ::close(stamp);
+    }
+  }
+  ::flock(lock, LOCK_UN);
+  ::close(lock);
+  return !recent;
+}
+
+// A port on 127.0.0.1 that was free a moment ago and that no other test
+// took lately. It is taken below the range the kernel hands out to outgoing
+// connections (32768 and up): a port from that range, once closed, may go
+// to another test's connection before the server under test binds it, and
+// that server then cannot listen.
 inline int FreePort() {
   static thread_local std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> pick(20000, 32000);
   for (int tries = 0; tries < 200; ++tries) {
     int port = pick(random);
+    if (!ReservePort(port)) continue;
     const int s = Listen(port, 1);
     if (s >= 0) {
       ::close(s);
