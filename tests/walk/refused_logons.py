@@ -91,6 +91,28 @@ class RefusedLogons(ProgramHarness):
             raise WalkFailure(f"round {round_number}: the refusal box is not shown: {states or 'no box made'}; "
                               f"the active window is {active} ({self.x.name(active) if active else None!r})") from None
 
+    def answer_refusal(self, box, round_number):
+        """Return closes the refusal box. Under the sanitizers the program's
+        thread can stall for a few hundred milliseconds just as the box
+        comes up: the window manager shows the box active, but the toolkit
+        takes the key for the window the box blocks until it has caught up
+        with the focus, and drops it. A user presses again; so does the
+        walk, once, and says so. What the walk holds the program to is the
+        box on the screen, in front, and answered by the keys."""
+        def closed():
+            return self.window_state(box) in (None, (False, False))
+        self.x.key("Return")
+        try:
+            wait_for("the refusal box answered", closed, 5)
+            return
+        except WalkFailure:
+            pass
+        if self.x.active() != box:
+            raise WalkFailure(f"round {round_number}: the refusal box lost the focus before it was answered")
+        print(f"round {round_number}: the first Return did not reach the refusal box; pressed again", flush=True)
+        self.x.key("Return")
+        wait_for("the refusal box answered", closed, 30)
+
     def run(self):
         self.set_up_server({"SessionsPerAccount": 1})
         self.start_server()
@@ -111,8 +133,7 @@ class RefusedLogons(ProgramHarness):
             self.answer_boxes_until_logon()
             before, since = self.answer_logon()
             box = self.refusal_box(before, since, round_number)
-            self.x.key("Return")
-            wait_for("the refusal box answered", lambda: self.window_state(box) in (None, (False, False)), 30)
+            self.answer_refusal(box, round_number)
             # The logon dialog asks again, in front, taking the keys (the
             # server soon closes a connection that did not log on: its box
             # is answered too).
