@@ -79,22 +79,10 @@ class DeletedElsewhere(RefusedLogons):
     # ---- the server, its accounts and projects ---------------------------------------------
 
     def set_up_server(self):
-        ini = os.path.join(self.work, "setup.ini")
-        with open(ini, "w") as f:
-            f.write(f"[admin]\nusername = {USER}\nfullname = Walk Administrator\nemail = walker@example.org\n"
-                    f"password = {PASSWORD}\n\n"
-                    f"[user curator]\nusername = {CURATOR}\nfullname = Another Curator\n"
-                    f"email = curator@example.org\npassword = {CURATOR_PASSWORD}\ndescription = Tidies projects\n\n"
-                    f"[workfolder optics]\npath = Work\\{FOLDER}\nuser = {CURATOR}\n")
-        env = dict(os.environ, CORVALLUMEN_HOME=self.server_home)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-            env.pop(name, None)
-        done = subprocess.run([self.o.program, f"-u={ini}", "-ports=127.0.0.1:0"], env=env, capture_output=True,
-                              text=True, timeout=120)
-        if done.returncode != 0:
-            raise WalkFailure(f"the set-up failed ({done.returncode}): {done.stdout} {done.stderr}")
-        # The program knows the user's name, as after an earlier logon.
-        write_registry(self.home, "user.reg", {"Username": USER})
+        super().set_up_server(more=f"[user curator]\nusername = {CURATOR}\nfullname = Another Curator\n"
+                                   f"email = curator@example.org\npassword = {CURATOR_PASSWORD}\n"
+                                   f"description = Tidies projects\n\n"
+                                   f"[workfolder optics]\npath = Work\\{FOLDER}\nuser = {CURATOR}\n")
 
     def client(self, user, password, lines):
         """A cvclient session of `user`: logged on, the lines sent, what it said."""

@@ -82,9 +82,10 @@ class ProgramHarness:
 
     # ---- the server -------------------------------------------------------------------------
 
-    def set_up_server(self, machine_values=None):
+    def set_up_server(self, machine_values=None, more=None):
         """The server's folder with its first administrator (the walk's user)
-        and a workgroup; `machine_values` go into its machine settings. The
+        and what `more` adds in the set-up file's sections (a workgroup when
+        not given); `machine_values` go into its machine settings. The
         program knows the user's name, as after an earlier logon."""
         if machine_values:
             write_registry(self.server_home, "machine.reg", machine_values)
@@ -92,7 +93,8 @@ class ProgramHarness:
         ini = os.path.join(self.work, "setup.ini")
         with open(ini, "w") as f:
             f.write(f"[admin]\nusername = {USER}\nfullname = Walk Administrator\nemail = walker@example.org\n"
-                    f"password = {PASSWORD}\n\n[workgroup research]\nname = Research\ndescription = Research staff\n")
+                    f"password = {PASSWORD}\n\n" +
+                    (more or "[workgroup research]\nname = Research\ndescription = Research staff\n"))
         env = dict(os.environ, CORVALLUMEN_HOME=self.server_home)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(name, None)
