@@ -30,7 +30,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from display_needs import skip_unless_ready  # noqa: E402
 skip_unless_ready("the project deleted elsewhere")
-from program_harness import PASSWORD, PRODUCT, USER, write_registry  # noqa: E402
+from program_harness import PASSWORD, PRODUCT, USER, run_walk, write_registry  # noqa: E402
 from refused_logons import RefusedLogons  # noqa: E402
 from xsession import WalkFailure, XSession, settled, wait_for  # noqa: E402
 import pictures  # noqa: E402
@@ -392,20 +392,7 @@ def main():
         if old.endswith(".png"):
             os.remove(os.path.join(options.artefacts, old))
     test = DeletedElsewhere(options)
-    failed = True
-    try:
-        test.run()
-        failed = False
-    except WalkFailure as failure:
-        print(f"FAILED: {failure}", flush=True)
-        try:
-            test.x.grab().save(os.path.join(test.work, "failure.png"))
-        except Exception as e:  # the display may be what failed
-            print(f"no picture of the failure: {e}")
-    finally:
-        test.close(keep_work=failed or options.keep)
-    print("project deleted elsewhere: " + ("failed" if failed else "passed"))
-    return 1 if failed else 0
+    return run_walk(test, test.work, "project deleted elsewhere", "passed", keep=options.keep)
 
 
 if __name__ == "__main__":

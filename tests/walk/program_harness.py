@@ -229,10 +229,11 @@ def walk_options(*extra):
     return options
 
 
-def run_walk(walk, picture_folder, name, passed):
+def run_walk(walk, picture_folder, name, passed, keep=False):
     """Runs the walk; 0 when it passed, else 1, with what the user saw at
     the failure saved as failure.png in `picture_folder` and the work folder
-    kept (the walk's close). Prints "NAME: failed" or "NAME: PASSED"."""
+    kept (the walk's close; kept after a pass too with `keep`). Prints
+    "NAME: failed" or "NAME: PASSED"."""
     failed = True
     try:
         walk.run()
@@ -244,6 +245,6 @@ def run_walk(walk, picture_folder, name, passed):
         except Exception as e:  # the display may be what failed
             print(f"no picture of the failure: {e}")
     finally:
-        walk.close(keep_work=failed)
+        walk.close(keep_work=failed or keep)
     print(f"{name}: " + ("failed" if failed else passed))
     return 1 if failed else 0
