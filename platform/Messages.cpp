@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <openssl/crypto.h>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -364,6 +366,13 @@ class TMsgThread::TQThread : public QThread {
       } catch (...) {
       }
     }
+    // The TLS library keeps state per thread (its error queue, its random
+    // generators) and frees it in a handler at the thread's exit, which runs
+    // after a waiter's QThread::wait() has returned: Qt's threads are
+    // detached. At a program's end that handler ran beside the library's own
+    // clean-up of the same state (a double free as a tool quit), so the
+    // state goes here, before the thread says it has ended.
+    OPENSSL_thread_stop();
   }
 
  private:

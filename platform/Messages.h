@@ -122,6 +122,7 @@ class TMsgThread {
     std::string Name;                   // the thread's name (also the Qt object name)
     std::function<void()> OnStart;      // on the new thread, before the loop (e.g. set the trace name)
     std::function<void()> OnStop;       // on the thread, after the loop and its target are gone
+                                        // (then the TLS library's state of the thread goes too)
     TMessageProc OnMessage;             // thread messages other than WM_QUIT_MSG
     TMsgExceptionHandler OnException;   // for the thread's procedure (else the process-wide one)
     // > 0: the loop stays awake (polls without sleeping) this many

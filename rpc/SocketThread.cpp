@@ -13,7 +13,6 @@
 #include "core/Threads.h"
 #include "platform/Messages.h"
 #include "rpc/RPCErrors.h"
-#include "rpc/TlsChannel.h"
 
 namespace {
 
@@ -40,16 +39,7 @@ TWinSockThread::TWinSockThread() {
   options.OnMessage = [](uint32_t msg, uintptr_t, intptr_t l) {
     if (msg == UM_CALLMETHOD) ExecuteThreadCall(static_cast<uint32_t>(l));
   };
-  // The TLS channels leave OpenSSL state in this thread; it goes here,
-  // inside the thread, before the thread says it has ended. Left to
-  // OpenSSL's own handler at the thread's exit, it was freed after a
-  // waiter's QThread::wait() had returned (Qt's threads are detached), beside
-  // the process's exit handler freeing OpenSSL's state too: a double free as
-  // a tool quit.
-  options.OnStop = [] {
-    ClearLastErr();
-    EndThreadTlsState();
-  };
+  options.OnStop = [] { ClearLastErr(); };
   options.AwakeAfterWorkUs = kAwakeAfterWorkUs;
   options.OnException = MsgErrorReporter(erSocketThreadException, rpctext::SocketThreadException);
   fThread = std::make_unique<TMsgThread>(std::move(options));

@@ -2,7 +2,6 @@
 
 #include <fmt/printf.h>
 #include <openssl/bio.h>
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -200,5 +199,3 @@ bool PrepareServerTls() { return ServerContext() != nullptr; }
 
 int TlsHandshakeTimeoutMs() { return gHandshakeMs.load(); }
 void SetTlsHandshakeTimeoutMs(int ms) { gHandshakeMs = ms > 0 ? ms : kDefaultHandshakeMs; }
-
-void EndThreadTlsState() { OPENSSL_thread_stop(); }

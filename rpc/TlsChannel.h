@@ -62,10 +62,6 @@ class TTlsChannel {
 // listener can report a failure when it starts. False with 1035.
 bool PrepareServerTls();
 
-// Frees the TLS library's state of the calling thread, for a thread about to
-// end: done by the library's own handler only after the thread has ended.
-void EndThreadTlsState();
-
 // How long a connection may take to complete its handshake (10 s); tests
 // shorten it. 0 or less restores the default.
 int TlsHandshakeTimeoutMs();

@@ -57,6 +57,17 @@ TEST(SocketThread, AStartThatFailsIsReportedNotWaitedFor) {
   EXPECT_EQ(process.Stop(), 0);
 }
 
+TEST(SocketThread, ItsTlsStateIsFreedBeforeItSaysItHasEnded) {
+  // A thread's exit handlers run after a waiter's QThread::wait() has
+  // returned; an OpenSSL free there ran beside the process's exit handler
+  // freeing the same state (a double free as the scripted client quit). The
+  // peer holds the thread's exit handlers until FreeWinSockThread returns
+  // and counts what OpenSSL frees on the thread after that.
+  peer::TPeerProcess process({"tlsthreadend"}, JoinPath(DataDir(), "tlsthreadend"));
+  EXPECT_EQ(process.ReadLine(60000), "LATEFREES 0");
+  EXPECT_EQ(process.Stop(), 0);
+}
+
 TEST(SocketThread, ApiErrorsNameTheCall) {
   errno = 24;
   SetApiCallError(1014, 3, "Socket");

@@ -18,15 +18,27 @@
 //       Not allowed another thread (run as root it first becomes "nobody",
 //       whose thread limit holds): starts the socket thread and connects,
 //       printing what each said.
+//   rpc_peer tlsthreadend
+//       Runs a TLS handshake and a message on the socket thread, frees the
+//       thread, and prints "LATEFREES <n>": how many of OpenSSL's blocks the
+//       thread freed after FreeWinSockThread had returned.
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +52,7 @@
 #include "rpc/ORPCData.h"
 #include "rpc/RPCListener.h"
 #include "rpc/SocketThread.h"
+#include "rpc/TlsChannel.h"
 #include "rpc/orpc.h"
 #include "testsupport/Loopback.h"
 
@@ -287,10 +300,108 @@ int NoThread(int argc, char** argv) {
   return 0;
 }
 
+// ---------------------------------------------------------------------------
+// tlsthreadend
+//
+// A thread's own exit handlers (its thread-specific data's destructors) run
+// after QThread::wait() has returned to the thread that waited: Qt's
+// threads are detached. OpenSSL frees a thread's state in such a handler;
+// left to it, that free runs beside whatever the waiter does next, which at
+// a program's end is OpenSSL's own clean-up of the same state. The socket
+// thread must therefore have freed it before it says it has ended.
+//
+// To make the moment certain, the thread's exit handlers are held: a key
+// made before OpenSSL's holds them until FreeWinSockThread has returned, a
+// key made after OpenSSL's says they are done (glibc runs them in the order
+// of their keys). Every block OpenSSL frees goes through a counter that
+// knows the socket thread.
+
+std::atomic<bool> gWaitReturned{false};
+std::atomic<int> gLateFrees{0};
+thread_local bool tOnSocketThread = false;
+std::mutex gEndLock;
+std::condition_variable gEndChanged;
+bool gExitHandlersDone = false;
+
+void* CountingMalloc(size_t n, const char*, int) { return std::malloc(n); }
+void* CountingRealloc(void* p, size_t n, const char*, int) { return std::realloc(p, n); }
+void CountingFree(void* p, const char*, int) {
+  if (p && tOnSocketThread && gWaitReturned.load()) ++gLateFrees;
+  std::free(p);
+}
+
+void HoldUntilTheWaitReturned(void*) {
+  std::unique_lock<std::mutex> lock(gEndLock);
+  gEndChanged.wait_for(lock, std::chrono::seconds(20), [] { return gWaitReturned.load(); });
+}
+
+void SayExitHandlersDone(void*) {
+  std::lock_guard<std::mutex> lock(gEndLock);
+  gExitHandlersDone = true;
+  gEndChanged.notify_all();
+}
+
+// A client and a server channel talking to each other through memory, as
+// the socket thread's connections do through their sockets.
+bool TlsRoundTrip() {
+  auto client = TTlsChannel::Create(TTlsChannel::tsClient, "client");
+  auto server = TTlsChannel::Create(TTlsChannel::tsServer, "server");
+  if (!client || !server) return false;
+  char bytes[16384];
+  auto pump = [&](TTlsChannel& from, TTlsChannel& to) {
+    while (from.OutputPending() > 0) {
+      const size_t n = from.TakeOutput(bytes, sizeof bytes);
+      to.PutInput(bytes, n);
+    }
+  };
+  for (int round = 0; round < 20 && !(client->HandshakeDone() && server->HandshakeDone()); ++round) {
+    if (client->Handshake() < 0 || server->Handshake() < 0) return false;
+    pump(*client, *server);
+    pump(*server, *client);
+  }
+  const std::string hello = "hello across the channel";
+  if (!client->Write(hello.data(), hello.size())) return false;
+  pump(*client, *server);
+  std::string got(hello.size(), '\0');
+  return server->Read(got.data(), got.size()) == static_cast<int>(hello.size()) && got == hello;
+}
+
+int TlsThreadEnd(int argc, char** argv) {
+  // Before OpenSSL allocates anything, or it refuses the counter.
+  if (!CRYPTO_set_mem_functions(CountingMalloc, CountingRealloc, CountingFree)) return Say("NOMEMHOOK"), 2;
+  pthread_key_t before, after;
+  if (pthread_key_create(&before, HoldUntilTheWaitReturned) != 0) return Say("NOKEY"), 2;
+  OPENSSL_init_ssl(0, nullptr);
+  if (pthread_key_create(&after, SayExitHandlersDone) != 0) return Say("NOKEY"), 2;
+  if (after <= before + 1) return Say("NOORDER"), 2;  // OpenSSL made no key of its own in between
+  QCoreApplication app(argc, argv);
+  if (!PrepareServerTls()) return Say("NOTLS " + LastErr().Text), 2;
+  const int32_t done = CallOnWinSockThread(
+      [&] {
+        tOnSocketThread = true;
+        pthread_setspecific(before, &gWaitReturned);
+        pthread_setspecific(after, &gWaitReturned);
+        return TlsRoundTrip() ? 1 : 0;
+      },
+      "tls round trip");
+  if (done != 1) return Say("NOROUNDTRIP " + LastErr().Text), 2;
+  FreeWinSockThread();
+  {
+    std::unique_lock<std::mutex> lock(gEndLock);
+    gWaitReturned = true;
+    gEndChanged.notify_all();
+    if (!gEndChanged.wait_for(lock, std::chrono::seconds(20), [] { return gExitHandlersDone; }))
+      return Say("NOTENDED"), 2;
+  }
+  Say("LATEFREES " + std::to_string(gLateFrees.load()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "nothread") == 0) return NoThread(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "tlsthreadend") == 0) return TlsThreadEnd(argc, argv);
   if (argc < 3) return 2;
   const std::string mode = argv[1];
   if (mode == "serve") return Serve(argc, argv);
