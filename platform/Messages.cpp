@@ -255,14 +255,25 @@ bool TMsgTarget::KillTimer(uintptr_t id) {
 // ---------------------------------------------------------------------------
 // Posting
 
+namespace {
+
+// Qt's queue of the receiver's thread takes the event under Qt's own lock.
+// A call of its own, never inlined, so that a race checker's report on that
+// queue names this hand-over: Qt is not built with the checker, and its own
+// frames show in such a report without names (scripts/tsan.supp).
+[[gnu::noinline]] void HandToQtQueue(QObject* receiver, QEvent* event) {
+  QCoreApplication::postEvent(receiver, event, Qt::NormalEventPriority);
+}
+
+}  // namespace
+
 bool PostMsg(uint32_t handle, uint32_t msg, uintptr_t wParam, intptr_t lParam, std::function<void()> onDropped) {
   std::shared_ptr<TMsgTarget::TCore> core = HandleLookup<TMsgTarget::TCore>(handle);
   if (!core) return false;
   std::lock_guard<std::mutex> guard(core->M);
   if (!core->Obj || core->Closed) return false;
   if (core->Thread && core->Thread->isFinished()) return false;
-  QCoreApplication::postEvent(core->Obj, new TMsgEvent(msg, wParam, lParam, std::move(onDropped), core->ThreadPending),
-                              Qt::NormalEventPriority);
+  HandToQtQueue(core->Obj, new TMsgEvent(msg, wParam, lParam, std::move(onDropped), core->ThreadPending));
   return true;
 }
 
@@ -273,8 +284,7 @@ bool WakeTargetThread(uint32_t handle) {
   if (!core->Obj || core->Closed) return false;
   if (core->Thread && core->Thread->isFinished()) return false;
   if (core->ThreadPending->load() > 0) return true;  // a message on its way wakes it anyway
-  QCoreApplication::postEvent(core->Obj, new QEvent(static_cast<QEvent::Type>(WakeEventType())),
-                              Qt::NormalEventPriority);
+  HandToQtQueue(core->Obj, new QEvent(static_cast<QEvent::Type>(WakeEventType())));
   return true;
 }
 
