@@ -71,7 +71,7 @@ bool HistoryCommand(TBrowserForm& window, const std::string& name) {
   TWindowProjects* projects = window.Projects();
   for (const auto& [command, run] : commands) {
     if (name != command) continue;
-    if (projects) (projects->History().*run)();
+    if (projects) (projects->HistoryWindowNow().*run)();
     // The Roamrecorder button latches as it is clicked: it stays down only
     // while the window shows, also when there is no window.
     if (run == &THistoryWindowPort::ToggleHistoryWindow && window.Chrome())

@@ -307,11 +307,19 @@ void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
 // close cancels it, and every use of the window waits for it to exist.
 void TWindowProjects::CreateHistoryWindow(const TProjectLists& lists) {
   const int32_t projectId = lists.ProjectId;
-  TTurnQueue::Gui().Request(fHistory.get(), [this, projectId] {
-    if (Switch.CurrentProjectId() != projectId) return;
-    fHistory->Create(Switch.Lists(), Panes.Bookmarks().RatingMode(), Panes.Navigation().RatingMode());
-  });
+  TTurnQueue::Gui().Request(fHistory.get(), [this, projectId] { MakeHistoryWindow(projectId); });
   fWindow.SiteItemsWindow().SetItems(&lists);
+}
+void TWindowProjects::MakeHistoryWindow(int32_t projectId) {
+  if (Switch.CurrentProjectId() != projectId) return;
+  fHistory->Create(Switch.Lists(), Panes.Bookmarks().RatingMode(), Panes.Navigation().RatingMode());
+}
+THistoryWindowPort& TWindowProjects::HistoryWindowNow() {
+  if (TTurnQueue::Gui().Waiting(fHistory.get())) {
+    TTurnQueue::Gui().Cancel(fHistory.get());
+    MakeHistoryWindow(Switch.CurrentProjectId());
+  }
+  return *fHistory;
 }
 void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
 void TWindowProjects::OpenProjectDocuments(const TEnumProject& project) {

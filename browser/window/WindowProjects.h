@@ -41,6 +41,10 @@ class TWindowProjects : public TProjectSide {
   bool GuiRecordStored() const { return fGuiRecordStored; }
   // The history window of the open project and what the window asks of us.
   THistoryWindowPort& History() const { return *fHistory; }
+  // The same, its window made now when its turn has not come yet: a command
+  // the user gave for it (the View menu, the Roamrecorder buttons) would be
+  // lost on a window that does not exist.
+  THistoryWindowPort& HistoryWindowNow();
   // What the panes' (and the Explorer bar's) commands do to selected items.
   TPaneOperations& Operations() const { return *fOperations; }
   // The folder tree changed. When it marks the open project deleted (another
@@ -123,6 +127,9 @@ class TWindowProjects : public TProjectSide {
 
  private:
   void PlacePanes();
+  // Makes the history window on the lists of the open project, unless
+  // another project has opened since it was asked for.
+  void MakeHistoryWindow(int32_t projectId);
 
   TBrowserForm& fWindow;
   std::unique_ptr<QObject> fAppState;  // the application-activation connection's context

@@ -262,6 +262,33 @@ TEST_F(HistoryWindowLive, AProjectClosedBeforeItsWindowWasMadeGetsNone) {
   EXPECT_EQ(History(), nullptr) << "no window without a project";
 }
 
+// The window is made in a turn of its own once the project has opened, and
+// the user's keys go ahead of such turns: Ctrl+T typed as the project opens
+// comes before there is a window, and shows it all the same.
+TEST_F(HistoryWindowLive, CtrlTTypedAsTheProjectOpensShowsTheWindow) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  ASSERT_TRUE(CloseProject());
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == Window.get(); }));
+  // The key is typed the moment the project's commands come on.
+  QAction* item = Window->MainMenu().Item("miViewHistory");
+  bool typed = false, beforeTheWindow = false;
+  QObject typing;  // the connection's context: it goes before what it reads
+  QObject::connect(item, &QAction::changed, &typing, [&] {
+    if (typed || !item->isEnabled()) return;
+    typed = true;
+    beforeTheWindow = History() == nullptr;
+    QTest::keyClick(Window.get(), Qt::Key_T, Qt::ControlModifier);
+  });
+  ASSERT_TRUE(OpenProject(Project));
+  ASSERT_TRUE(typed);
+  EXPECT_TRUE(beforeTheWindow) << "the key was typed before the window was made";
+  EXPECT_TRUE(RunUntil([&] { return HistoryShows(); })) << "Ctrl+T showed no window";
+  EXPECT_TRUE(Roamrecorder()->isChecked());
+}
+
 TEST_F(HistoryWindowLive, TheWindowGivesWayToTheFirstPageAndToTheMinimisedApplication) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());
