@@ -6,12 +6,13 @@
 
 bool TLogonLines::TakePlace(const std::string& address, const std::string& name, bool first) {
   TAddress& entry = fAddresses[address];
+  const std::string key = UpperCase(name);
   if (first) {
-    if (entry.FirstTaken >= fFirstPlaces) return false;
+    if (entry.FirstTaken >= fFirstPlaces || (!key.empty() && entry.FirstChecking.count(key) != 0)) return false;
     ++entry.FirstTaken;
+    if (!key.empty()) entry.FirstChecking.insert(key);
     return true;
   }
-  const std::string key = UpperCase(name);
   if (entry.Taken >= fPlaces || (!key.empty() && entry.Checking.count(key) != 0)) return false;
   ++entry.Taken;
   if (!key.empty()) entry.Checking.insert(key);
@@ -28,11 +29,16 @@ std::function<void()> TLogonLines::FreePlace(const std::string& address, const s
   if (it == fAddresses.end()) return {};
   TAddress& entry = it->second;
   if (first) {
+    entry.FirstChecking.erase(UpperCase(name));
     if (entry.FirstTaken > 0) --entry.FirstTaken;
-    // The place passes straight to the first first attempt in line.
-    auto next = std::find_if(entry.Line.begin(), entry.Line.end(), [](const TWaiting& w) { return w.First; });
+    // The place passes straight to the first first attempt in line whose
+    // name is free.
+    auto next = std::find_if(entry.Line.begin(), entry.Line.end(), [&entry](const TWaiting& w) {
+      return w.First && (w.Name.empty() || entry.FirstChecking.count(w.Name) == 0);
+    });
     if (next != entry.Line.end()) {
       std::function<void()> start = std::move(next->Start);
+      if (!next->Name.empty()) entry.FirstChecking.insert(next->Name);
       ++entry.FirstTaken;
       entry.Line.erase(next);
       return start;

@@ -13,13 +13,16 @@
 //
 // A connection's first attempt, which cannot have failed yet, is not held
 // by the checks of the address's other connections: it has places of its
-// own (`firstPlaces` per address), for any name, and waits only for those.
-// The password workers compare it at once, ranked before the others and
-// within its budgets (server/PasswordChecks.h), so whoever knows the
-// password gets in while strangers at the same address - an office behind
-// one router - keep failing, even at the same name. Its places bound how
-// many such checks one address has with the workers; they are held only
-// until the comparison ends.
+// own (`firstPlaces` per address) and waits only for those. The password
+// workers compare it at once, ranked before the others and within its
+// budgets (server/PasswordChecks.h), so whoever knows the password gets in
+// while strangers at the same address - an office behind one router - keep
+// failing, even at the same name. Its places bound how many such checks one
+// address has with the workers; they are held until the comparison ends.
+// First attempts of one name take them one at a time: a caller opening
+// connection after connection at a name whose budget is spent would
+// otherwise hold all of them while its checks wait for that budget, and a
+// user of another name at that address would wait behind them all.
 //
 // Names are compared as account names are (case-insensitively). An empty
 // name stands for checks of no account (hashing a new password): those
@@ -27,7 +30,8 @@
 //
 // Attempts of an address wait in one line in arrival order: a freed place
 // goes to the first whose name has no check under way (a freed first
-// attempt's place, to the first first attempt). A connection holds
+// attempt's place, to the first first attempt whose name has none of those
+// under way). A connection holds
 // at most one attempt (its later requests wait for the answer), so a line is
 // never longer than the address's connections. Only the server thread uses it.
 #pragma once
@@ -51,7 +55,8 @@ class TLogonLines {
   // True, taking one of the address's places for the name, when the
   // address has one free and the name has no check of this address under
   // way; for a first attempt (`first`), when one of the address's places
-  // for first attempts is free.
+  // for first attempts is free and the name has no first attempt of this
+  // address under way.
   bool TakePlace(const std::string& address, const std::string& name, bool first = false);
   // An attempt that found no place waits for one: `start` runs, holding the
   // place, when the place comes to it.
@@ -81,6 +86,7 @@ class TLogonLines {
     size_t Taken = 0;
     size_t FirstTaken = 0;  // places of first attempts
     std::set<std::string> Checking;  // names with a check under way
+    std::set<std::string> FirstChecking;  // names with a first attempt under way
     std::deque<TWaiting> Line;
   };
   void ForgetIfIdle(std::map<std::string, TAddress>::iterator it);

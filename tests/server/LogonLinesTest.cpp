@@ -127,3 +127,37 @@ TEST(LogonLines, AFirstAttemptHasPlacesOfItsOwnThatTheOthersOfItsAddressNeverHol
   lines.FreePlace(address, "ann");
   EXPECT_EQ(lines.FirstPlacesTaken(address) + lines.PlacesTaken(address), 0u);
 }
+
+// First attempts of one name from one address go one at a time: the flood
+// of a name whose budget is spent, on connection after connection, holds
+// one place of first attempts, and a user of another name at the same
+// address takes the other one at once, though the flood's came first.
+TEST(LogonLines, FirstAttemptsOfANameGoOneAtATimeAndLeaveTheOtherPlaceToAnotherName) {
+  TLogonLines lines(4, 2);
+  std::vector<uint64_t> started;
+  const std::string address = "10.0.0.2";
+  auto waitFirst = [&](const std::string& name, uint64_t ticket) {
+    lines.Wait(address, name, ticket, [&started, ticket] { started.push_back(ticket); }, true);
+  };
+  ASSERT_TRUE(lines.TakePlace(address, "admin", true));
+  EXPECT_FALSE(lines.TakePlace(address, "ADMIN", true)) << "names compare as account names do";
+  waitFirst("admin", 1);
+  waitFirst("admin", 2);
+  EXPECT_EQ(lines.FirstPlacesTaken(address), 1u) << "the waiting admins take no place";
+  EXPECT_TRUE(lines.TakePlace(address, "bob", true));
+  EXPECT_FALSE(lines.TakePlace(address, "cid", true)) << "both places of first attempts are taken";
+  waitFirst("cid", 3);
+
+  // Bob's check ends: cid, not the admins ahead of him, may go.
+  lines.FreePlace(address, "bob", true)();
+  EXPECT_EQ(started, std::vector<uint64_t>{3});
+  // The admin check ends: the next admin takes its place.
+  lines.FreePlace(address, "admin", true)();
+  EXPECT_EQ(started, (std::vector<uint64_t>{3, 1}));
+  // Cid's ends: the last admin still waits for its name, and the place is free.
+  EXPECT_FALSE(lines.FreePlace(address, "cid", true));
+  EXPECT_EQ(lines.FirstPlacesTaken(address), 1u);
+  EXPECT_TRUE(lines.TakePlace(address, "dan", true));
+  lines.FreePlace(address, "admin", true)();
+  EXPECT_EQ(started, (std::vector<uint64_t>{3, 1, 2}));
+}
