@@ -572,7 +572,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
          "the manager's selection is the Scrapbook, which no move touches"},
         {std::nullopt, {"Document editor > File > Save As... > External File..."}, {"File '"},
          "the overwrite question is about a file on disk, which no move touches"},
-        {std::nullopt, {"Project > Print..."}, {"The page \""},
+        {std::nullopt, {"Project > Print...", "Page menu in a frame > Print..."}, {"The page \""},
          "the page goes to the printer the dialog chose, which no move touches: one that cannot print is told"},
         {std::nullopt, {"Document editor > File > Close"}, {"Save Document"},
          "the unsaved text has nowhere left on the server: the user keeps it in a file of his choice"},
