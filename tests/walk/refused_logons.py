@@ -70,7 +70,14 @@ class RefusedLogons(ProgramHarness):
     def refusal_box(self, known, since, round_number):
         """The refusal's box: made after the trace says so, mapped by the
         window manager and active. Fails when it is made but not shown."""
-        self.wait_log("ERROR 7106", since)
+        try:
+            self.wait_log("ERROR 7106", since)
+        except WalkFailure:
+            # What the program said of the logon instead, for the next one
+            # to read.
+            said = [line for line in self.log()[since:].splitlines() if "ERROR" in line or "Logon" in line]
+            raise WalkFailure(f"round {round_number}: the logon was not refused with 7106; the trace said since: "
+                              + ("\n  ".join([""] + said[-15:]) if said else "nothing of the logon")) from None
         last = {}
 
         def shown():
