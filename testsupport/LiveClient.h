@@ -87,6 +87,17 @@ inline void WireClient(THooks& hub, TRPC& rpc, TBrowserClient& api,
               }));
 }
 
+// A new bookmark of `url`, filed under the category whose name is sent
+// beside it (BookmarkProps).
+inline TEnumBookmark BookmarkOf(const std::string& url, const std::string& description) {
+  TEnumBookmark bookmark;
+  bookmark.Url = url;
+  bookmark.Description = description;
+  bookmark.Status = kBookmarked;
+  bookmark.CategoryId = -1;
+  return bookmark;
+}
+
 template <class List>
 std::string ListText(const List& list) {
   TMemoryStream s;

@@ -19,7 +19,6 @@ Driven only by X input (xdotool), judged from outside (window states, the
 trace log, screen captures saved in DIR). Exits 77 (skipped) without Xvfb,
 openbox, the X tools or PIL.
 """
-import argparse
 import os
 import re
 import subprocess
@@ -30,7 +29,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from display_needs import skip_unless_ready  # noqa: E402
 skip_unless_ready("the project deleted elsewhere")
-from program_harness import PASSWORD, PRODUCT, USER, run_walk, write_registry  # noqa: E402
+from program_harness import PASSWORD, PRODUCT, USER, run_walk, walk_options, write_registry  # noqa: E402
 from refused_logons import RefusedLogons  # noqa: E402
 from xsession import WalkFailure, XSession, settled, wait_for  # noqa: E402
 import pictures  # noqa: E402
@@ -377,16 +376,9 @@ class DeletedElsewhere(RefusedLogons):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--artefacts", required=True)
-    parser.add_argument("--round", type=int, default=0, help="only this round (1-based)")
-    parser.add_argument("--keep", action="store_true", help="keep the data folders and logs")
-    options = parser.parse_args()
-    for name in ("program", "server", "client"):
-        setattr(options, name, os.path.abspath(getattr(options, name)))
+    options = walk_options(("--artefacts", {"required": True}),
+                           ("--round", {"type": int, "default": 0, "help": "only this round (1-based)"}),
+                           ("--keep", {"action": "store_true", "help": "keep the data folders and logs"}))
     os.makedirs(options.artefacts, exist_ok=True)
     for old in os.listdir(options.artefacts):
         if old.endswith(".png"):

@@ -313,13 +313,8 @@ TEST_F(HistoryWalk, AnnsChangesArriveAndHerAuthorLockHolds) {
   ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabContents));
 
   // Ann bookmarks the pulsed page in "Lasers": the folder shows two.
-  TEnumBookmark mark;
-  mark.Url = kAnnsUrl;
-  mark.Description = "Ann's pulses";
-  mark.Status = kBookmarked;
-  mark.CategoryId = -1;
   Ann.Api.OpenProject(Project, 0x02);
-  Ann.Api.BookmarkProps(Project, RecordText(mark), "Lasers", {});
+  Ann.Api.BookmarkProps(Project, RecordText(testsupport::BookmarkOf(kAnnsUrl, "Ann's pulses")), "Lasers", {});
   ASSERT_TRUE(Ann.Sync());
   ASSERT_TRUE(RunUntil([&] {
     QTreeWidgetItem* folder = TopNode(form.tvBookmarks, "Lasers");

@@ -166,8 +166,8 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     // The Scrapbook holds a bookmark of its own.
     const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
     Other.Api.OpenProject(scrapbook, 0x02);
-    Other.Api.BookmarkProps(scrapbook, RecordText(BookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
-    Other.Api.BookmarkProps(scrapbook, RecordText(BookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
+    Other.Api.BookmarkProps(scrapbook, RecordText(testsupport::BookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
+    Other.Api.BookmarkProps(scrapbook, RecordText(testsupport::BookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
     ASSERT_TRUE(Other.Sync());
     Other.Api.OpenProject(Project, 0x02);
     // Bob's change of the administrator's bookmark (sent below): its first
@@ -193,7 +193,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     for (uint8_t category = 0; category < pcCategoryCount; ++category)
       ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
     Bob.Api.OpenProject(Project, 0x02);
-    Bob.Api.BookmarkProps(Project, RecordText(BookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
+    Bob.Api.BookmarkProps(Project, RecordText(testsupport::BookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
     TEnumURLs visited;
     TEnumUrl* visit = visited.AddNew();
     visit->Url = "http://fake.test/bobs-visit";
@@ -209,23 +209,13 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     }));
   }
 
-  // A bookmark in the category named beside it when sent.
-  static TEnumBookmark BookmarkOf(const char* url, const char* description) {
-    TEnumBookmark bookmark;
-    bookmark.Url = url;
-    bookmark.Description = description;
-    bookmark.Status = kBookmarked;
-    bookmark.CategoryId = -1;
-    return bookmark;
-  }
-
   // The administrator's items of the walked project (MakeContent), made
   // again when the hostile pass has deleted them: once the window's lists
   // hold them, MarkId is "Walk mark"'s id and ResourceId "Walk notes"'s.
   void MakeItems() {
     TBrowserClient& client = *Window->Client();
     Other.Api.OpenProject(Project, 0x02);
-    TEnumBookmark bookmark = BookmarkOf(kWalkPageA, "Walk mark");
+    TEnumBookmark bookmark = testsupport::BookmarkOf(kWalkPageA, "Walk mark");
     // Ratings that differ by rating mode.
     bookmark.Measures = {10, 20, 30, 40, 50};
     Other.Api.BookmarkProps(Project, RecordText(bookmark), "Walking", {});
@@ -248,7 +238,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     // Each category keeps an item when the walk moves the first one away.
     snippet.Caption = "Third walk quote";
     Other.Api.SnippetUpdate(Project, RecordText(snippet), "Walking");
-    const TEnumBookmark more = BookmarkOf("http://fake.test/walk-more", "More walking");
+    const TEnumBookmark more = testsupport::BookmarkOf("http://fake.test/walk-more", "More walking");
     Other.Api.BookmarkProps(Project, RecordText(more), "Walking", {});
     ASSERT_TRUE(Other.Sync());
     const TProjectLists& lists = Session().Projects()->Switch.Lists();

@@ -186,13 +186,8 @@ TEST_F(SearchGroupCountsLive, CountsFollowAnotherUsersRefilingAndAdding) {
   } steps[] = {
       {"re-filed in its properties",
        [&] {
-         TEnumBookmark b;
-         b.Url = one;
-         b.Description = "Walkabout one";
-         b.Status = kBookmarked;
-         b.CategoryId = -1;
          Other.Api.OpenProject(Project, 0x02);
-         Other.Api.BookmarkProps(Project, RecordText(b), "Elsewhere", {});
+         Other.Api.BookmarkProps(Project, RecordText(testsupport::BookmarkOf(one, "Walkabout one")), "Elsewhere", {});
        },
        {" Guiwalk (Bookmarks: 1,", " Elsewhere (Bookmarks: 1,"}},
       {"moved to another category",
