@@ -276,6 +276,7 @@ void TCollabForum::ReleaseProject() {
 void TCollabForum::SetProjectRoom(bool projectRoom) {
   if (projectRoom != fProjectRoom) DropPendingTopic();
   fProjectRoom = projectRoom;
+  lblForumTopics->setText(projectRoom ? tr("Project Topics") : tr("Topics (All Users forum)"));
   tvProjectForumTopics->setVisible(projectRoom);
   richProjectForumPosts->setVisible(projectRoom);
   tvGlobalForumTopics->setVisible(!projectRoom);

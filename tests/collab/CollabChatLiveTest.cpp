@@ -35,6 +35,7 @@
 #include "LoggedOnWindowTest.h"
 #include "MailComposers.h"
 #include "browser/ports/CollabWindowPort.h"
+#include "collab/CollabForum.h"
 #include "collab/CollabQuickShare.h"
 #include "collab/FToDoTask.h"
 #include "collab/FUserCollab.h"
@@ -228,6 +229,9 @@ TEST_F(CollabChatLive, AProjectLineFlashesTheProjectRoomUntilItIsOpened) {
   EXPECT_EQ(Form()->FlashingButton(), nullptr);
   EXPECT_FALSE(Form()->rdoProjectUsers->font().bold());
   EXPECT_EQ(Form()->lblUsers->text(), "Visitors (Current project)");
+  auto* forum = qobject_cast<TCollabForum*>(Form()->Page(TCollabPage::Forum));
+  ASSERT_NE(forum, nullptr);
+  EXPECT_EQ(forum->lblForumTopics->text(), "Project Topics") << "the forum page names the room's topics too";
   EXPECT_EQ(RowOf(Form()->chklbProjectUsers, "bob"), 0);
   EXPECT_EQ(RowOf(Form()->chklbProjectUsers, "carol"), -1) << "carol is in another project";
 
@@ -235,6 +239,10 @@ TEST_F(CollabChatLive, AProjectLineFlashesTheProjectRoomUntilItIsOpened) {
   BobChats("everyone");
   ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("bob> everyone"); }));
   EXPECT_EQ(Form()->FlashingButton(), Form()->rdoAllUsers);
+  QTest::mouseClick(Form()->rdoAllUsers, Qt::LeftButton);
+  EXPECT_FALSE(Form()->ProjectRoomShown());
+  EXPECT_EQ(Form()->lblUsers->text(), "Visitors (All Users chat room)");
+  EXPECT_EQ(forum->lblForumTopics->text(), "Topics (All Users forum)");
 }
 
 TEST_F(CollabChatLive, ASecondAlertWhileTheBoxIsOpenIsDropped) {
