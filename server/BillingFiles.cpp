@@ -139,10 +139,16 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
   return true;
 }
 
+// Appends `text` on a line of its own: a log edited by hand may end without
+// a line break, and the appended line must not run on from its last line.
 bool AppendToFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
   if (fd < 0) return Failed(path, errno);
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  char last = '\n';
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = '\n';
+  const std::string lead = last == '\n' ? std::string() : std::string("\r\n");
+  const bool written = WriteAll(fd, lead + text) && ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
   return written || Failed(path, error);

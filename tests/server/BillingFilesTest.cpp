@@ -105,6 +105,27 @@ TEST_F(BillingFiles, ActiveLineWhileWorkingAndFinishedLineOnSwitching) {
   EXPECT_EQ(ReadFile(active), ReadFile(kBillingFixtures + "active_closed.dat"));
 }
 
+// A finished-sessions log edited by hand may end without a line break: the
+// next session still goes on a line of its own.
+TEST_F(BillingFiles, ALogEndingWithoutALineBreakGetsTheNextSessionOnALineOfItsOwn) {
+  const std::string finished = Folder + "ACME-Q3-retainer.log";
+  for (const std::string ending : {"", "\r\n", "\n"}) {
+    SCOPED_TRACE(ending.size());
+    ASSERT_TRUE(ForceDirectories(Folder));
+    {
+      std::ofstream out(finished, std::ios::binary | std::ios::trunc);
+      out << "!Checked by accounts 2025-03-01" << ending;
+    }
+    OnServer([&] { Admin->OpenProject(P, 2); });
+    Report(Hms(0, 5, 0));
+    OnServer([&] { Admin->OpenProject(Q, 2); });
+    const std::string text = ReadFile(finished);
+    const std::string lineBreak = ending.empty() ? "\r\n" : ending;
+    EXPECT_EQ(text.rfind("!Checked by accounts 2025-03-01" + lineBreak + "root\t", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  }
+}
+
 TEST_F(BillingFiles, AFileThatCannotBeReplacedIsReportedAndLeavesNothingBehind) {
   OnServer([&] { Admin->OpenProject(P, 2); });
   ASSERT_TRUE(ForceDirectories(Folder + "ACME-Q3-retainer.log"));  // a folder where the log should be
