@@ -238,11 +238,9 @@ void TConfigForm::ApplyVisibility() {
   chkLockoutRemote->setVisible(admin && fLocalServer);
   // The blocked URLs of a work project, for those who may see them there.
   bool blockedUrls = admin;
-  if (!blockedUrls && fClient && fClient->CurrentProjectId != 0) {
-    const TEnumProject* project = fClient->Projects.FindProject(fClient->CurrentProjectId);
-    blockedUrls = project && IsWorkProject(*project) &&
+  if (!blockedUrls && fClient)
+    blockedUrls = fClient->IsWorkProject() &&
                   fClient->Permissions.CanView(fClient->GetUserId(), fClient->CurrentProjectId, pcBlockedUrls);
-  }
   pcConfig->setTabVisible(pcConfig->indexOf(tsBlockedUrls), !fNewAccountMode && blockedUrls);
 }
 

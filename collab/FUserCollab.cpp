@@ -453,11 +453,7 @@ void TUserCollabForm::PageChanged() {
   }
 }
 
-bool TUserCollabForm::CurrentIsWorkProject() const {
-  if (fClient.CurrentProjectId <= 0) return false;
-  const TEnumProject* project = fClient.Projects.FindProject(fClient.CurrentProjectId);
-  return project && IsWorkProject(*project);
-}
+bool TUserCollabForm::CurrentIsWorkProject() const { return fClient.IsWorkProject(); }
 
 std::string TUserCollabForm::CurrentProjectName() const {
   const TEnumProject* project =

@@ -12,6 +12,7 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/ProjectAccessRule.h"
 #include "core/records/RecordCollection.h"
 #include "platform/Paths.h"
 #include "rpc/ClientCache.h"
@@ -153,6 +154,25 @@ std::string TBrowserClient::GetCacheFileName(int32_t projectId, const std::strin
                                ? fmt::format("{}{}{}{}{}.dat", server, kCacheNameNumber, guid, projectId, kind)
                                : fmt::format("{}{}{}{}.dat", server, kCacheNameNumber, guid, kind);
   return JoinPath(folder, name);
+}
+
+bool TBrowserClient::IsWorkProject() const {
+  if (CurrentProjectId <= 0) return false;
+  const TEnumProject* project = Projects.FindProject(CurrentProjectId);
+  return project && ::IsWorkProject(*project);
+}
+
+bool TBrowserClient::IsCommunityProject() const {
+  const auto community = static_cast<int32_t>(ServerConfig.CommunityFolderId);
+  return community > 0 && community == CurrentProjectId;
+}
+
+const TEnumFolder* TBrowserClient::GetCurrentFolder() const {
+  return CurrentProjectId > 0 ? Folders.FindById(CurrentProjectId) : nullptr;
+}
+
+const TEnumConnection* TBrowserClient::GetOwnConnection() const {
+  return SessionHandle != 0 ? Connections.FindBySession(SessionHandle) : nullptr;
 }
 
 // ---- Operations with steps of their own ----------------------------------

@@ -79,6 +79,17 @@ class TBrowserClient : public IBrowserClient {
   int32_t GetUserId() const { return User.Id; }
   // The logged-on user belongs to Administration (asked of Permissions).
   bool IsAdministrator() const { return Permissions.IsAdministrator(GetUserId()); }
+  // The open project is a work project: its record is held, it is a project
+  // and it is neither personal nor deleted. No open project is a personal one.
+  bool IsWorkProject() const;
+  bool IsPersonalProject() const { return !IsWorkProject(); }
+  // The open project is the community project the server configuration names.
+  bool IsCommunityProject() const;
+  // The folder-tree node of the open project (null when it has none).
+  const TEnumFolder* GetCurrentFolder() const;
+  // This client's own record in the server's list of connections (null while
+  // the list does not hold it).
+  const TEnumConnection* GetOwnConnection() const;
   // The cache folder: "Cache" in the data folder.
   std::string GetCacheFolder() const;
   // The cache file of a kind ("folders", "bmark", ...) of a project (ids

@@ -108,4 +108,48 @@ TEST_F(LiveFurtherReplicas, TheClientsOwnProjectListsHearTheServerOnItsOwnHub) {
   Admin.Api.Projects.Release(record);
 }
 
+// What the client answers of its open project and of itself: a work project,
+// a personal one, the community project and none, each with its folder node;
+// and its own row in the server's list of connections.
+TEST_F(LiveFurtherReplicas, TheClientAnswersForItsOpenProjectAndItsOwnConnection) {
+  TBrowserClient& api = Admin.Api;
+  api.Folders.SetActive(true, api.GetCacheFileName(1, "folders"));
+  api.Connections.SetActive(true);
+  const int32_t work = Admin.NewProject("Work one");
+  const int32_t personal = Admin.NewProject("Mine", kWorkFolder, 0x04);
+  ASSERT_GT(work, 0);
+  ASSERT_GT(personal, 0);
+  ASSERT_TRUE(Pump([&] { return api.Folders.IsComplete() && api.Folders.FindById(personal) != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return api.GetOwnConnection() != nullptr; })) << "the server lists this session";
+  EXPECT_EQ(api.GetOwnConnection()->Session, api.SessionHandle);
+
+  TEnumProject* workRecord = nullptr;
+  TEnumProject* personalRecord = nullptr;
+  api.Projects.Acquire(work, workRecord);
+  api.Projects.Acquire(personal, personalRecord);
+  ASSERT_TRUE(workRecord && personalRecord);
+  ASSERT_TRUE(Pump([&] { return workRecord->Name == "Work one" && personalRecord->Name == "Mine"; }));
+  const int32_t community = work + 1000;  // a community project of another id than both
+  api.ServerConfig.CommunityFolderId = static_cast<uint32_t>(community);
+  struct TCase {
+    int32_t Open;
+    bool Work, Community;
+  };
+  for (const TCase& c : {TCase{0, false, false}, TCase{work, true, false}, TCase{personal, false, false},
+                         TCase{community, false, true}}) {
+    SCOPED_TRACE(c.Open);
+    api.CurrentProjectId = c.Open;
+    EXPECT_EQ(api.IsWorkProject(), c.Work);
+    EXPECT_EQ(api.IsPersonalProject(), !c.Work);
+    EXPECT_EQ(api.IsCommunityProject(), c.Community);
+    const TEnumFolder* node = api.GetCurrentFolder();
+    EXPECT_EQ(node ? node->Id : 0, c.Open == work || c.Open == personal ? c.Open : 0);
+  }
+  api.CurrentProjectId = 0;
+  api.Projects.Release(workRecord);
+  api.Projects.Release(personalRecord);
+  api.Connections.SetActive(false);
+  api.Folders.SetActive(false);
+}
+
 #endif
