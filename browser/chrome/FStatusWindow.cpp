@@ -30,6 +30,7 @@ TStatusWindow::TStatusWindow(QWidget* owner, THooks* hub) : TBaseForm(owner), fH
   fText->setMinimumWidth(320);
   fCancel = new QPushButton(QStringLiteral("Cancel"), this);
   fCancel->setObjectName("btnCancel");
+  fCancel->setToolTip(QStringLiteral("Cancel the process"));
   connect(fCancel, &QPushButton::clicked, this, [this] {
     if (OnCancel) OnCancel();
   });

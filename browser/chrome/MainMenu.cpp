@@ -76,6 +76,7 @@ TMainMenu::TMainMenu(QMenuBar* bar) : fBar(bar) {
       }
     }
     action->setObjectName(entry.Name);
+    if (entry.Hint) action->setStatusTip(QString::fromUtf8(entry.Hint));
     if (entry.Shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(entry.Shortcut)));
     action->setCheckable(Has(entry, menuitem::kCheckable));
     if (Has(entry, menuitem::kRadio)) {

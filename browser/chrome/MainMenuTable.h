@@ -22,6 +22,7 @@ struct TMainMenuItem {
   const char* Shortcut;  // a QKeySequence text, or null
   const char* Handler;   // null: opens a submenu or does nothing
   uint8_t Flags;
+  const char* Hint = nullptr;  // shown in the status bar while the item is under the pointer
 };
 
 std::span<const TMainMenuItem> MainMenuItems();

@@ -75,6 +75,8 @@ void TPaneMenus::Build() {
       connect(action, &QAction::triggered, this, [this, item] { fCommands.Run(*item); });
     }
     action->setObjectName(QString::fromUtf8(row.Name));
+    if (row.Command == TPaneCommand::ExpandAll)
+      action->setStatusTip(QStringLiteral("Click to expand/collapse category views"));
     fItems[row.Name] = action;
   }
   for (auto& [pane, menu] : fMenus) {

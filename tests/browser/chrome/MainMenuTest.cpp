@@ -53,6 +53,9 @@ TEST(MainMenu, GoAndUrlButtonMenus) {
   EXPECT_EQ(ActionNames(bench.Menu.Menu("menuUrlGo")->actions()),
             QStringList({"miUrlGoHomePage", "miUrlGoStartPage", "miUrlGoBlankPage", "miUrlGoURL", "miUrlGoClipboardURL",
                          "miUrlGoProductWebsite"}));
+  // The three ways to the product's site are named after it.
+  for (const char* name : {"miGoProductWebsite", "miGo2ProductWebsite", "miUrlGoProductWebsite"})
+    EXPECT_EQ(bench.Item(name)->text(), "Corvallumen Browser Website") << name;
   bench.Item("miGo2EmptyPage")->trigger();
   bench.Item("miUrlGoURL")->trigger();
   bench.Item("miGo2ProductWebsite")->trigger();

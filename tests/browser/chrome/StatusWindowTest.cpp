@@ -43,6 +43,9 @@ TEST(StatusWindow, HostWiresCancelAndCloseAndFreesTheWindow) {
   ASSERT_TRUE(window);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle().toStdString(), "Corvallumen Browser");
+  auto* cancel = window->findChild<QPushButton*>("btnCancel");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->toolTip(), "Cancel the process");
 
   host.Set("Connecting", true, false);
   EXPECT_TRUE(window->CancelVisible());

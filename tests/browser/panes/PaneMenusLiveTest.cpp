@@ -29,6 +29,7 @@
 #include "../LoggedOnWindowTest.h"
 #include "../ScreenInk.h"
 #include "RecordingPaneOperations.h"
+#include "browser/panes/PaneMenuTable.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneUnbuiltItems.h"
 #include "browser/panes/PaneViewSettings.h"
@@ -538,6 +539,11 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
     ASSERT_NE(item, nullptr) << unbuilt.Name;
     EXPECT_FALSE(item->isEnabled()) << unbuilt.Name;
     EXPECT_EQ(item->statusTip().toStdString(), unbuilt.Hint);
+  }
+  // Every pane's Expand All and Collapse All say what they do.
+  for (const TPaneMenuItem& row : PaneMenuTable()) {
+    if (row.Command != TPaneCommand::ExpandAll) continue;
+    EXPECT_EQ(Menus().Item(row.Name)->statusTip(), "Click to expand/collapse category views") << row.Name;
   }
 
   // A double click on a row opens it in the current tab.

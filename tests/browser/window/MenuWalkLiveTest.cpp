@@ -457,6 +457,7 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   // "Internet Options" has nothing to stand for: greyed, pointing at the security settings.
   EXPECT_FALSE(tools["miViewOptions"]);
   EXPECT_NE(Menu().Item("miViewOptions")->statusTip().indexOf("Security Settings"), -1);
+  EXPECT_EQ(Menu().Item("miProjectLogon")->statusTip(), "Login to Project Corehall");
 }
 
 TEST_F(MenuInputLive, SecuritySettingsOpensItsDialog) {
