@@ -42,12 +42,19 @@ void TAlarmSettings::SetAlarmTime(double localDateTime) {
   if (!HasWave && !HasMessage) return;
   if (localDateTime == 0) return;
   if (AlarmArmed() && localDateTime == AlarmDate + AlarmTime) return;
-  fTimers.Kill(kAlarmTimer);
+  DropAlarm();
+  const double due = std::round((localDateTime - fNow()) * kMsPerDay);
+  // An alarm already past is never armed, so it never fires at once; nor is
+  // it kept, so nothing shows it as set or stores it back.
+  if (due < 1 || due > kMsPerDay * 2) return;
   AlarmTime = TimeOf(localDateTime);
   AlarmDate = DayOf(localDateTime);
-  const double due = std::round((localDateTime - fNow()) * kMsPerDay);
-  // An alarm already past is never armed, so it never fires at once.
-  if (due >= 1 && due <= kMsPerDay * 2) fTimers.Set(kAlarmTimer, static_cast<int>(due));
+  fTimers.Set(kAlarmTimer, static_cast<int>(due));
+}
+
+void TAlarmSettings::DropAlarm() {
+  fTimers.Kill(kAlarmTimer);
+  AlarmTime = AlarmDate = 0;
 }
 
 void TAlarmSettings::SetPeriodic(bool on) {
@@ -71,16 +78,12 @@ void TAlarmSettings::LoadFrom(const TAlarmSettingsDB& stored) {
   SetPeriodic(stored.Periodic != 0);
   SetWaveFile(stored.WaveFile);
   SetMessage(stored.Message);
-  fTimers.Kill(kAlarmTimer);
-  // An alarm of an earlier day is dropped.
-  if (DayOf(fNow()) > DayOf(stored.AlarmDate)) {
-    AlarmTime = stored.AlarmTime;
-    AlarmDate = 0;
-    return;
-  }
-  if (stored.AlarmTime > 0) SetAlarmTime(DayOf(stored.AlarmDate) + TimeOf(stored.AlarmTime));
-  AlarmTime = stored.AlarmTime;
-  AlarmDate = stored.AlarmDate;
+  // An alarm of an earlier day is dropped, and so is one whose time has
+  // passed today or that has nothing left to remind of: the dialog would
+  // show it set and refuse OK for a reminder that never comes.
+  DropAlarm();
+  if (stored.AlarmTime > 0 && DayOf(fNow()) <= DayOf(stored.AlarmDate))
+    SetAlarmTime(DayOf(stored.AlarmDate) + TimeOf(stored.AlarmTime));
 }
 
 void TAlarmSettings::SaveTo(TAlarmSettingsDB& stored) const {

@@ -8,7 +8,8 @@
 // and AlarmTime its time of day, so a reminder asked for again shortly
 // before midnight rings after midnight. An alarm that is already past when
 // it is armed (a reload later on its day) is never armed, so it never fires
-// at once.
+// at once; it is dropped (AlarmTime 0) like an alarm of an earlier day, so
+// AlarmTime is above 0 only while the reminder is still to come.
 //
 // GUI thread only: the timers tick on it. Tests give a manual timer clock
 // and a clock of local time.
@@ -77,6 +78,8 @@ class TAlarmSettings {
 
  private:
   static constexpr uintptr_t kAlarmTimer = 1, kPeriodicTimer = 2;
+  // Stops the alarm timer and forgets the alarm's time and day.
+  void DropAlarm();
   void Tick(uintptr_t id);
   void AlarmFired();
   void TaskSound();

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <fmt/printf.h>
 
+#include "collab/FNewPost.h"
 #include "collab/MailText.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -52,6 +53,16 @@ bool ComposerProgressShownFor(int status) { return status == ssBody || status ==
 
 std::vector<std::string> ComposerSmtpEntries(const QString& field) {
   return ToSmtpAddresses(SplitAddresses(field.toStdString()));
+}
+
+// What choosing an address-book entry adds to the To field. The field is
+// split into recipients at the first "@" of each and read up to "<": a
+// name holding "@" or an angle bracket (a card without a name of its own
+// shows its address as the name) would be read as a second recipient or a
+// wrong address, so such an entry adds its bare address.
+std::string AddressBookRecipient(const TAddressEntry& entry) {
+  const bool nameSurvives = entry.Name != entry.Address && entry.Name.find_first_of("@<>") == std::string::npos;
+  return RecipientText(nameSurvives ? entry.Name : std::string(), entry.Address);
 }
 
 }  // namespace
@@ -260,14 +271,14 @@ void TEmailMessageWindow::AddressBookClick() {
     QString text = cbTo->currentText();
     if (text == kEmailToPrompt) text.clear();
     if (!text.isEmpty()) text += "; ";
-    cbTo->setEditText(text + QString::fromStdString(entry.Name + " <" + entry.Address + ">"));
+    cbTo->setEditText(text + QString::fromStdString(AddressBookRecipient(entry)));
   };
   bool any = false;
   for (int i = 0; i < fAddressBook.Count(); ++i) {
     const TAddressEntry& entry = *fAddressBook.Entry(i);
     if (entry.Type != aeMailUser || entry.Address.empty()) continue;
     any = true;
-    QAction* action = menuAddressBook->addAction(QString::fromStdString(entry.Name + " <" + entry.Address + ">"));
+    QAction* action = menuAddressBook->addAction(DoubledAmpersands(entry.Name + " <" + entry.Address + ">"));
     action->setData(i);
     connect(action, &QAction::triggered, this, [this, i, append] {
       if (const TAddressEntry* chosen = fAddressBook.Entry(i)) append(*chosen);

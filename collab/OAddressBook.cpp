@@ -132,9 +132,18 @@ bool TAddressBook::AddContact(const std::string& name, const std::string& addres
     return false;
   }
   const std::string shown = Trim(name).empty() ? trimmed : Trim(name);
-  const QByteArray card = QByteArray::fromStdString(VCardOf(shown, trimmed));
+  QByteArray card = QByteArray::fromStdString(VCardOf(shown, trimmed));
   QFile file(QString::fromStdString(fContactsFile));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(card) != card.size() || !file.flush()) {
+  bool written = file.open(QIODevice::ReadWrite | QIODevice::Append);
+  // A file that another program ended without a line break would join its
+  // last card's END line with the new BEGIN line, and the new name would
+  // show with the old card's address: the new card starts a line of its own.
+  if (written && file.size() > 0) {
+    char last = 0;
+    written = file.seek(file.size() - 1) && file.getChar(&last) && file.seek(file.size());
+    if (last != '\n') card.prepend("\r\n");
+  }
+  if (!written || file.write(card) != card.size() || !file.flush()) {
     SetLastErr(kContactNotSaved, 0,
                fmt::sprintf("The contact could not be saved in \"%s\": %s", fContactsFile,
                             file.errorString().toStdString()));

@@ -58,6 +58,25 @@ std::vector<std::string> VCardUnfoldedLines(std::string_view bytes) {
   return lines;
 }
 
+// A file that one program ended without a line break and another appended
+// to holds "END:VCARDBEGIN:VCARD" on one line. Read as it stands, the first
+// card would never end and would take the next card's name with its own
+// address; split, each card keeps its own.
+std::vector<std::string> VCardSplitJoinedCards(std::vector<std::string> lines) {
+  static constexpr std::string_view kEnd = "END:VCARD", kBegin = "BEGIN:";
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (std::string& line : lines) {
+    while (line.size() > kEnd.size() && VCardUpper(std::string_view(line).substr(0, kEnd.size())) == kEnd &&
+           VCardUpper(std::string_view(line).substr(kEnd.size(), kBegin.size())) == kBegin) {
+      out.push_back(line.substr(0, kEnd.size()));
+      line.erase(0, kEnd.size());
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
 // The property name (group prefix removed, upper case), its parameters and
 // its value; false for a line without a colon outside quotes.
 bool VCardSplitProperty(const std::string& line, std::string& name, std::string& params, std::string& value) {
@@ -84,7 +103,7 @@ std::vector<TAddressEntry> ParseVCards(std::string_view bytes) {
   std::vector<TAddressEntry> entries;
   bool inCard = false;
   TAddressEntry card;
-  for (const std::string& line : VCardUnfoldedLines(bytes)) {
+  for (const std::string& line : VCardSplitJoinedCards(VCardUnfoldedLines(bytes))) {
     std::string name, params, value;
     if (!VCardSplitProperty(line, name, params, value)) continue;
     const std::string upperValue = VCardUpper(Trim(value));

@@ -20,7 +20,8 @@ struct TAddressEntry {
 // The cards of a vCard file in order. Folded lines are joined, the
 // property's group prefix and parameters read, escapes (\n \, \; \\)
 // undone; a card without FN takes its first address as the name. Damaged
-// cards (no END, no name and no address) are skipped.
+// cards (no END, no name and no address) are skipped. "END:VCARDBEGIN:VCARD"
+// (two files joined without a line break) is read as two lines.
 std::vector<TAddressEntry> ParseVCards(std::string_view bytes);
 
 // A contact as a vCard 3.0 card with CR LF line ends; the texts escaped,

@@ -74,6 +74,20 @@ void RemoveRandomPadding(std::string& text, std::span<const int> prefix, std::sp
   text = text.substr(static_cast<size_t>(start), static_cast<size_t>(std::min(count, length - start)));
 }
 
+void XorScramble(std::string& text, std::string_view key) {
+  if (text.empty() || key.empty()) return;
+  const size_t last = key.size() - 1;
+  auto state = static_cast<uint8_t>(last);
+  size_t q = last;
+  for (char& byte : text) {
+    if ((state & 8) == 0) state ^= 1;
+    state = static_cast<uint8_t>(~state);
+    state = static_cast<uint8_t>((state >> 1) | (state << 7));
+    byte = static_cast<char>(static_cast<uint8_t>(byte) ^ state ^ static_cast<uint8_t>(key[q]));
+    q = q == 0 ? last : q - 1;
+  }
+}
+
 uint32_t TextHash(std::string_view text) {
   uint32_t h = 0;
   for (unsigned char c : text) {

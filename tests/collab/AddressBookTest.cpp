@@ -76,6 +76,54 @@ TEST(AddressBookCards, NewContactsAreAppendedAndReadBack) {
   EXPECT_EQ(book.Entry(2)->Address, "eve@x.test");
 }
 
+// A contacts file that another program (or a hand) left without a final
+// line break: the new card still starts a line of its own, so each name
+// keeps its own address and the file reads back in order.
+TEST(AddressBookCards, NewContactStartsALineOfItsOwnWhateverTheFileEndsWith) {
+  const std::string oldCard = "BEGIN:VCARD\nVERSION:3.0\nFN:Old Contact\nEMAIL:old@x.test\nEND:VCARD";
+  struct Case {
+    const char* Name;
+    std::string Before;
+    std::vector<TAddressEntry> After;
+  };
+  const TAddressEntry oldEntry{aeMailUser, "Old Contact", "old@x.test", ""};
+  const TAddressEntry newEntry{aeMailUser, "New Name", "new@x.test", ""};
+  const Case cases[] = {
+      {"no line break at the end", oldCard, {oldEntry, newEntry}},
+      {"LF", oldCard + "\n", {oldEntry, newEntry}},
+      {"CR LF", oldCard + "\r\n", {oldEntry, newEntry}},
+      {"empty file", "", {newEntry}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = AddressBookFile("contacts-ending.vcf");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.Before;
+    TAddressBook book({}, path);
+    ASSERT_TRUE(book.AddContact("New Name", "new@x.test"));
+    const std::string bytes = ReadAddressBookFile(path);
+    const size_t newCard = bytes.rfind("BEGIN:VCARD");
+    ASSERT_NE(newCard, std::string::npos);
+    EXPECT_TRUE(newCard == 0 || bytes[newCard - 1] == '\n') << bytes;
+    ASSERT_TRUE(book.Load());
+    std::vector<TAddressEntry> read;
+    for (int i = 0; i < book.Count(); ++i) read.push_back(*book.Entry(i));
+    EXPECT_EQ(read, c.After);
+  }
+}
+
+// Two files joined by another program without a line break between them
+// hold "END:VCARDBEGIN:VCARD": each card is read with its own name and
+// address, never the second name with the first address.
+TEST(AddressBookCards, CardsJoinedOnOneLineAreReadApart) {
+  const std::vector<TAddressEntry> expected = {{aeMailUser, "First", "first@x.test", ""},
+                                               {aeMailUser, "Second", "second@x.test", ""},
+                                               {aeMailUser, "Third", "third@x.test", ""}};
+  EXPECT_EQ(ParseVCards("BEGIN:VCARD\r\nFN:First\r\nEMAIL:first@x.test\r\nEND:VCARDBEGIN:VCARD\r\n"
+                        "FN:Second\r\nEMAIL:second@x.test\r\nend:vcardbegin:vcard\n"
+                        "FN:Third\nEMAIL:third@x.test\nEND:VCARD"),
+            expected);
+}
+
 // The find dialog filters by the typed text; the current row is chosen.
 TEST(AddressBookCards, FindFiltersAndChooses) {
   const std::string path = AddressBookFile("contacts-find.vcf");

@@ -186,4 +186,45 @@ TEST_F(AlarmSettingsDialog, OkArmsTheRemindersAndTellsWhetherAnythingChanged) {
   EXPECT_FALSE(form.editPlayWave->isVisibleTo(&form));
 }
 
+// A reminder loaded at logon that will not come any more (set on an earlier
+// day, or for a time already past today) shows unticked: changing only the
+// time reminder is accepted and neither refuses OK nor arms the old time
+// again.
+TEST_F(AlarmSettingsDialog, AnAlarmThatHasPassedShowsUnsetAndIsNotWrittenBack) {
+  struct Case {
+    const char* Name;
+    double AlarmDate;
+    int AlarmMinute;
+  };
+  const Case cases[] = {{"yesterday, earlier time of day", kToday - 1, 11 * 60},
+                        {"yesterday, later time of day", kToday - 1, 13 * 60},
+                        {"today, already past", kToday, 11 * 60 + 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAlarmSettingsDB stored;
+    stored.Message = "Call the printer";
+    stored.AlarmTime = c.AlarmMinute * kMinuteOfDay;
+    stored.AlarmDate = c.AlarmDate;
+    Settings.Clear();
+    Settings.LoadFrom(stored);
+    bool ticked = true;
+    std::string shownTime;
+    const TRun run = PressOk(Now, [&](TAlarmSettingsForm& f) {
+      ticked = f.chkbTaskRemindAt->isChecked();
+      shownTime = f.editReminderTime->text().toStdString();
+      Tick(f.chkbBeepEvery);
+      Retype(f.editBeepInterval, "15");
+    });
+    EXPECT_FALSE(ticked);
+    EXPECT_EQ(shownTime, "12:00") << "the current time, as for no alarm";
+    EXPECT_TRUE(run.Boxes.empty()) << run.Boxes.front();
+    EXPECT_TRUE(run.Closed);
+    EXPECT_TRUE(Changed);
+    EXPECT_EQ(Result.AlarmTime, 0);
+    EXPECT_EQ(Result.Message, "Call the printer");
+    EXPECT_EQ(Result.Period, 15 * 60000);
+    EXPECT_FALSE(Settings.AlarmArmed());
+  }
+}
+
 }  // namespace

@@ -106,33 +106,41 @@ TEST_F(AlarmSettings, RemindAgainRearmsAfterTheSnoozeAlsoAcrossMidnight) {
   }
 }
 
+// An alarm that will not come is dropped at logon: its time is not kept, so
+// nothing shows it as set, stores it back or fires it at once; the message
+// stays.
 TEST_F(AlarmSettings, LoadingDropsAlarmsOfEarlierDaysAndNeverFiresAPastOneAtOnce) {
   struct Case {
     const char* Name;
     double AlarmDate, AlarmTime;
-    bool Armed;
-    double StoredDate;
+    const char* Message;
+    int64_t DueMs;  // 0: dropped
   };
   const Case cases[] = {
-      {"set yesterday", kDay - 1, 13 * 60 * kMinute, false, 0},
-      {"today, already past", kDay, 11 * 60 * kMinute, false, kDay},
-      {"today, still ahead", kDay, 13 * 60 * kMinute, true, kDay},
+      {"set yesterday, later time of day", kDay - 1, 13 * 60 * kMinute, "Lunch", 0},
+      {"set yesterday, earlier time of day", kDay - 1, 11 * 60 * kMinute, "Lunch", 0},
+      {"today, already past", kDay, 11 * 60 * kMinute, "Lunch", 0},
+      {"today, nothing to remind of", kDay, 13 * 60 * kMinute, "", 0},
+      {"today, still ahead", kDay, 13 * 60 * kMinute, "Lunch", 60 * kMinuteMs},
+      {"tomorrow, asked again before midnight", kDay + 1, 5 * kMinute, "Lunch", (12 * 60 + 5) * kMinuteMs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TAlarmSettingsDB stored;
-    stored.Message = "Lunch";
+    stored.Message = c.Message;
     stored.AlarmTime = c.AlarmTime;
     stored.AlarmDate = c.AlarmDate;
     stored.Periodic = 1;
     stored.Period = 30 * kMinuteMs;
     Settings.Clear();
     Settings.LoadFrom(stored);
-    EXPECT_EQ(Settings.AlarmArmed(), c.Armed);
-    EXPECT_EQ(Settings.AlarmDate, c.StoredDate);
+    EXPECT_EQ(Settings.AlarmArmed(), c.DueMs > 0);
+    EXPECT_EQ(Settings.AlarmIntervalMs(), c.DueMs);
+    EXPECT_DOUBLE_EQ(Settings.AlarmTime, c.DueMs > 0 ? c.AlarmTime : 0);
+    EXPECT_DOUBLE_EQ(Settings.AlarmDate, c.DueMs > 0 ? c.AlarmDate : 0);
+    EXPECT_EQ(Settings.Message, c.Message);
     EXPECT_TRUE(Settings.PeriodicRunning());
     EXPECT_EQ(Settings.PeriodicIntervalMs(), 30 * kMinuteMs);
-    if (c.Armed) EXPECT_EQ(Settings.AlarmIntervalMs(), 60 * kMinuteMs);
   }
   int prompts = 0;
   Settings.OnReminder = [&](const std::string&) { return ++prompts, false; };

@@ -21,6 +21,7 @@
 
 #include <fstream>
 
+#include "collab/MailText.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/MailPeers.h"
@@ -447,6 +448,39 @@ TEST_F(EmailComposer, AddressBookPopup) {
   EXPECT_EQ(Boxes, std::vector<std::string>{"Error reading address book"});
   EXPECT_FALSE(menu->isVisible());
   rmdir(ContactsFile.c_str());
+}
+
+// Names as other programs write them: the popup shows an "&" as it is,
+// and choosing an entry whose name the To field could not carry (none of
+// its own, or one holding "@" or angle brackets) adds its bare address, so
+// each chosen contact is one recipient with its own address.
+TEST_F(EmailComposer, AddressBookEntriesWithAwkwardNamesAreOneRecipientEach) {
+  std::remove(ContactsFile.c_str());
+  std::ofstream(ContactsFile) << "BEGIN:VCARD\nEMAIL:nameless@x.test\nEND:VCARD\n"
+                                 "BEGIN:VCARD\nFN:Tom & Jerry\nEMAIL:tj@x.test\nEND:VCARD\n"
+                                 "BEGIN:VCARD\nFN:Sam <Boss>\nEMAIL:sam@x.test\nEND:VCARD\n"
+                                 "BEGIN:VCARD\nFN:ann@home\nEMAIL:ann@x.test\nEND:VCARD\n";
+  Users.clear();
+  TEmailMessageWindow& window = Open(Job());
+  QToolButton* button = Child<QToolButton>(window, "btnAddressBook");
+  QMenu* menu = Child<QMenu>(window, "menuAddressBook");
+  std::vector<std::string> shown;
+  for (int item = 1; item <= 4; ++item) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
+    // The contacts' items as the menu draws them (its mnemonic marks taken out).
+    if (shown.empty())
+      for (int row = 0; row < 4; ++row) shown.push_back(menu->actions().value(row)->iconText().toStdString());
+    for (int down = 0; down < item; ++down) QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"nameless@x.test <nameless@x.test>", "Tom & Jerry <tj@x.test>",
+                                             "Sam <Boss> <sam@x.test>", "ann@home <ann@x.test>"}));
+  const std::string to = Child<QComboBox>(window, "cbTo")->currentText().toStdString();
+  EXPECT_EQ(ToSmtpAddresses(SplitAddresses(to)),
+            (std::vector<std::string>{"bob@x.test|", "nameless@x.test|", "tj@x.test|Tom & Jerry", "sam@x.test|",
+                                      "ann@x.test|"}))
+      << to;
 }
 
 // "New contact..." from the composer's address book: a refused address and

@@ -147,6 +147,34 @@ TEST(StringCipher, RemovePaddingCases) {
   }
 }
 
+// Vectors computed apart from this code, from the scramble's definition. A
+// one-byte text with a one-byte key starts from state 0 and is XORed with
+// 0x7F and the key byte.
+TEST(StringCipher, XorScrambleVectorsAndRoundTrip) {
+  struct Case {
+    std::string text, key, scrambled;
+  } cases[] = {
+      {"A", "K", "75"},
+      {std::string(1, '\0'), std::string(1, '\0'), "7f"},
+      {"password", "abc", "6dc30d6052d280b1"},
+      {"Login details", "0123456789ABCDEFG", "7ced3f5ceafe94fbe0ff74338d"},
+      {std::string(10, '\0'), "k", "142b343b3cbf7e9eeed6"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    XorScramble(text, c.key);
+    EXPECT_EQ(Hex(text), c.scrambled) << c.text;
+    XorScramble(text, c.key);
+    EXPECT_EQ(text, c.text) << "the same call unscrambles";
+  }
+  std::string empty;
+  XorScramble(empty, "key");
+  EXPECT_EQ(empty, "");
+  std::string unkeyed = "text";
+  XorScramble(unkeyed, "");
+  EXPECT_EQ(unkeyed, "text");
+}
+
 TEST(StringCipher, TextHash) {
   struct Case {
     const char* text;
