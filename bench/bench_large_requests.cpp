@@ -7,7 +7,9 @@
 //                 the others' echo operations per second while the flood
 //                 goes against the rate while it pauses, in turns of 1 s,
 //                 8 s of each (goal: ratio 0.8 or more), with the p99
-//                 latencies and how many large echoes were answered
+//                 latencies, how many large echoes were answered and
+//                 logon_ms, the slowest of the administrator's logons
+//                 meanwhile, again and again (target: 1,000 ms or less)
 //   large_unread_memory  100 sessions (five accounts of 20) send 1 MB
 //                 Echo requests back to back and never read: the server's
 //                 resident memory (VmRSS of its process) at its highest
@@ -75,13 +77,16 @@ void LargeEcho(const std::string& port, std::vector<std::unique_ptr<TRemoteClien
   TFloodProcess flood;
   if (!flood.Start("large-echo", port)) return Unavailable("large_echo", "0.8", "the flooding process did not start");
   double before = 0;
+  TRepeatedLogons logons(std::atoi(port.c_str()), "127.0.0.1");
   const double during = AlternatingEcho(clients, flood, kRounds, kSlice, before, quiet, flooded);
+  logons.Stop();
   const std::string done = flood.Stop();
   if (before <= 0 || during <= 0) return Unavailable("large_echo", "0.8", "an echo was not answered");
   const double ratio = during / before;
   std::printf("BENCH large_echo ours=%.3f peer=0.8 ratio=%.3f echo=%.0f quiet_echo=%.0f p99_ms=%.2f "
-              "quiet_p99_ms=%.2f flood=\"%s\"\n",
-              ratio, ratio / 0.8, during, before, Percentile(flooded, 0.99), Percentile(quiet, 0.99), done.c_str());
+              "quiet_p99_ms=%.2f logon_ms=%lld logon_target_ms=1000 logons=%d refused=%d flood=\"%s\"\n",
+              ratio, ratio / 0.8, during, before, Percentile(flooded, 0.99), Percentile(quiet, 0.99),
+              static_cast<long long>(logons.WorstMs()), logons.Logons(), logons.Refused(), done.c_str());
   std::fflush(stdout);
 }
 

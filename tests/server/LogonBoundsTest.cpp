@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,7 @@
 #include "RawFlood.h"
 #include "ServerTestUtil.h"
 #include "core/ErrorRec.h"
+#include "server/ServerSettings.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/Loopback.h"
 
@@ -33,6 +35,11 @@ namespace {
 
 constexpr int kRefusedCode = 0x0B25;
 constexpr int kBoundsPatienceMs = 60000;
+// The time to log on where a connection must make it: a TLS handshake, a
+// hello and an Argon2 check of the password take well under a second on an
+// idle machine and a few seconds under the sanitizers on two busy cores.
+// The connections meant to be closed wait this long for their refusal.
+constexpr int kLogonSecondsALogonMakes = 10;
 
 // What a hello on a new connection from `from` gets: its session handle
 // once the server has taken it (the key packet came), or the code and text
@@ -94,6 +101,27 @@ bool Echoes(TRawClient& client, uint32_t handle, int32_t value) {
     if (p.Code == 0x0117 && p.Value == value) return true;
   return false;
 }
+
+// This process's open-file limit raised as far as its hard limit allows, and
+// put back at the end; a server started meanwhile inherits the raised one.
+class TOpenFilesRaised {
+ public:
+  TOpenFilesRaised() {
+    if (::getrlimit(RLIMIT_NOFILE, &fBefore) != 0) return;
+    rlimit raised = fBefore;
+    raised.rlim_cur = fBefore.rlim_max;
+    fRaised = ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
+  }
+  ~TOpenFilesRaised() {
+    if (fRaised) ::setrlimit(RLIMIT_NOFILE, &fBefore);
+  }
+  TOpenFilesRaised(const TOpenFilesRaised&) = delete;
+  TOpenFilesRaised& operator=(const TOpenFilesRaised&) = delete;
+
+ private:
+  rlimit fBefore{};
+  bool fRaised = false;
+};
 
 // A data folder of the test's own, empty.
 std::string FreshHome() {
@@ -195,9 +223,11 @@ TEST_F(LogonBounds, ConnectionsBeforeLogonAreBoundedPerAddressAndInAll) {
 
 // A connection that has not logged on within LogonSeconds is told so and
 // closed, whether or not it said hello; a logged-on one stays, and the
-// user who was sent away connects again and logs on.
+// user who was sent away connects again and logs on. The time is one a
+// logon makes on a busy machine: the logged-on connection (and the
+// administrator's) must beat it.
 TEST_F(LogonBounds, AConnectionThatDoesNotLogOnInTimeIsToldAndClosed) {
-  StartServer({{"LogonSeconds", 1}});
+  StartServer({{"LogonSeconds", kLogonSecondsALogonMakes}});
   ASSERT_EQ(Connect("127.0.0.2").Code, 0);
   TRawClient silent(Server.Port(), "127.0.0.3");  // TLS only, no hello
   ASSERT_TRUE(silent.Ok());
@@ -209,7 +239,9 @@ TEST_F(LogonBounds, AConnectionThatDoesNotLogOnInTimeIsToldAndClosed) {
   TDoErrorRec rec;
   ASSERT_TRUE(NextRefusal(*Held[0], rec)) << "told before the close";
   EXPECT_EQ(rec.Code, 7114);
-  EXPECT_NE(rec.Text.find("did not log on within 1 seconds"), std::string::npos) << rec.Text;
+  EXPECT_NE(rec.Text.find("did not log on within " + std::to_string(kLogonSecondsALogonMakes) + " seconds"),
+            std::string::npos)
+      << rec.Text;
   EXPECT_TRUE(loopback::WaitClose(Held[0]->Socket(), kBoundsPatienceMs));
   EXPECT_TRUE(loopback::WaitClose(silent.Socket(), kBoundsPatienceMs));
 
@@ -236,14 +268,22 @@ TEST_F(LogonBounds, UnderAThousandDescriptorsALogonFindsRoomWhileStrangersHoldCo
 }
 
 // 3,000 connections held before logon raise the server's memory; once they
-// have closed, it hands what they held back to the system.
+// have closed, it hands what they held back to the system. Under a lower
+// open-file limit (the common 1,024 that cannot be raised) as many as the
+// server then takes, each costing its share of the memory.
 TEST_F(LogonBounds, MemoryHeldByConnectionsBeforeLogonGoesBackOnceTheyClose) {
+  const TOpenFilesRaised files;
+  TServerSettings bounds;
+  bounds.ConnectionsBeforeLogon = 100000;
+  constexpr int kAtMost = 3000, kAddresses = 30;
+  constexpr int64_t kHeldKbAtMost = 50 * 1024;  // what kAtMost hold at least
+  const int connections = static_cast<int>(std::min<uint32_t>(kAtMost, bounds.ConnectionsBeforeLogonRoom()));
+  const int64_t heldKb = kHeldKbAtMost * connections / kAtMost;
   StartServer({{"ConnectionsBeforeLogonPerAddress", 100000},
                {"ConnectionsBeforeLogon", 100000},
                {"LogonSeconds", 3600}});
   // The start: one burst held and closed already, so that what the first
   // connections make once (caches, tables) counts in it.
-  constexpr int kConnections = 3000, kAddresses = 30;
   auto burst = [&](int count) {
     for (int i = 0; i < count; ++i) {
       const std::string from = "127.0.2." + std::to_string(i % kAddresses + 1);
@@ -261,10 +301,11 @@ TEST_F(LogonBounds, MemoryHeldByConnectionsBeforeLogonGoesBackOnceTheyClose) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return settled;
   }, kBoundsPatienceMs));
-  burst(kConnections);
-  ASSERT_EQ(Held.size(), static_cast<size_t>(kConnections));
+  burst(connections);
+  ASSERT_EQ(Held.size(), static_cast<size_t>(connections));
   const int64_t held = Server.ResidentKb();
-  ASSERT_GT(held - start, 50 * 1024) << "the connections cost memory: start " << start << " kB, held " << held << " kB";
+  ASSERT_GT(held - start, heldKb) << connections << " connections cost memory: start " << start << " kB, held "
+                                  << held << " kB";
   Held.clear();
   // Back near the start: within a fifth of what they took.
   int64_t after = held;
@@ -297,7 +338,7 @@ TEST_F(LogonBounds, ALoggedOffConnectionTakesItsPlaceAgain) {
 // is up, the connection is told and closed. One that logs on again within
 // it stays, and is served after the others' time has run out.
 TEST_F(LogonBounds, ALoggedOffConnectionIsToldAndClosedWhenItsTimeIsUpAgain) {
-  StartServer({{"LogonSeconds", 2}});
+  StartServer({{"LogonSeconds", kLogonSecondsALogonMakes}});
   struct TCase {
     const char* From;
     uint16_t Leaves;  // the request that leaves it without a logged-on session
