@@ -14,7 +14,7 @@
 
 class TInactivityTimer {
  public:
-  static constexpr int64_t kWarnAfterMs = 20000;  // the clock's second hand turns cyan
+  static constexpr int64_t kWarnAfterMs = 20000;  // the clock's second hand turns aqua
 
   // Watching starts from `now`: input stamped before enabling does not count.
   void SetEnabled(bool enabled, int64_t now);

@@ -60,6 +60,8 @@ class TWindowLogic {
   }
   virtual void UpdateActivity() {}
   virtual void InactivityCheck() {}
+  // The user pressed a key or a button, moved the mouse or turned the wheel.
+  virtual void UserInput() {}
   virtual void ArmInactivityTimer() {}
   // The logged-on user's own record changed its idle limit (minutes).
   virtual void SetInactivityMinutes(int32_t minutes) { (void)minutes; }

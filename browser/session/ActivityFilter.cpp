@@ -4,7 +4,8 @@
 #include <QEvent>
 #include <chrono>
 
-TActivityFilter::TActivityFilter(TClock clock) : fClock(std::move(clock)) {
+TActivityFilter::TActivityFilter(TClock clock, std::function<void()> onInput)
+    : fClock(std::move(clock)), fOnInput(std::move(onInput)) {
   fLastInput = NowMs();
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
@@ -28,6 +29,7 @@ bool TActivityFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
     case QEvent::Wheel:
       fLastInput = NowMs();
+      if (fOnInput) fOnInput();
       break;
     default:
       break;

@@ -1,7 +1,8 @@
 // The user's last input to the program: an application-wide event filter
 // that stamps every key press, mouse press, mouse move and wheel turn with a
 // steady clock (milliseconds, 64 bits, so it never wraps). The inactivity
-// watcher compares the stamp with the clock.
+// watcher compares the stamp with the clock; OnInput hears of each input at
+// once (the clock's second hand leaves its warning colour).
 #pragma once
 
 #include <QObject>
@@ -15,7 +16,7 @@ class TActivityFilter : public QObject {
  public:
   using TClock = std::function<int64_t()>;
   // Installs itself on the application; without a clock, the steady clock.
-  explicit TActivityFilter(TClock clock = {});
+  explicit TActivityFilter(TClock clock = {}, std::function<void()> onInput = {});
   ~TActivityFilter() override;
 
   // The clock's time of the last input; the time of creation before any.
@@ -28,5 +29,6 @@ class TActivityFilter : public QObject {
 
  private:
   TClock fClock;
+  std::function<void()> fOnInput;
   std::atomic<int64_t> fLastInput{0};
 };

@@ -95,8 +95,10 @@ void TSessionActivity::DisarmInactivityTimer() {
 
 void TSessionActivity::CheckInactivity() {
   const bool warn = fWatcher.Check(fPort.LastInputStamp(), fPort.SteadyNow());
-  fPort.SetSecondHandColour(warn ? kCyan : kSilver);
+  fPort.SetSecondHandColour(warn ? kAqua : kSilver);
 }
+
+void TSessionActivity::UserInput() { fPort.SetSecondHandColour(kSilver); }
 
 void TSessionActivity::InactivityTimeout() {
   if (fClient.GetUserId() == 0 || !IsUserActive() || fPort.LogonDialogActive() || fClient.User.IdleMinutes <= 0) return;

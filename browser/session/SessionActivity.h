@@ -41,7 +41,8 @@ struct ISessionActivityPort {
   virtual int64_t SteadyNow() const = 0;
   // The answer of UpdateActivity, for the view frame and the control bar's clock.
   virtual void ActivityChanged(bool active) = 0;
-  virtual void SetSecondHandColour(uint32_t rgb) = 0;
+  // The clock's second hand, as a colour value of blue, green, red (0x00BBGGRR).
+  virtual void SetSecondHandColour(uint32_t bgr) = 0;
   // The control bar clock's times of the open project (days).
   virtual double ClockActiveTime() const = 0;
   virtual double ClockPausedTime() const = 0;
@@ -54,8 +55,9 @@ class TSessionActivity {
   static constexpr int kUploadTimer = 1;
   static constexpr int kInactivityTimer = 7;
   static constexpr int kInactivityCheckMs = 20000;
+  // The second hand's colours, blue, green, red (0x00BBGGRR) as the port takes them.
   static constexpr uint32_t kSilver = 0xC0C0C0;
-  static constexpr uint32_t kCyan = 0xFFFF00;  // as the clock stores colours: blue, green, red
+  static constexpr uint32_t kAqua = 0xFFFF00;
   static constexpr int32_t kBusy = 0x80, kDone = 0x81;
   static constexpr int32_t kPausedFlag = 1;
 
@@ -87,8 +89,11 @@ class TSessionActivity {
   void DisarmInactivityTimer();
   // A change of the logged-on user's own record.
   void SetInactivityMinutes(int32_t minutes) { fWatcher.TimeoutMinutes = minutes; }
-  // Timer 7.
+  // Timer 7: the second hand turns aqua after 20 s without input.
   void CheckInactivity();
+  // A key, click, move or wheel of the user: the second hand is silver again
+  // at once, not only at the next check.
+  void UserInput();
   // The watcher's callback: pauses the session behind the notice.
   void InactivityTimeout();
   void PauseSession();

@@ -215,11 +215,11 @@ class THtmlViewerFrame final : public QWidget,
 
   // ---- closing
   void CloseWindow2(QWidget* tab, bool always);
-  // The user's close of the current tab (Ctrl+F4, the menus): as its close box.
+  // The user's close of the current tab (Ctrl+F4, the menus): at once, as
+  // CloseWindow2 without force (a document still asks about its changes).
   void CloseWindow();
-  // The user's close of a tab, one rule for its close box and the keys:
-  // "Close tab "…"?" first (the last browser tab is refused without it),
-  // then CloseWindow2 on the tab if it is still there after the question.
+  // The close box on a tab: "Close tab "…"?" first, then CloseWindow2 on the
+  // tab if it is still there after the question.
   void CloseTabAsked(QWidget* tab);
   bool CanCloseTab(QWidget* tab);
   int CloseEditTabs(bool& closed, bool allowCancel);

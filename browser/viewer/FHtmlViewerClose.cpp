@@ -77,18 +77,13 @@ void THtmlViewerFrame::RemoveTab(QWidget* tab) {
 }
 
 void THtmlViewerFrame::CloseWindow() {
-  if (fKind == TViewerKind::Browser) CloseTabAsked(fCurrentBrowserTab);
-  else if (fKind == TViewerKind::Document) CloseTabAsked(fCurrentDocTab);
+  if (fKind == TViewerKind::Browser) CloseWindow2(fCurrentBrowserTab, false);
+  else if (fKind == TViewerKind::Document) CloseWindow2(fCurrentDocTab, false);
 }
 
 void THtmlViewerFrame::CloseTabAsked(QWidget* tab) {
   const int index = IndexOfTab(tab);
-  const TViewerTab* entry = EntryOf(tab);
-  if (index <= 0 || !entry) return;
-  if (entry->Browser && fBrowserTabCount <= 1) {
-    CanCloseTab(tab);  // says why it stays
-    return;
-  }
+  if (index <= 0) return;
   const QPointer<QWidget> target(tab);
   const std::string question = "Close tab \"" + fStrip->tabText(index).toStdString() + "\"?";
   if (MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;

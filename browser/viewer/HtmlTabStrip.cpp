@@ -106,7 +106,7 @@ bool THtmlTabStrip::TabCloseButtonClick(const QPoint& point) {
   const int index = tabAt(point);
   if (count() <= 2 || index < 0 || fTabs.TabAt(index).Kind == TStripTabKind::FirstPage) return false;
   if (!CloseRect(index).contains(point)) return false;
-  // The frame asks first, as for the keys that close a tab.
+  // The frame asks "Close tab …?" and finds the tab again after the question.
   fTabs.CloseTab(index);
   return true;
 }

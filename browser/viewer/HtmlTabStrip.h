@@ -22,7 +22,7 @@ class ITabStripTabs {
   virtual TStripTab TabAt(int index) const = 0;
   virtual int LastBrowserTab() const = 0;  // -1 none
   virtual void ActivateTab(int index) = 0;
-  virtual void CloseTab(int index) = 0;  // the user's close: the frame's CloseTabAsked
+  virtual void CloseTab(int index) = 0;  // the close box: the frame's CloseTabAsked
   // The tab's travel log: false when it is empty.
   virtual bool TabHistory(int index, std::vector<std::string>& urls, std::vector<std::string>& titles,
                           int& current) const = 0;

@@ -297,12 +297,8 @@ void TPageContextMenu::CommandItemClick(QAction& item) {
     } else if (name == "miSendNewWindow") {
       if (!fUrl.empty()) fFrame.GoUrl(fUrl, kGoNewTab);
     } else if (name == "miCloseWindow") {
-      // Asked as the tab's close box and Ctrl+F4 ask; the question's loop
-      // may outlive the tab, so the context lets go of it first.
-      if (QWidget* tab = fFrame.fContextTab) {
-        fFrame.fContextTab = nullptr;
-        fFrame.CloseTabAsked(tab);
-      }
+      // Closes at once, as Ctrl+F4 does: only the close box asks.
+      if (QWidget* tab = fFrame.fContextTab) fFrame.CloseWindow2(tab, false);
     } else if (name == "miCopyLink") {
       QApplication::clipboard()->setText(QString::fromStdString(fInfo.LinkHref));
     } else if (fFrame.OnContextCommand) {

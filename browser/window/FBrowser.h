@@ -131,6 +131,9 @@ class TBrowserForm : public QMainWindow, public IMainWindow {
     // The web engine the browser tabs run on (not owned; it outlives the
     // window); null: no browser tab can be made.
     IBrowserEngine* Engine = nullptr;
+    // Tests only: the steady clock (ms) that stamps the user's input and
+    // that the inactivity watcher reads; null: the steady clock.
+    std::function<int64_t()> InputClock;
   };
 
   explicit TBrowserForm(QWidget* parent = nullptr);

@@ -252,8 +252,9 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 19);
     Services().BindApplicationEvents();
     // The user's input is watched application-wide (the inactivity watcher
-    // reads the stamp), and the computer is kept awake for remote users.
-    fActivity = std::make_unique<TActivityFilter>();
+    // reads the stamp, the clock's second hand turns silver at once), and
+    // the computer is kept awake for remote users.
+    fActivity = std::make_unique<TActivityFilter>(fOptions.InputClock, [this] { fLogic->UserInput(); });
     if (!fOptions.SleepBus) fOwnSleepBus = std::make_unique<TLogindSleepBus>();
     fSleepGuard = std::make_unique<TSleepGuard>(
         fOptions.SleepBus ? *fOptions.SleepBus : *fOwnSleepBus,

@@ -39,6 +39,7 @@
 #include "collab/FLateTasks.h"
 #include "collab/FToDoList.h"
 #include "snippets/SnippetBox.h"
+#include "ui/pictures/BgrColour.h"
 #include "collab/StickyManager.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -492,7 +493,7 @@ void TWindowChrome::SetStatusSecondaryText(const std::string& text) {
 
 void TWindowChrome::ActivityChanged(bool active) { fControlBar->SetClockActive(active); }
 
-void TWindowChrome::SetSecondHandColour(uint32_t rgb) { fControlBar->SessionClock()->SetSecondHandColour(QColor::fromRgb(rgb)); }
+void TWindowChrome::SetSecondHandColour(uint32_t bgr) { fControlBar->SessionClock()->SetSecondHandColour(QColorFromBgr(bgr)); }
 
 double TWindowChrome::ClockActiveTime() const { return fControlBar->Clock().GetSessionTime(); }
 

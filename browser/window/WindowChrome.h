@@ -145,7 +145,7 @@ class TWindowChrome : public IStatusPanelsHost,
   // The current browser tab's status text under the application hint (panel 2).
   void SetStatusSecondaryText(const std::string& text);
   void ActivityChanged(bool active);
-  void SetSecondHandColour(uint32_t rgb);
+  void SetSecondHandColour(uint32_t bgr);
   // What timer 1 uploads: this visit's active time and the paused time (days).
   double ClockActiveTime() const;
   double ClockPausedTime() const;

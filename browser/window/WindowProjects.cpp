@@ -393,6 +393,6 @@ void TWindowProjects::FocusAddressBox() {
   if (fWindow.Viewer() && fWindow.isActiveWindow()) fWindow.Viewer()->UrlBox().setFocus();
 }
 void TWindowProjects::ActivityChanged(bool active) { fWindow.Chrome()->ActivityChanged(active); }
-void TWindowProjects::SetSecondHandColour(uint32_t rgb) { fWindow.Chrome()->SetSecondHandColour(rgb); }
+void TWindowProjects::SetSecondHandColour(uint32_t bgr) { fWindow.Chrome()->SetSecondHandColour(bgr); }
 double TWindowProjects::ClockActiveTime() const { return fWindow.Chrome()->ClockActiveTime(); }
 double TWindowProjects::ClockPausedTime() const { return fWindow.Chrome()->ClockPausedTime(); }

@@ -121,7 +121,7 @@ class TWindowProjects : public TProjectSide {
   int64_t LastInputStamp() const override;
   int64_t SteadyNow() const override;
   void ActivityChanged(bool active) override;
-  void SetSecondHandColour(uint32_t rgb) override;
+  void SetSecondHandColour(uint32_t bgr) override;
   double ClockActiveTime() const override;
   double ClockPausedTime() const override;
 

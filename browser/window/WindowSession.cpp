@@ -261,6 +261,10 @@ void TWindowSession::InactivityCheck() {
   if (fProjects) fProjects->Activity.CheckInactivity();
 }
 
+void TWindowSession::UserInput() {
+  if (fProjects) fProjects->Activity.UserInput();
+}
+
 void TWindowSession::ArmInactivityTimer() {
   if (fProjects) fProjects->Activity.ArmInactivityTimer(fWindow.Client()->User.IdleMinutes);
 }

@@ -55,6 +55,7 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   void ModalStateEvent(int32_t code, intptr_t data, const std::string& text) override;
   void UpdateActivity() override;
   void InactivityCheck() override;
+  void UserInput() override;
   void ArmInactivityTimer() override;
   void SetInactivityMinutes(int32_t minutes) override;
   void SetActiveTimeInterval(int32_t reportMinutes) override;

@@ -93,6 +93,7 @@ class TLoggedOnWindowTest : public testing::Test {
     TBrowserForm::TOptions options;
     options.RemoteUsersWaitMs = 2000;
     options.Engine = Engine;
+    options.InputClock = InputClock;
     Window = std::make_unique<TBrowserForm>(std::move(options));
     if (made) made(*Window);
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); })) << "start-up held; " << OnScreen();
@@ -203,6 +204,7 @@ class TLoggedOnWindowTest : public testing::Test {
 
   int Port = 0;
   IBrowserEngine* Engine = nullptr;  // the tabs' pages (it outlives the window); null: no browser tab
+  std::function<int64_t()> InputClock;  // the window's input stamp clock; null: the steady clock
   std::unique_ptr<TBrowserForm> Window;
 
  private:

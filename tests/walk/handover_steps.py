@@ -180,7 +180,6 @@ class HandOverSteps:
         pictures.assert_not_blank(shown, "the resource's tab")
         since = len(self.log())
         self.x.key("ctrl+F4")
-        self.answer_box("Close tab ", key="alt+y", since=since)
         self.wait_log(TAB_CLOSED, 30, since)
         self.wait_drawn(main_area, "the window after the tab closed")
         copy = viewed.split("(", 1)[1].split("=", 1)[1].split(",")[0]

@@ -66,9 +66,7 @@ class HelpSteps:
             caption = self.main_caption()
             if not any(caption.startswith(f"{title} - ") for title in help_titles):
                 break
-            since = len(self.log())
             self.x.key("ctrl+F4")
-            self.answer_box("Close tab ", key="alt+y", since=since)
             self.wait_caption(f"^(?!{re.escape(caption)}$)", 30)
         self.shot("help-tabs-closed", self.main)
         return "the Project Manager's page, the contents and a link, the questions page"

@@ -6,14 +6,13 @@
 
 #include "core/debug.h"
 #include "rpc/CollectionDisplay.h"
+#include "ui/pictures/BgrColour.h"
 #include "ui/pictures/images.h"
 
 namespace {
 
 constexpr int kTimeLeft = 24;
 constexpr int kTextLeft = 84;
-
-QColor FromBgr(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 }  // namespace
 
@@ -80,7 +79,7 @@ void TStatusProxy::SetData(TServerStatus* log) {
 QColor TStatusProxy::KindColour(uint32_t kind) {
   static const uint32_t kColours[] = {0x800000, 0xC0C0C0, 0xFF0000, 0x0000FF, 0x008080, 0x808000, 0x000080};
   if (kind >= std::size(kColours)) return {};
-  return FromBgr(kColours[kind]);
+  return QColorFromBgr(kColours[kind]);
 }
 
 std::string TStatusProxy::RowText(int row) const {

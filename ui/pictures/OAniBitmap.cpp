@@ -5,6 +5,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/Streams.h"
+#include "ui/pictures/BgrColour.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int64_t kFrameRecordBytes = 5 * 4 + 1 + 4;
 // The largest screen an animation composes (the GIF reader's bound).
 constexpr int kMaxScreenSide = 16384;
 
-QRgb ColourRgb(uint32_t colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+QRgb ColourRgb(uint32_t colour) { return QColorFromBgr(colour).rgb(); }
 
 QRect FrameRect(const TFrameBitmap& f) { return QRect(f.Left, f.Top, f.Width, f.Height); }
 

@@ -219,19 +219,13 @@ TEST_F(PaneOperationsMenuLive, OpenWithAfterAViewWhoseTabWasClosedOffersTheChoos
   THtmlTabStrip& strip = frame.Strip();
   ASSERT_TRUE(RunUntil([&] { return strip.tabText(frame.IndexOfTab(page)) == "Ann's page"; }))
       << strip.tabText(frame.IndexOfTab(page)).toStdString();
-  // Ctrl+F4 asks as the close box does; No keeps the tab.
-  ASSERT_EQ(frame.CurrentTab(), page) << "the view shows its tab";
-  AnswerBox(QMessageBox::No);
-  QTest::keyClick(Window.get(), Qt::Key_F4, Qt::ControlModifier);
-  ASSERT_TRUE(RunUntil([&] { return !Boxes.empty(); }));
-  EXPECT_GE(frame.IndexOfTab(page), 0) << "No keeps the tab";
   const QRect close = strip.CloseRect(frame.IndexOfTab(page));
   ASSERT_FALSE(close.isNull());
   AnswerBox(QMessageBox::Yes);
   QTest::mouseClick(&strip, Qt::LeftButton, {}, close.center());
   ASSERT_TRUE(RunUntil([&] { return frame.IndexOfTab(page) < 0 && jobs->Jobs().empty(); }))
       << "the view ended with its tab";
-  EXPECT_EQ(Boxes, (std::vector<std::string>{"Close tab \"Ann's page\"?", "Close tab \"Ann's page\"?"}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Close tab \"Ann's page\"?"});
 
   // "Open With...": the chooser, and the program picked gets the copy.
   int offered = 0;

@@ -8,12 +8,10 @@
 
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTest>
 
 #include "HistoryWindowLive.h"
 #include "TransferDialogAnswer.h"
-#include "WindowTestSupport.h"
 #include "browser/services/ResourceJobs.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "documents/TxwFile.h"
@@ -97,13 +95,10 @@ TEST_F(HistoryHandOversLive, OpenOnAResourceViewsItAndItsCopyGoesWithTheTab) {
   ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(copy)));
   EXPECT_TRUE(job->Flags & ejfDeleteLocalCopy) << "a copy to look at is not kept";
 
-  // The user closes the tab, answering its question: the copy goes with it.
+  // The user closes the tab: the copy goes with it.
   Frame().ActivateTab(DocumentTab());
-  std::vector<std::string> asked;
-  AnswerWindowBox(asked, QMessageBox::Yes);  // "Close tab …?"
   ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectCloseWindow"));
   ASSERT_TRUE(RunUntil([&] { return DocumentTab() == nullptr; }));
-  EXPECT_EQ(asked, (std::vector<std::string>{"Close tab \"Pulse table\"?"}));
   EXPECT_TRUE(RunUntil([&] { return !QFileInfo::exists(QString::fromStdString(copy)); })) << copy;
 }
 

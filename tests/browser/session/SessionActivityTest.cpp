@@ -174,7 +174,7 @@ TEST_F(Activity, IdleUpToTheLimitPausesTheSessionBehindTheNotice) {
   });
   Timers.Advance(100000);
   EXPECT_EQ(Client.Count("ConnectionSetFlags"), 0);
-  EXPECT_EQ(SecondHand, TSessionActivity::kCyan);
+  EXPECT_EQ(SecondHand, TSessionActivity::kAqua);
   Timers.Advance(20000);  // 120 s idle
   EXPECT_EQ(caption, "Inactivity Timeout");
   EXPECT_EQ(text, "Your project session/billing time is paused...");
@@ -194,7 +194,7 @@ TEST_F(Activity, IdleUpToTheLimitPausesTheSessionBehindTheNotice) {
   EXPECT_EQ(SecondHand, TSessionActivity::kSilver);
 }
 
-TEST_F(Activity, NoNoticeWithoutALimitOrAnActiveUserButTheSecondHandTurnsCyan) {
+TEST_F(Activity, NoNoticeWithoutALimitOrAnActiveUserButTheSecondHandTurnsAqua) {
   AddOwnConnection();
   Client.CurrentProjectId = 5;
   struct TCase {
@@ -219,7 +219,7 @@ TEST_F(Activity, NoNoticeWithoutALimitOrAnActiveUserButTheSecondHandTurnsCyan) {
     Timers.Advance(20000);
     EXPECT_EQ(SecondHand, TSessionActivity::kSilver) << c.Name;
     Timers.Advance(20000);
-    EXPECT_EQ(SecondHand, TSessionActivity::kCyan) << c.Name;
+    EXPECT_EQ(SecondHand, TSessionActivity::kAqua) << c.Name;
     Timers.Advance(200000);
     EXPECT_EQ(Client.Count("ConnectionSetFlags"), 0) << c.Name;
     EXPECT_EQ(ClearModalAnswers(), 0u) << c.Name;

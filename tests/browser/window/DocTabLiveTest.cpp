@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "DocTabLive.h"
+#include "browser/viewer/HtmlTabStrip.h"
 #include "documents/DocFileIo.h"
 #include "documents/wp/WpFiles.h"
 
@@ -418,4 +419,53 @@ TEST_F(DocTabLive, TheProjectMenusPrintItemsServeTheViewedDocument) {
     EXPECT_EQ(shown, form);
     EXPECT_EQ(ClearModalAnswers(), 0u);
   }
+}
+
+// The document editor puts its own menus in the window's bar, so its tab
+// is closed by its cross (or its own Close Doc): the cross asks "Close tab
+// …?", and Yes still meets the document's own question about its unsaved
+// text: Cancel keeps the tab with its text; No lets it go unsaved.
+TEST_F(DocTabLive, TheCrossOnAnEditedDocumentAsksAboutItsChangesAndCancelKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  const QPointer<TDocTabSheet> tab = DocumentTab();
+  ASSERT_EQ(Window->Viewer()->CurrentTab(), tab.data());
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Unsaved ");
+  ASSERT_TRUE(tab->Editor()->EditForm()->Modified());
+  THtmlTabStrip& strip = Window->Viewer()->Strip();
+  const std::string closeTab = "Close tab \"" + StripText(tab) + "\"?";
+
+  struct TCase {
+    int Answer;  // to the document's question
+    bool Kept;
+  };
+  for (const TCase& c : {TCase{QMessageBox::Cancel, true}, TCase{QMessageBox::No, false}}) {
+    SCOPED_TRACE(c.Kept ? "Cancel" : "No");
+    Boxes.clear();
+    AnswerBox(QMessageBox::Yes);  // "Close tab …?"
+    AnswerBox(c.Answer);
+    if (!c.Kept) AnswerBox(QMessageBox::No);  // not keeping the lock, should it ask
+    const QRect cross = strip.CloseRect(Window->Viewer()->IndexOfTab(tab));
+    ASSERT_FALSE(cross.isNull());
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, cross.center());
+    ASSERT_TRUE(RunUntil([&] { return Boxes.size() >= 2; })) << ::testing::PrintToString(Boxes);
+    EXPECT_EQ(Boxes[0], closeTab);
+    EXPECT_EQ(Boxes[1].rfind("Save \"", 0), 0u) << Boxes[1];
+    EXPECT_NE(Boxes[1].find("back to project resources?"), std::string::npos) << Boxes[1];
+    if (c.Kept) {
+      ASSERT_TRUE(tab) << "Cancel keeps the tab";
+      EXPECT_EQ(DocumentTab(), tab.data());
+      ASSERT_NE(tab->Editor(), nullptr);
+      EXPECT_TRUE(tab->Editor()->EditForm()->Modified());
+      EXPECT_TRUE(ShownText(*tab->GetTextControl()).contains("Unsaved Focal length table"));
+    } else {
+      EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; })) << ::testing::PrintToString(Boxes);
+      EXPECT_EQ(StoredText().find("Unsaved"), std::string::npos) << "nothing went up";
+    }
+  }
+  ClearModalAnswers();
 }

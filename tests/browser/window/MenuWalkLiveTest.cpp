@@ -20,7 +20,6 @@ const std::map<std::string, std::string> kAwaitedMenuItems = {
 // The items that open a box (the plain walk checks the list; the hostile
 // pass presses them).
 const std::set<std::string> kMenuBoxes = {
-    "(corner bar) > Close",
     "(snapshot icon) > Restore  Spotkeeper Snapshot > Project AutoResume",
     "(snapshot icon) > Save Spotkeeper Snapshot > 1 - <Unused>",
     "(snapshot icon) > Save Spotkeeper Snapshot > 2 - <Unused>",
@@ -41,7 +40,6 @@ const std::set<std::string> kMenuBoxes = {
     "Project > Add bookmark to Project...",
     "Project > Add bookmark to Scrapbook / Other Project...",
     "Project > Add to Tour > New Tour...",
-    "Project > Close Window",
     "Project > Block this URL...",
     "Project > Exit",
     "Project > Export Project...",

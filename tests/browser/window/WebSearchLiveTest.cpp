@@ -181,8 +181,6 @@ TEST_F(WebSearchLive, ASearchFromTheBarOpensItsResultPageInANewTabMarkedAsASearc
   EXPECT_FALSE(BarPages().isVisible()) << "the bar gives way after its search";
   EXPECT_EQ(Bar().GetSearchHistory().front(), "laser diode");
   // Closing the tab hands its visit to the server.
-  std::vector<std::string> asked;
-  AnswerWindowBox(asked, QMessageBox::Yes);  // "Close tab …?"
   ClickCorner("miClose");
   ASSERT_TRUE(RunUntil([&] { return !Frame().CurrentBrowserTab() || Frame().CurrentBrowserTab()->URL() != result; }));
   ASSERT_TRUE(RunUntil([&] {

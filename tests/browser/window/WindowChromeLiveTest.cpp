@@ -2,14 +2,20 @@
 // second user on another client: his connecting shows on the collaboration
 // panel, a task he assigns that is already overdue turns the to-do counter
 // red and blinking and, when the server's monitor reports it, raises the
-// reminder; the user's alarm settings go to the server and come back.
+// reminder; the user's alarm settings go to the server and come back. The
+// control bar's clock warns of the inactivity pause in aqua, until the
+// user's next key or click.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +25,9 @@
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/chrome/FControlBar.h"
+#include "browser/session/SessionActivity.h"
+#include "browser/session/SessionClock.h"
+#include "browser/viewer/HtmlTabStrip.h"
 #include "browser/window/ToDoReminders.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSession.h"
@@ -41,6 +50,7 @@
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/WindowTimers.h"
 
 namespace {
 
@@ -164,4 +174,51 @@ TEST_F(WindowChromeLive, EveryProjectPaneColumnIsAsWideAsItsCaption) {
     }
     EXPECT_GT(captions, 0) << pane;
   }
+}
+
+// The control bar's clock warns of the inactivity pause: twenty seconds
+// without input turn its second hand aqua on the screen (not yellow), and
+// the user's next key or click turns it silver at once, before the next
+// 20-second check. The window's input stamp runs on the test's clock.
+TEST_F(WindowChromeLive, TheClocksSecondHandTurnsAquaWhenIdleAndSilverAtTheNextKeyOrClick) {
+  int64_t now = 1'000'000'000;
+  InputClock = [&now] { return now; };
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(Window->Timers().IsSet(TSessionActivity::kInactivityTimer)) << "watched after the logon";
+  ASSERT_GT(Window->Client()->User.IdleMinutes, 1) << "the pause itself stays minutes away";
+  TSessionClock* clock = Chrome().ControlBar().SessionClock();
+  // Pixels of the clock as drawn, by the hue of the second hand on the
+  // clock's face (a thin line blends with the face, so by the leading channels).
+  auto pixels = [&](const std::function<bool(QRgb)>& of) {
+    const QImage picture = clock->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) count += of(picture.pixel(x, y));
+    return count;
+  };
+  auto aqua = [](QRgb p) { return qGreen(p) > 150 && qBlue(p) > 150 && qRed(p) < std::min(qGreen(p), qBlue(p)) - 50; };
+  auto yellow = [](QRgb p) { return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < std::min(qRed(p), qGreen(p)) - 50; };
+
+  struct TCase {
+    const char* Input;
+    std::function<void()> Give;
+  };
+  THtmlTabStrip& strip = Window->Viewer()->Strip();
+  const TCase cases[] = {
+      {"a key", [&] { QTest::keyClick(Window.get(), Qt::Key_Shift); }},
+      {"a click", [&] { QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.tabRect(0).center()); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Input);
+    now += 21'000;  // over twenty seconds without input
+    Window->Timers().Deliver(TSessionActivity::kInactivityTimer);
+    EXPECT_GT(pixels(aqua), 0) << "the idle warning is drawn aqua";
+    EXPECT_EQ(pixels(yellow), 0) << "and not yellow";
+    now += 1'000;
+    c.Give();
+    EXPECT_EQ(pixels(aqua), 0) << "the hand left its warning colour at once";
+    EXPECT_EQ(clock->SecondHandColour(), QColor(192, 192, 192)) << "silver";
+  }
+  EXPECT_EQ(ClearModalAnswers(), 0u);
 }

@@ -10,9 +10,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/viewer/HtmlTabStrip.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
@@ -107,19 +110,9 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesAndNewTabs) {
   Click("miGo2EmptyPage");
   ASSERT_TRUE(RunUntil([&] { return CurrentUrl() == "about:blank"; })) << CurrentUrl();
 
-  // "&Close Window" (Ctrl+F4) asks as the tab's close box does; No keeps
-  // the tab, Yes closes it.
-  std::vector<std::string> asked;
-  AnswerWindowBox(asked, QMessageBox::No);
-  Click("miProjectCloseWindow");
-  ASSERT_TRUE(RunUntil([&] { return !asked.empty(); }));
-  EXPECT_EQ(Frame().BrowserTabCount(), tabsBefore + 1);
-  AnswerWindowBox(asked, QMessageBox::Yes);
+  // "&Close Window" closes the current browser tab.
   Click("miProjectCloseWindow");
   EXPECT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == tabsBefore; }));
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].rfind("Close tab \"", 0), 0u) << asked[0];
-  EXPECT_EQ(asked[1], asked[0]);
   // Full Screen switches the window's hide mode both ways.
   Click("miViewFullscreen");
   EXPECT_TRUE(Window->HideMode());
@@ -127,45 +120,81 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesAndNewTabs) {
   EXPECT_FALSE(Window->HideMode());
 }
 
-// The page menu's "Close this Window", chosen with the keys after a right
-// click on the page, asks the question Ctrl+F4 asks for the same tab: No
-// keeps the tab, Yes closes it.
-TEST_F(WindowMenusLive, ThePageMenusCloseThisWindowAsksAsCtrlF4Does) {
+// Closing the tab shown takes no question: Ctrl+F4, Project > "Close
+// Window" (chosen in the bar with a click and the keys) and the page menu's
+// "Close this Window" close it at once. Only the cross on a tab asks
+// "Close tab …?": No keeps the tab, Yes closes it.
+TEST_F(WindowMenusLive, KeysAndMenusCloseAPageTabAtOnceOnlyItsCloseBoxAsks) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   constexpr const char* kPage = "http://fake.test/closing";
   TFakeFrame page;
   page.Title = "Closing page";
-  page.Text = "A page whose tab is closed from its own menu.";
+  page.Text = "A page whose tab is closed.";
   FakeEngine.AddPage(kPage, page);
-  const int tabsBefore = Frame().BrowserTabCount();
-  ASSERT_TRUE(Frame().GoUrl(kPage, kGoNewTab));
-  ASSERT_TRUE(RunUntil([&] {
-    TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
-    return Frame().BrowserTabCount() == tabsBefore + 1 && tab && tab->URL() == kPage && !tab->Browser()->Host().Busy();
-  }));
-  auto& host = dynamic_cast<TFakeHost&>(Frame().CurrentBrowserTab()->Browser()->Host());
-  std::vector<std::string> asked;
-  AnswerWindowBox(asked, QMessageBox::No);
-  QTest::keyClick(Window.get(), Qt::Key_F4, Qt::ControlModifier);
-  ASSERT_TRUE(RunUntil([&] { return asked.size() == 1; })) << "Ctrl+F4 asks";
-  const std::string question = asked[0];
-  EXPECT_EQ(question.rfind("Close tab \"", 0), 0u) << question;
+  // A new current tab showing the page, loaded; null when it did not come.
+  auto openPageTab = [&]() -> TBrowserTabSheet* {
+    const int before = Frame().BrowserTabCount();
+    if (!Frame().GoUrl(kPage, kGoNewTab)) return nullptr;
+    if (!RunUntil([&] {
+          TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
+          return Frame().BrowserTabCount() == before + 1 && tab && tab->URL() == kPage &&
+                 !tab->Browser()->Host().Busy() && Frame().Strip().tabText(Frame().IndexOfTab(tab)) == "Closing page";
+        }))
+      return nullptr;
+    return Frame().CurrentBrowserTab();
+  };
+  ASSERT_NE(openPageTab(), nullptr) << "another page tab stays open throughout";
 
   struct TCase {
-    int Answer;
-    int TabsAfter;
+    const char* Way;
+    std::function<bool()> Close;  // false: the command could not be given
   };
-  const TCase cases[] = {{QMessageBox::No, tabsBefore + 1}, {QMessageBox::Yes, tabsBefore}};
+  const TCase cases[] = {
+      {"Ctrl+F4", [&] { return QTest::keyClick(Window.get(), Qt::Key_F4, Qt::ControlModifier), true; }},
+      {"Project > Close Window", [&] { return ChooseFromMenuBar("miProject", "miProjectCloseWindow"); }},
+      {"the page menu's Close this Window",
+       [&] {
+         auto& host = dynamic_cast<TFakeHost&>(Frame().CurrentBrowserTab()->Browser()->Host());
+         return walk::ChooseFromPopup([&] { host.SimulateRightClick(host.Frames()[0].Id); }, "miCloseWindow");
+       }},
+  };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Answer == QMessageBox::No ? "No" : "Yes");
-    asked.clear();
-    AnswerWindowBox(asked, c.Answer);
-    ASSERT_TRUE(walk::ChooseFromPopup([&] { host.SimulateRightClick(host.Frames()[0].Id); }, "miCloseWindow"))
-        << "the item was reached in the page menu";
-    ASSERT_TRUE(RunUntil([&] { return !asked.empty(); })) << "the page menu's item asks";
-    EXPECT_EQ(asked, std::vector<std::string>{question});
-    EXPECT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == c.TabsAfter; })) << Frame().BrowserTabCount();
+    SCOPED_TRACE(c.Way);
+    const QPointer<TBrowserTabSheet> tab = openPageTab();
+    ASSERT_TRUE(tab);
+    const int tabs = Frame().BrowserTabCount();
+    std::vector<std::string> asked;
+    AnswerWindowBox(asked, QMessageBox::No);  // what a question, were one asked, would hear
+    ASSERT_TRUE(c.Close());
+    EXPECT_TRUE(RunUntil([&] { return !asked.empty() || !tab || Frame().IndexOfTab(tab) < 0; }));
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(!tab || Frame().IndexOfTab(tab) < 0) << "the tab closed";
+    EXPECT_EQ(Frame().BrowserTabCount(), tabs - 1);
+    EXPECT_EQ(ClearModalAnswers(), asked.empty() ? 1u : 0u);
+  }
+
+  // The cross on the tab asks first.
+  const QPointer<TBrowserTabSheet> tab = openPageTab();
+  ASSERT_TRUE(tab);
+  const int tabs = Frame().BrowserTabCount();
+  THtmlTabStrip& strip = Frame().Strip();
+  for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+    SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+    const QRect cross = strip.CloseRect(Frame().IndexOfTab(tab));
+    ASSERT_FALSE(cross.isNull());
+    std::vector<std::string> asked;
+    AnswerWindowBox(asked, answer);
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, cross.center());
+    ASSERT_TRUE(RunUntil([&] { return !asked.empty(); }));
+    EXPECT_EQ(asked, std::vector<std::string>{"Close tab \"Closing page\"?"});
+    if (answer == QMessageBox::No) {
+      EXPECT_GE(Frame().IndexOfTab(tab), 0) << "No keeps the tab";
+      EXPECT_EQ(Frame().BrowserTabCount(), tabs);
+    } else {
+      EXPECT_TRUE(RunUntil([&] { return !tab || Frame().IndexOfTab(tab) < 0; })) << "Yes closes it";
+      EXPECT_EQ(Frame().BrowserTabCount(), tabs - 1);
+    }
   }
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
@@ -287,8 +316,6 @@ TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
   EXPECT_TRUE(items[1]->isChecked()) << "the current tab's item is checked";
 
   // A closed tab leaves the menu; the others are numbered again.
-  std::vector<std::string> asked;
-  AnswerWindowBox(asked, QMessageBox::Yes);  // "Close tab …?"
   Click("miProjectCloseWindow");
   ASSERT_TRUE(RunUntil([&] { return static_cast<int>(WindowItems().size()) == Frame().BrowserTabCount(); }));
   items = WindowItems();
