@@ -62,6 +62,24 @@ class EditResourceSessions : public EditResourceLive {
     }));
     return Errors.empty() ? job : nullptr;
   }
+  // "Notes" stored by A and edited by B in a session without a process,
+  // locked on the server; B's job.
+  TEditResource* EditedNotes(TEnumResource& notes) {
+    StartManagers(A);
+    LoadFolderTree();
+    Launcher.HandingOver();
+    notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
+    TEditResource* job = EditWithoutProcess(notes, B);
+    if (job) EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));
+    return job;
+  }
+  // B's copy changed and the change question answered Yes: it is saved back.
+  void SaveChangedCopy(TEditResource& job, bool keepLocked) {
+    PutFile(job.LocalCopy, std::string(kNotes) + kEditedLine);
+    ShiftWriteTime(job.LocalCopy, 5);
+    Answers.NextWithCheck(QMessageBox::Yes, keepLocked);
+    MB().CheckEditedFiles();
+  }
 };
 
 // The change question of a session without a process, by its answer and
@@ -180,18 +198,11 @@ TEST_F(EditResourceSessions, OnlyALaterWriteTimeOrAnotherSizeCountsAsAChange) {
 // A failed save-back ends only the upload: the session, its lock and the
 // local copy stay, and the next change check asks again.
 TEST_F(EditResourceSessions, AFailedSaveBackKeepsTheSession) {
-  StartManagers(A);
-  LoadFolderTree();
-  Launcher.HandingOver();
-  const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
-  TEditResource* job = EditWithoutProcess(notes, B);
+  TEnumResource notes;
+  TEditResource* job = EditedNotes(notes);
   ASSERT_TRUE(job);
-  EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));
   ASSERT_TRUE(A.Grant(B.UserId, Project, pcResources, prView));  // B may no longer change it
-  PutFile(job->LocalCopy, std::string(kNotes) + kEditedLine);
-  ShiftWriteTime(job->LocalCopy, 5);
-  Answers.NextWithCheck(QMessageBox::Yes, false);
-  MB().CheckEditedFiles();
+  SaveChangedCopy(*job, false);
   ASSERT_TRUE(Pump([&] { return !Errors.empty(); }));
   ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 1 && MB().Jobs()[0]->State == ersEditing; }));
   EXPECT_TRUE(FileExists(MB().Jobs()[0]->LocalCopy));
@@ -206,22 +217,15 @@ TEST_F(EditResourceSessions, AFailedSaveBackKeepsTheSession) {
 // (2233, before any content was sent), and a save-back keeps its session
 // and its lock for the next try; a new file's upload ends.
 TEST_F(EditResourceSessions, AnUploadTheServerHasNoFileForIsToldToTheUser) {
-  StartManagers(A);
-  LoadFolderTree();
-  Launcher.HandingOver();
-  const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
-  TEditResource* job = EditWithoutProcess(notes, B);
+  TEnumResource notes;
+  TEditResource* job = EditedNotes(notes);
   ASSERT_TRUE(job);
-  EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));
   const std::string report = JoinPath(DataDir(), "report.txt");
   PutFile(report, kNotes);
   {
     testsupport::TBlockedTempFolder blocked(Server->Home());
     ASSERT_TRUE(blocked.Blocked());
-    PutFile(job->LocalCopy, std::string(kNotes) + kEditedLine);
-    ShiftWriteTime(job->LocalCopy, 5);
-    Answers.NextWithCheck(QMessageBox::Yes, true);
-    MB().CheckEditedFiles();
+    SaveChangedCopy(*job, true);
     ASSERT_TRUE(Pump([&] { return !Errors.empty(); }));
     ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 1 && MB().Jobs()[0]->State == ersEditing; }));
     EXPECT_TRUE(HasError(2233, "Server is unable to create temporary resource upload file")) << Errors[0].Text;
