@@ -11,10 +11,8 @@
 #include "RemoteTestUtil.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
-#include "core/records/EnumProject.h"
 #include "core/records/ForumPosts.h"
 #include "core/records/Permissions.h"
-#include "server/ProjectAnswerCodes.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -30,15 +28,8 @@ class ForumRightsRemote : public AdminRemoteTest {
   void SetUp() override {
     AdminRemoteTest::SetUp();
     if (HasFatalFailure()) return;
-    TEnumProject project;
-    project.ParentId = kWorkFolder;
-    project.Name = "Optics";
-    project.Kind = fkProject;
-    Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                            kEmpty, kEmpty));
-    auto created = Admin->WaitCode(kProjectCreated);
-    ASSERT_TRUE(created) << Admin->Transcript();
-    Project = created->Value;
+    Project = CreateProject(*Admin, "Optics");
+    ASSERT_GT(Project, 0) << Admin->Transcript();
     for (const char* name : {"bob", "carol"})
       Admin->Send(fmt::format("UserUpdate user={0},full={0} {0}-pw \"\"", name));
     Sync(*Admin);

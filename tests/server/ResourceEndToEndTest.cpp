@@ -55,15 +55,8 @@ class ResourceEndToEnd : public AdminRemoteTest {
 
 TEST_F(ResourceEndToEnd, AnUploadReachesAWatchingClientAndDownloadsInChunks) {
   // The administrator makes the project and an account that may edit its resources.
-  TEnumProject project;
-  project.ParentId = kWorkFolder;
-  project.Name = "Files";
-  project.Kind = fkProject;
-  Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                          kEmpty, kEmpty));
-  auto created = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x800E; });
-  ASSERT_TRUE(created) << Admin->Transcript();
-  const int32_t projectId = created->Value;
+  const int32_t projectId = CreateProject(*Admin, "Files");
+  ASSERT_GT(projectId, 0) << Admin->Transcript();
   Admin->Send("UserUpdate user=olga,full=Olga_Full olga-pw \"\"");
   Sync(*Admin);
   auto olga = Connect("olga");
@@ -138,15 +131,8 @@ TEST_F(ResourceEndToEnd, AnUploadReachesAWatchingClientAndDownloadsInChunks) {
 // its place): the upload is refused with 2233 before the client is told to
 // send, and goes through again once the folder is back.
 TEST_F(ResourceEndToEnd, AnUploadWithoutATemporaryFileIsRefusedBeforeReady) {
-  TEnumProject project;
-  project.ParentId = kWorkFolder;
-  project.Name = "Drafts";
-  project.Kind = fkProject;
-  Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                          kEmpty, kEmpty));
-  auto created = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x800E; });
-  ASSERT_TRUE(created) << Admin->Transcript();
-  const int32_t projectId = created->Value;
+  const int32_t projectId = CreateProject(*Admin, "Drafts");
+  ASSERT_GT(projectId, 0) << Admin->Transcript();
   const std::string content = "A page of notes.";
   TEnumResource record;
   record.Description = "Draft";
