@@ -98,7 +98,8 @@ TAsyncUpload::~TAsyncUpload() {
   if (!fTempPath.empty()) ::unlink(fTempPath.c_str());
 }
 
-bool TAsyncUpload::CreateTempFile() {
+bool TAsyncUpload::OpenTempFile(TDoErrorRec& error) {
+  if (fFile) return true;
   errno = 0;
   fTempPath = NewTempFileName("KVR");
   if (!fTempPath.empty()) {
@@ -107,9 +108,19 @@ bool TAsyncUpload::CreateTempFile() {
     errno = fFile->Errno();
     fFile.reset();
   }
-  const int error = errno != 0 ? errno : EIO;
-  const std::string name = fTempPath.empty() ? std::string("KVR") : BaseName(fTempPath);
-  SendFailure({srverr::kTempFileFailed, 0, fmt::sprintf(srverr::kTempFileFailedText, name, std::strerror(error))});
+  const int number = errno != 0 ? errno : EIO;
+  error = TempFileError(fTempPath.empty() ? std::string("KVR") : BaseName(fTempPath), std::strerror(number));
+  return false;
+}
+
+TDoErrorRec TAsyncUpload::TempFileError(const std::string& name, const std::string& reason) const {
+  return {srverr::kTempFileFailed, 0, fmt::sprintf(srverr::kTempFileFailedText, name, reason)};
+}
+
+bool TAsyncUpload::CreateTempFile() {
+  TDoErrorRec error;
+  if (OpenTempFile(error)) return true;
+  SendFailure(error);
   return false;
 }
 

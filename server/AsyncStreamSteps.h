@@ -211,21 +211,29 @@ class TAsyncFileDownload : public TAsyncBatchEnum {
 
 // An upload: every non-empty chunk is appended to a temporary file and
 // acknowledged (0x8000); the empty chunk commits. The temporary file is
-// deleted when the stream is freed.
+// made by OpenTempFile before the client is told to send, or else at the
+// first chunk, and deleted when the stream is freed.
 class TAsyncUpload : public TAsyncBatchEnum {
  public:
   using TAsyncBatchEnum::TAsyncBatchEnum;
   ~TAsyncUpload() override;
   void Data(const std::string& chunk) override;
 
+  // Makes the temporary file now; false with the refusal (TempFileError)
+  // when it cannot be made.
+  bool OpenTempFile(TDoErrorRec& error);
   const std::string& TempPath() const { return fTempPath; }
 
  protected:
   // Called once for the empty chunk; `file` is at its start, or null when
   // the upload failed before.
   virtual void Commit(TFileStream* file) = 0;
+  // What the client is told when the temporary file cannot be made: `name`
+  // its base name, `reason` the system's. 2102 unless a kind has its own.
+  virtual TDoErrorRec TempFileError(const std::string& name, const std::string& reason) const;
 
  private:
+  // OpenTempFile at the first chunk, the refusal sent on the stream.
   bool CreateTempFile();
   std::unique_ptr<TFileStream> fFile;
   std::string fTempPath;

@@ -1,5 +1,7 @@
 // What each stream class adds to its step kind: its answer, its fill
 // routine, its list.
+#include <fmt/printf.h>
+
 #include "server/AsyncStreams.h"
 #include "server/BackupStore.h"
 #include "server/BookmarkStore.h"
@@ -11,6 +13,7 @@
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
 #include "server/ResourceStore.h"
+#include "server/ServerErrors.h"
 
 #include "core/HookIds.h"
 #include "core/records/EnumConnections.h"
@@ -163,6 +166,10 @@ std::string TAsyncEnumBriefcase::WriteEntries(int32_t start, int32_t count, int3
 
 void TAsyncPutResource::Commit(TFileStream* file) {
   if (file) Session->ResourcePutCommit(static_cast<uint32_t>(Handle), ProjectId, Resource, Category, Flags, *file);
+}
+
+TDoErrorRec TAsyncPutResource::TempFileError(const std::string& name, const std::string& reason) const {
+  return {srverr::kResourceUploadFileFailed, 0, fmt::sprintf(srverr::kResourceUploadFileFailedText, name, reason)};
 }
 
 void TAsyncImportProject::Commit(TFileStream*) {

@@ -405,6 +405,7 @@ class TAsyncPutResource final : public TAsyncUpload {
 
  private:
   void Commit(TFileStream* file) override;
+  TDoErrorRec TempFileError(const std::string& name, const std::string& reason) const override;
 };
 
 // The fields of an import request, kept until the upload is complete.

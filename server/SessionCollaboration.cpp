@@ -7,9 +7,9 @@
 // Reading a project's chat or forum, storing a chat line in it and changing
 // its forum need Project Access [view] there; clearing its chat needs
 // [modify]; another user's forum post is changed or deleted only by an
-// administrator. A user command always comes from the calling session, and
-// only an administrator may ask for a disconnection. The notice board is
-// everyone's to edit.
+// administrator, also where it would go with a post above it. A user command
+// always comes from the calling session, and only an administrator may ask
+// for a disconnection. The notice board is everyone's to edit.
 #include <fmt/printf.h>
 
 #include <mutex>
@@ -38,6 +38,7 @@ namespace {
 
 constexpr int32_t kClearChat = 0x04;
 constexpr int32_t kWholeThread = 0x04;
+constexpr int32_t kDeleteWithReplies = 2;  // the post and every post below it, for good
 // Clients below this protocol know no project in a user command.
 constexpr uint16_t kProjectCommandProtocol = 10;
 
@@ -57,6 +58,20 @@ bool MayChangePost(TBrowserSClient& session, const TForumPost& post) {
   if (post.AuthorId == session.User->Id || session.Server().IsAdministrator(session.User->Id)) return true;
   session.SendError(srverr::kForumOthersPost, 0, srverr::kForumOthersPostText);
   return false;
+}
+
+// Removing a post for good takes every post below it, and emptying a thread
+// every reply at any depth: each of them, notes included, must be the
+// caller's own, or the caller an administrator; else refused.
+bool MayRemoveBelow(TBrowserSClient& session, int32_t projectId, const TForumPost& top) {
+  TServerCore& server = session.Server();
+  if (server.IsAdministrator(session.User->Id)) return true;
+  for (int32_t id : server.ContentStore().ForumThreadIds(projectId, top)) {
+    TForumPost post = top;
+    if (id != top.Id && !server.ContentStore().FindForumPost(projectId, id, post)) continue;  // dangling: nobody's
+    if (!MayChangePost(session, post)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -222,16 +237,8 @@ void TBrowserSClient::ForumPostDelete(int32_t projectId, const std::string& idTe
     if (ids.empty()) return;
     TForumPost thread;
     if (!fServer.ContentStore().FindForumPost(projectId, ids.front(), thread)) return;
-    // Emptying a thread removes its replies: each must be the caller's too.
-    bool allOwn = thread.AuthorId == User->Id;
-    for (int32_t replyId : thread.Replies) {
-      TForumPost reply;
-      if (allOwn && fServer.ContentStore().FindForumPost(projectId, replyId, reply) && reply.AuthorId != User->Id) allOwn = false;
-    }
-    if (!allOwn && !fServer.IsAdministrator(User->Id)) {
-      SendError(srverr::kForumOthersPost, 0, srverr::kForumOthersPostText);
-      return;
-    }
+    // The thread's own post changes too: its reply list empties.
+    if (!MayRemoveBelow(*this, projectId, thread)) return;
     if (!fServer.ContentStore().DeleteForumReplies(User->Id, projectId, thread)) SendErrorRec(LastErr());
     return;
   }
@@ -239,7 +246,7 @@ void TBrowserSClient::ForumPostDelete(int32_t projectId, const std::string& idTe
   for (int32_t id : ids) {
     TForumPost post;
     if (!fServer.ContentStore().FindForumPost(projectId, id, post)) continue;
-    if (!MayChangePost(*this, post)) continue;
+    if (!(flags == kDeleteWithReplies ? MayRemoveBelow(*this, projectId, post) : MayChangePost(*this, post))) continue;
     if (!fServer.ContentStore().DeleteForumPost(User->Id, projectId, flags, post)) SendErrorRec(LastErr());
   }
 }

@@ -247,8 +247,11 @@ void TBrowserSClient::ResourcePut(uint32_t data, int32_t projectid, const std::s
   if (!fServer.ResourceStore().CheckResourceSpace(*project, existing ? stored.Size : 0, announced, User->Id,
                                   srverr::kResourceLimitExceeded))
     return refuse(LastErr());
-  if (StartStream(*this, std::make_unique<TAsyncPutResource>(this, data, projectid, resource, category, flags)))
-    SendMessage(kUploadReady, static_cast<int32_t>(data), {});
+  // The file the chunks go to exists before the client is asked for them.
+  auto upload = std::make_unique<TAsyncPutResource>(this, data, projectid, resource, category, flags);
+  TDoErrorRec noFile;
+  if (!upload->OpenTempFile(noFile)) return refuse(noFile);
+  if (StartStream(*this, std::move(upload))) SendMessage(kUploadReady, static_cast<int32_t>(data), {});
 }
 
 int32_t TBrowserSClient::ResourcePutCommit(uint32_t requestId, int32_t projectId, const std::string& resource,

@@ -34,17 +34,6 @@ class ProjectAccessRemote : public AdminRemoteTest {
     ASSERT_TRUE(client.WaitMsg([&](const TClientMsg& m) { return m.Code == 0x0117 && m.Value == value; }))
         << client.Transcript();
   }
-  static int32_t Created(TClientProcess& client, const std::string& name) {
-    TEnumProject project;
-    project.ParentId = 1;  // the first run's "Work" folder
-    project.Name = name;
-    project.Kind = fkProject;
-    client.Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                            kEmpty, kEmpty));
-    std::optional<TClientMsg> created =
-        client.WaitMsg([](const TClientMsg& m) { return m.Code == kProjectCreated || m.Code == chError; });
-    return created && created->Code == kProjectCreated ? created->Value : 0;
-  }
   static std::vector<int32_t> ErrorCodes(TClientProcess& client) {
     std::vector<int32_t> out;
     for (const TClientMsg& m : client.Messages())
@@ -54,7 +43,7 @@ class ProjectAccessRemote : public AdminRemoteTest {
 };
 
 TEST_F(ProjectAccessRemote, AUsersGrantOnHisOwnProjectReachesTheWorkgroupAndOtherObjectsAreRefused) {
-  const int32_t beam = Created(*Admin, "Beam");
+  const int32_t beam = CreateProject(*Admin, "Beam");
   ASSERT_GT(beam, 0) << Admin->Transcript();
   Admin->Send("UserUpdate user=bea,full=Bea bea-pw \"\"");
   Admin->Send("UserUpdate user=cid,full=Cid cid-pw \"\"");
@@ -90,7 +79,7 @@ TEST_F(ProjectAccessRemote, AUsersGrantOnHisOwnProjectReachesTheWorkgroupAndOthe
   Admin->Send("PermissionsUpdate 1 " + Hex(GrantText({beaId, 1, pcProjectAccess, prView | prAdd})));
   Synced(*Admin);
 
-  const int32_t lens = Created(*bea, "Lens");
+  const int32_t lens = CreateProject(*bea, "Lens");
   ASSERT_GT(lens, 0) << bea->Transcript();
   cid->Send("PermissionsEnum 62");
   Synced(*cid);

@@ -12,7 +12,10 @@
 #include "ClientProcess.h"
 #include "ServerTestUtil.h"
 #include "core/HookIds.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
+#include "server/ProjectAnswerCodes.h"
 #include "server/RecordBlobs.h"
 
 namespace servertest {
@@ -71,6 +74,24 @@ class RemoteTest : public ServerTest {
     EXPECT_NE(userId, 0) << client->Transcript();
     if (id) *id = userId;
     return client;
+  }
+
+  // Makes the project the record describes through `client`; its id, 0
+  // when the server refused it.
+  static int32_t CreateProject(TClientProcess& client, const TEnumProject& project) {
+    client.Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
+                            kEmpty, kEmpty));
+    std::optional<TClientMsg> created =
+        client.WaitMsg([](const TClientMsg& m) { return m.Code == kProjectCreated || m.Code == chError; });
+    return created && created->Code == kProjectCreated ? created->Value : 0;
+  }
+  // A new project `name` in the Work folder.
+  static int32_t CreateProject(TClientProcess& client, const std::string& name) {
+    TEnumProject project;
+    project.ParentId = kWorkFolder;
+    project.Name = name;
+    project.Kind = fkProject;
+    return CreateProject(client, project);
   }
 
   int Port = 0;

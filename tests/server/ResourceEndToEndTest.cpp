@@ -17,6 +17,7 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/ProjectAnswerCodes.h"
+#include "testsupport/BlockedTempFolder.h"
 
 using namespace servertest;
 
@@ -54,15 +55,8 @@ class ResourceEndToEnd : public AdminRemoteTest {
 
 TEST_F(ResourceEndToEnd, AnUploadReachesAWatchingClientAndDownloadsInChunks) {
   // The administrator makes the project and an account that may edit its resources.
-  TEnumProject project;
-  project.ParentId = kWorkFolder;
-  project.Name = "Files";
-  project.Kind = fkProject;
-  Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                          kEmpty, kEmpty));
-  auto created = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x800E; });
-  ASSERT_TRUE(created) << Admin->Transcript();
-  const int32_t projectId = created->Value;
+  const int32_t projectId = CreateProject(*Admin, "Files");
+  ASSERT_GT(projectId, 0) << Admin->Transcript();
   Admin->Send("UserUpdate user=olga,full=Olga_Full olga-pw \"\"");
   Sync(*Admin);
   auto olga = Connect("olga");
@@ -131,6 +125,45 @@ TEST_F(ResourceEndToEnd, AnUploadReachesAWatchingClientAndDownloadsInChunks) {
            (r.Flags & 0x20) != 0 && r.LockedBy == user.Id;
   });
   EXPECT_TRUE(locked) << Admin->Transcript();
+}
+
+// The server's temporary folder cannot hold a file (a plain file stands in
+// its place): the upload is refused with 2233 before the client is told to
+// send, and goes through again once the folder is back.
+TEST_F(ResourceEndToEnd, AnUploadWithoutATemporaryFileIsRefusedBeforeReady) {
+  const int32_t projectId = CreateProject(*Admin, "Drafts");
+  ASSERT_GT(projectId, 0) << Admin->Transcript();
+  const std::string content = "A page of notes.";
+  TEnumResource record;
+  record.Description = "Draft";
+  record.FileName = "draft.txt";
+  record.Size = static_cast<int32_t>(content.size());
+  const std::string recordHex = Hex(RecordText(record));
+
+  std::optional<TClientMsg> refused;
+  {
+    testsupport::TBlockedTempFolder blocked(Process->Home());
+    ASSERT_TRUE(blocked.Blocked());
+    Admin->Send(fmt::format("ResourcePut 7 {} {} {} 0", projectId, recordHex, kEmpty));
+    refused = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x0B10 && m.Value == 7; });
+    Sync(*Admin);
+  }
+  ASSERT_TRUE(refused) << Admin->Transcript();
+  TDoErrorRec error;
+  ASSERT_TRUE(StrToErrorRec(refused->Text, error));
+  EXPECT_EQ(error.Code, srverr::kResourceUploadFileFailed);
+  EXPECT_EQ(error.Text.rfind("Server is unable to create temporary resource upload file KVR", 0), 0u) << error.Text;
+  EXPECT_EQ(error.Text.find(Home), std::string::npos) << "the server's folders are not the client's business";
+  EXPECT_EQ(Count(*Admin, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 7; }), 0u)
+      << "never asked for data";
+
+  Admin->Send(fmt::format("ResourcePut 8 {} {} {} 0", projectId, recordHex, kEmpty));
+  ASSERT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 8; }))
+      << Admin->Transcript();
+  Admin->Send(fmt::format("AsyncData 8 {}", Hex(content)));
+  Admin->Send(fmt::format("AsyncData 8 {}", kEmpty));
+  EXPECT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x0F10 && m.Value == 8; }))
+      << Admin->Transcript();
 }
 
 }  // namespace

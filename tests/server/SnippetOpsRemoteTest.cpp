@@ -69,15 +69,8 @@ class SnippetOpsRemote : public RemoteTest {
 };
 
 TEST_F(SnippetOpsRemote, AStoredSnippetReachesTheOtherClientAndToursComeInStepsOfFive) {
-  TEnumProject project;
-  project.ParentId = kWorkFolder;
-  project.Name = "Clippings";
-  project.Kind = fkProject;
-  Writer->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                           kEmpty, kEmpty));
-  ASSERT_TRUE(Writer->WaitFor([&] { return !Matching(*Writer, kProjectCreated).empty(); })) << Writer->Transcript();
-  const int32_t projectId = Matching(*Writer, kProjectCreated)[0].Value;
-  ASSERT_GT(projectId, 0);
+  const int32_t projectId = CreateProject(*Writer, "Clippings");
+  ASSERT_GT(projectId, 0) << Writer->Transcript();
   Writer->Send(fmt::format("OpenProject {} 2", projectId));
   Sync(*Writer, 1);
 

@@ -61,10 +61,7 @@ class StatsRemote : public AdminRemoteTest {
     project.Name = name;
     project.Kind = fkProject;
     project.BillingRef = billingRef;
-    Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
-                            kEmpty, kEmpty));
-    std::optional<TClientMsg> created = Admin->WaitMsg([&](const TClientMsg& m) { return m.Code == kProjectCreated; });
-    return created ? created->Value : 0;
+    return CreateProject(*Admin, project);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "core/SendFileParams.h"
 #include "core/ohooks.h"
 #include "exchange/EditResourceLiveFixture.h"
+#include "testsupport/BlockedTempFolder.h"
 
 #ifdef CV_SERVER_PATH
 
@@ -60,6 +61,24 @@ class EditResourceSessions : public EditResourceLive {
       return (job && job->State == ersEditing && job->LaunchedWithoutProcess) || !Errors.empty();
     }));
     return Errors.empty() ? job : nullptr;
+  }
+  // "Notes" stored by A and edited by B in a session without a process,
+  // locked on the server; B's job.
+  TEditResource* EditedNotes(TEnumResource& notes) {
+    StartManagers(A);
+    LoadFolderTree();
+    Launcher.HandingOver();
+    notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
+    TEditResource* job = EditWithoutProcess(notes, B);
+    if (job) EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));
+    return job;
+  }
+  // B's copy changed and the change question answered Yes: it is saved back.
+  void SaveChangedCopy(TEditResource& job, bool keepLocked) {
+    PutFile(job.LocalCopy, std::string(kNotes) + kEditedLine);
+    ShiftWriteTime(job.LocalCopy, 5);
+    Answers.NextWithCheck(QMessageBox::Yes, keepLocked);
+    MB().CheckEditedFiles();
   }
 };
 
@@ -179,18 +198,11 @@ TEST_F(EditResourceSessions, OnlyALaterWriteTimeOrAnotherSizeCountsAsAChange) {
 // A failed save-back ends only the upload: the session, its lock and the
 // local copy stay, and the next change check asks again.
 TEST_F(EditResourceSessions, AFailedSaveBackKeepsTheSession) {
-  StartManagers(A);
-  LoadFolderTree();
-  Launcher.HandingOver();
-  const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
-  TEditResource* job = EditWithoutProcess(notes, B);
+  TEnumResource notes;
+  TEditResource* job = EditedNotes(notes);
   ASSERT_TRUE(job);
-  EXPECT_TRUE(Pump([&] { return LockedOnServer(notes.Id); }));
   ASSERT_TRUE(A.Grant(B.UserId, Project, pcResources, prView));  // B may no longer change it
-  PutFile(job->LocalCopy, std::string(kNotes) + kEditedLine);
-  ShiftWriteTime(job->LocalCopy, 5);
-  Answers.NextWithCheck(QMessageBox::Yes, false);
-  MB().CheckEditedFiles();
+  SaveChangedCopy(*job, false);
   ASSERT_TRUE(Pump([&] { return !Errors.empty(); }));
   ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 1 && MB().Jobs()[0]->State == ersEditing; }));
   EXPECT_TRUE(FileExists(MB().Jobs()[0]->LocalCopy));
@@ -199,6 +211,35 @@ TEST_F(EditResourceSessions, AFailedSaveBackKeepsTheSession) {
   Answers.NextWithCheck(QMessageBox::No, true);
   MB().CheckEditedFiles();
   EXPECT_EQ(Answers.Asked.size(), 3u) << "asked again";
+}
+
+// The server cannot make the file an upload goes to: the user is told why
+// (2233, before any content was sent), and a save-back keeps its session
+// and its lock for the next try; a new file's upload ends.
+TEST_F(EditResourceSessions, AnUploadTheServerHasNoFileForIsToldToTheUser) {
+  TEnumResource notes;
+  TEditResource* job = EditedNotes(notes);
+  ASSERT_TRUE(job);
+  const std::string report = JoinPath(DataDir(), "report.txt");
+  PutFile(report, kNotes);
+  {
+    testsupport::TBlockedTempFolder blocked(Server->Home());
+    ASSERT_TRUE(blocked.Blocked());
+    SaveChangedCopy(*job, true);
+    ASSERT_TRUE(Pump([&] { return !Errors.empty(); }));
+    ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 1 && MB().Jobs()[0]->State == ersEditing; }));
+    EXPECT_TRUE(HasError(2233, "Server is unable to create temporary resource upload file")) << Errors[0].Text;
+
+    Errors.clear();
+    TEnumResource templ;
+    templ.Description = "Report";
+    ASSERT_TRUE(MA().Uploads().UploadFile(Project, report, {}, 0, templ, {}));
+    ASSERT_TRUE(Pump([&] { return MA().Jobs().empty() && !Errors.empty(); }));
+    EXPECT_TRUE(HasError(2233, "Server is unable to create temporary resource upload file")) << Errors[0].Text;
+  }
+  EXPECT_TRUE(LockedOnServer(notes.Id)) << "the edit keeps its lock";
+  EXPECT_EQ(Plain(Stored(A, notes.Id)), kNotes);
+  EXPECT_EQ(FileText(report), kNotes) << "the user's file stays";
 }
 
 // The program's own editor takes the copy through hub event 137 and its
