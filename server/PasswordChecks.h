@@ -84,8 +84,9 @@ struct TPasswordCheck {
   // that found the queue full is answered so after a moment, which keeps a
   // caller who asks again at once from spinning on the answer.
   bool Busy = false;
-  // The account name whose growing delay from the caller's address sets
-  // NotBefore ("" none); its comparisons spend that name's budget.
+  // The account name whose growing delay from the caller's address the
+  // check waits for ("" none); its comparisons spend that name's budget
+  // and its account's pace.
   std::string PacedName;
   // The caller's peer address, whose budget its comparisons spend ("":
   // none, a check on the server's own behalf).
