@@ -262,6 +262,15 @@ inline bool AllowOtherComputers(TRemoteClient& admin) {
   return PumpUntil([&] { return LoadRecordText(admin.ConfigText, config) && !(config.Flags & scfLocalOnly); }, 20);
 }
 
+// The first administrator logged on (FirstAdministrator) and other
+// computers let in; false with `why` when either failed.
+inline bool AdministratorLetsOthersIn(TRemoteClient& admin, const std::string& address, std::string& why) {
+  if (!FirstAdministrator(admin, address, why)) return false;
+  if (AllowOtherComputers(admin)) return true;
+  why = "other computers were not let in";
+  return false;
+}
+
 // The program started again as a flooding process with one switch
 // ("--<mode>=<argument>"): it says "FLOODING" once it floods, pauses at a
 // line "p" and goes on at a line "g" of its standard input, and ends when

@@ -93,11 +93,7 @@ struct TBenchSetup {
       Why = "the server did not start";
       return false;
     }
-    if (!FirstAdministrator(Admin, Server.Address(), Why)) return false;
-    if (!AllowOtherComputers(Admin)) {
-      Why = "other computers were not let in";
-      return false;
-    }
+    if (!AdministratorLetsOthersIn(Admin, Server.Address(), Why)) return false;
     if (!LogOnClients(Server.Address(), kClients, Clients, Why)) return false;
     StartMb = SettledMb(Server, 10);
     return true;

@@ -20,12 +20,14 @@ std::chrono::milliseconds TLogonDelays::DelayAfter(int failures) {
 
 TLogonDelays::TClock::time_point TLogonDelays::NotBefore(const std::string& name, const std::string& address,
                                                          TClock::time_point now) const {
+  std::lock_guard<std::mutex> guard(fMutex);
   auto it = fPairs.find({UpperCase(name), address});
   if (it == fPairs.end()) return now;
   return it->second.Last + DelayAfter(it->second.Count);
 }
 
 uint32_t TLogonDelays::Standing(const std::string& name, const std::string& address, TClock::time_point now) const {
+  std::lock_guard<std::mutex> guard(fMutex);
   uint32_t standing = 0;
   auto pair = fPairs.find({UpperCase(name), address});
   if (pair != fPairs.end()) standing += static_cast<uint32_t>(pair->second.Count);
@@ -37,6 +39,7 @@ uint32_t TLogonDelays::Standing(const std::string& name, const std::string& addr
 }
 
 void TLogonDelays::NoteFailure(const std::string& name, const std::string& address, TClock::time_point now) {
+  std::lock_guard<std::mutex> guard(fMutex);
   auto key = std::make_pair(UpperCase(name), address);
   auto it = fPairs.find(key);
   if (it == fPairs.end()) {
@@ -58,6 +61,7 @@ void TLogonDelays::NoteFailure(const std::string& name, const std::string& addre
 }
 
 void TLogonDelays::NoteSuccess(const std::string& name, const std::string& address) {
+  std::lock_guard<std::mutex> guard(fMutex);
   fPairs.erase({UpperCase(name), address});
   auto known = fSucceeded.find(address);
   if (known == fSucceeded.end() && fSucceeded.size() >= fCapacity) {
@@ -66,6 +70,11 @@ void TLogonDelays::NoteSuccess(const std::string& name, const std::string& addre
     fSucceeded.erase(oldest);
   }
   fSucceeded[address] = ++fSuccesses;
+}
+
+size_t TLogonDelays::Size() const {
+  std::lock_guard<std::mutex> guard(fMutex);
+  return fPairs.size();
 }
 
 template <class Key>

@@ -2,6 +2,11 @@
 // failed logon of an account name from one peer address, the next attempt
 // of that pair is not checked before 250 ms x 2^(failures - 1), at most
 // 30 s, counted from the failure; a successful logon forgets the pair.
+// The password workers (server/PasswordChecks.h) start no comparison of a
+// pair before that moment, nor while another of the pair is being
+// compared, and count a wrong password as they finish comparing it, before
+// its answer leaves them: so the bound holds whatever connections carry the
+// attempts, first attempts of new connections included.
 // Names are compared as account names are (case-insensitively).
 //
 // The standing of a pair orders the checks that are due at once (the
@@ -12,7 +17,9 @@
 // failed nothing lately, stands first, however many others are failing -
 // even callers at new addresses that have not failed yet.
 //
-// Only the server thread uses it. Pairs and addresses quiet for longer than
+// The server thread and the password workers share it: every call takes its
+// lock (the workers call it under their own, never the other way round).
+// Pairs and addresses quiet for longer than
 // the longest wait are forgotten first when a table is full, so a caller
 // trying many names or addresses cannot make it grow without limit.
 #pragma once
@@ -21,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -41,7 +49,7 @@ class TLogonDelays {
   void NoteSuccess(const std::string& name, const std::string& address);
   // The wait after `failures` failures in a row.
   static std::chrono::milliseconds DelayAfter(int failures);
-  size_t Size() const { return fPairs.size(); }
+  size_t Size() const;
 
  private:
   struct TFailures {
@@ -51,6 +59,7 @@ class TLogonDelays {
   template <class Key>
   void MakeRoom(std::map<Key, TFailures>& table, TClock::time_point now);
 
+  mutable std::mutex fMutex;
   size_t fCapacity;
   std::map<std::pair<std::string, std::string>, TFailures> fPairs;  // (name as compared, address)
   std::map<std::string, TFailures> fAddresses;

@@ -11,13 +11,14 @@
 // attack holds up only that name, and another name from the same address, or
 // a caller from any other address, still finds room.
 //
-// A connection's first attempt, which cannot have failed yet, is not held
-// by the checks of the address's other connections: it has places of its
-// own (`firstPlaces` per address) and waits only for those. The password
-// workers compare it at once, ranked before the others and within its
-// budgets (server/PasswordChecks.h), so whoever knows the password gets in
-// while strangers at the same address - an office behind one router - keep
-// failing, even at the same name. Its places bound how many such checks one
+// A connection's first attempt, which cannot have failed yet, at a name
+// that has earned no wait from its address, is not held by the checks of
+// the address's other connections: it has places of its own (`firstPlaces`
+// per address) and waits only for those. The password workers compare it
+// at once, ranked before the others and within its budgets
+// (server/PasswordChecks.h), so whoever knows the password gets in while
+// strangers at the same address - an office behind one router - keep
+// failing at other names. Its places bound how many such checks one
 // address has with the workers; they are held until the comparison ends.
 // First attempts of one name take them one at a time: a caller opening
 // connection after connection at a name whose budget is spent would

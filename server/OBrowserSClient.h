@@ -184,8 +184,9 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // The end of a logon whose password a worker compared (server thread):
   // the answers Logon would have sent.
   void CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start, const TPasswordVerdict& verdict);
-  // What a logon's outcome sends, counts and logs.
-  void AnswerLogon(const std::string& username, bool ok, TEnumUser* user);
+  // What a logon's outcome sends, counts and logs (`failureCounted`: a
+  // password worker has counted the failure already).
+  void AnswerLogon(const std::string& username, bool ok, TEnumUser* user, bool failureCounted = false);
   // The answer to a logon that found the password checks full.
   void AnswerLogonBusy();
   // An account creation at logon (`mode`: the request's low flag bits) with
@@ -275,7 +276,6 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
 
  private:
   struct TQueuedCheck;
-  struct TLateAnswer;
   // Where a check waits its turn (server/LogonLines.h): the peer address
   // and the account name ("" for a check of no account), and whether it is
   // the connection's first attempt (which has places of its own).
@@ -289,9 +289,6 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // Gives back the place a check held in its line; the next attempt that
   // may go starts.
   static void FreePasswordPlace(TServerCore& server, const TCheckLine& line);
-  // A wrong first attempt's answer, compared already, waits until `at`
-  // (the wait its name has earned from this address) before it is sent.
-  void AnswerLater(std::shared_ptr<TLateAnswer> late, std::chrono::steady_clock::time_point at);
 
   // The requests held for the pace go on, unless a password check holds them.
   // Holds the client's later requests for `ms` (a pace's wait).
@@ -305,5 +302,4 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   uint32_t fHandle = 0;
   uint64_t fPasswordTicket = 0;   // the check this session waits for; 0: none
   TCheckLine fPasswordLine;       // where it counts
-  std::shared_ptr<TLateAnswer> fLateAnswer;  // its answer, when compared and waiting (AnswerLater)
 };

@@ -7,10 +7,12 @@
 #include <future>
 #include <optional>
 
+#include "core/TextCase.h"
 #include "core/ThreadBlock.h"
 
-TPasswordChecks::TPasswordChecks(const TServerSettings& settings, size_t workers, size_t queueLimit)
-    : fSettings(settings), fLimit(queueLimit) {
+TPasswordChecks::TPasswordChecks(const TServerSettings& settings, size_t workers, size_t queueLimit,
+                                 TLogonDelays* delays)
+    : fSettings(settings), fLimit(queueLimit), fDelays(delays) {
   if (workers == 0) workers = 1;
   for (size_t i = 0; i < workers; ++i) fThreads.emplace_back([this] { WorkerLoop(); });
 }
@@ -24,7 +26,7 @@ bool TPasswordChecks::Submit(TPasswordCheck check, bool inPlaceOfAnother) {
     if (!inPlaceOfAnother) {
       const auto now = std::chrono::steady_clock::now();
       if (fQueue.size() >= ParkedLimit()) return false;
-      if (check.NotBefore <= now && DueAhead(check, now) >= fLimit) return false;
+      if (StartsAt(check, now) <= now && DueAhead(check, now) >= fLimit) return false;
     }
     fQueue.push_back(std::move(check));
   }
@@ -45,10 +47,31 @@ bool TPasswordChecks::Budgeted(const TPasswordCheck& check) {
          check.Standing > 0;
 }
 
+bool TPasswordChecks::Paced(const TPasswordCheck& check) {
+  return !check.HashOnly && !check.Busy && !check.PacedName.empty();
+}
+
+bool TPasswordChecks::ComparesLogon(const TPasswordCheck& check) {
+  return check.Compare && !check.HashOnly && !check.Busy && !check.Stored.empty() && !check.PacedName.empty();
+}
+
+std::pair<std::string, std::string> TPasswordChecks::PairOf(const TPasswordCheck& check) {
+  return {UpperCase(check.PacedName), check.Address};
+}
+
 std::chrono::steady_clock::time_point TPasswordChecks::StartsAt(const TPasswordCheck& check,
                                                                std::chrono::steady_clock::time_point now) {
-  if (check.NotBefore > now || !Budgeted(check)) return check.NotBefore;
-  return fBudgets.ReadyAt(check.Address, check.PacedName, now, check.FirstAttempt);
+  if (check.NotBefore > now) return check.NotBefore;
+  auto at = check.NotBefore;
+  if (Paced(check)) {
+    if (fComparing.count(PairOf(check)) != 0) return kNever;
+    if (fDelays) at = std::max(at, fDelays->NotBefore(check.PacedName, check.Address, now));
+    if (at > now) return at;
+  }
+  if (Budgeted(check)) at = std::max(at, fBudgets.ReadyAt(check.Address, check.PacedName, now, check.FirstAttempt));
+  if (at > now) return at;
+  if (ComparesLogon(check)) at = std::max(at, fPace.ReadyAt(check.PacedName, check.Connection, now));
+  return at;
 }
 
 size_t TPasswordChecks::Due() {
@@ -147,11 +170,12 @@ void TPasswordChecks::WorkerLoop() {
         const auto starts = StartsAt(*it, now);
         if (starts <= now) {
           if (next == fQueue.end() || Rank(*it) < Rank(*next)) next = it;
-        } else if (!soonest || starts < *soonest) {
+        } else if (starts != kNever && (!soonest || starts < *soonest)) {
           soonest = starts;
         }
       }
     if (fHeld || (next == fQueue.end() && !soonest)) {
+      // (A check waiting for its pair's comparison is woken when that ends.)
       fWake.wait(lock);
       continue;
     }
@@ -163,10 +187,28 @@ void TPasswordChecks::WorkerLoop() {
     TPasswordCheck check = std::move(*next);
     fQueue.erase(next);
     const bool spends = Budgeted(check) && fBudgets.Take(check.Address, check.PacedName, now, check.FirstAttempt);
+    if (ComparesLogon(check)) fPace.Take(check.PacedName, check.Connection, now);
+    const bool paced = Paced(check);
+    if (paced) fComparing.insert(PairOf(check));
     lock.unlock();
     TPasswordVerdict verdict = Verdict(check, fSettings);
-    if (check.Done) check.Done(verdict);
     lock.lock();
     if (spends && verdict.Matches) fBudgets.GiveBack(check.Address, check.PacedName);
+    if (paced) {
+      if (ComparesLogon(check)) ++fLogonsCompared;
+      // A wrong password counts before anyone can learn it was wrong (a
+      // guest template without a password is compared with nothing: no
+      // failure).
+      if (!verdict.Matches && fDelays && !(check.Compare && check.Stored.empty())) {
+        fDelays->NoteFailure(check.PacedName, check.Address, std::chrono::steady_clock::now());
+        verdict.FailureCounted = true;
+      }
+      fComparing.erase(PairOf(check));
+      // The pair's next check may start (once its delay allows).
+      fWake.notify_all();
+    }
+    lock.unlock();
+    if (check.Done) check.Done(verdict);
+    lock.lock();
   }
 }

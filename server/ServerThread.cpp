@@ -169,7 +169,8 @@ bool TServerCore::ThreadStart() {
         TDoErrorRec{srverr::kTableNotRolledBack, 0, fmt::sprintf(srverr::kTableNotRolledBackText, path, reason)});
   OpenTableCache();
   ForgetAccountHistory();
-  PasswordChecks = std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit);
+  PasswordChecks =
+      std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit, &LogonDelays);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();
   Permissions->Groups = Memberships.get();

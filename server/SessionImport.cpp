@@ -55,13 +55,14 @@ class TImportUpload final : public TAsyncUpload {
 };
 
 // The growing delay of a repeating caller, after a replay's logon; a
-// refused one is a failed logon of the connection, as a live one is.
+// refused one is a failed logon of the connection, as a live one is (its
+// wrong password counted in the delay by the worker that compared it).
 void NoteReplayLogon(TBrowserSClient& session, const TReplayPassword& step, const std::string& address) {
   TServerCore& server = session.Server();
   if (step.Logon == TReplayPassword::TOutcome::Accepted) {
     server.LogonDelays.NoteSuccess(step.LogonName, address);
   } else if (step.Logon == TReplayPassword::TOutcome::Refused) {
-    server.LogonDelays.NoteFailure(step.LogonName, address, TLogonDelays::TClock::now());
+    if (!step.Verdict.FailureCounted) server.LogonDelays.NoteFailure(step.LogonName, address, TLogonDelays::TClock::now());
     ++session.LogonFailures;
   }
 }
@@ -129,8 +130,9 @@ void TBrowserSClient::ResumeImportAfterCheck(std::shared_ptr<TPausedImport> paus
         answer(session, ok, newProjectId, failure);
       },
       [server, name, address, logon](const TPasswordVerdict& verdict) {
-        // A caller who hangs up early still waits longer next time.
-        if (logon && !verdict.Matches) server->LogonDelays.NoteFailure(name, address, TLogonDelays::TClock::now());
+        // A caller who hangs up early still waits longer next time (the
+        // worker has counted a wrong password it compared).
+        if (logon && !verdict.Matches && !verdict.FailureCounted) server->LogonDelays.NoteFailure(name, address, TLogonDelays::TClock::now());
       });
   if (queued) return;
   // A full queue is nobody's failure: nothing is counted and no delay grows.

@@ -10,11 +10,15 @@
 // its client's later requests until the answer has been sent, so the client
 // sees the same messages in the same order as if it had been answered at
 // once. Each failure makes the next attempt of that name from that peer
-// address wait longer (server/LogonDelays.h); the wait holds only that
-// answer, and a name's further attempts from that address, like an
-// address's attempts beyond its few places, wait in the address's line
-// (server/SessionPasswordChecks.cpp); a connection's first logon is
-// compared at once, and only a wrong one's answer waits. A full check queue
+// address wait longer (server/LogonDelays.h), on whatever connection it
+// comes; the wait holds only that answer, and a name's further attempts
+// from that address, like an address's attempts beyond its few places,
+// wait in the address's line (server/SessionPasswordChecks.cpp). The
+// password worker counts a wrong password as it compares it; what it did
+// not count (a right password refused for another reason) is counted here.
+// Every comparison spends its account's and connection's pace
+// (server/ComparisonPace.h), so logging on and off in a loop is paced too.
+// A full check queue
 // is answered "busy" (7103) a moment later and counts nothing, as does a
 // logon of an account that holds as many sessions as one may (7106).
 #include <fmt/printf.h>
@@ -137,8 +141,9 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
           session.CompleteLogon(username, start, verdict);
       },
       [server, username, address](const TPasswordVerdict& verdict) {
-        // A caller who hangs up early still waits longer next time.
-        if (!verdict.Matches && !verdict.Busy)
+        // A caller who hangs up early still waits longer next time (the
+        // worker has counted a wrong password it compared).
+        if (!verdict.Matches && !verdict.Busy && !verdict.FailureCounted)
           server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
       });
   if (!queued) AnswerLogonBusy();
@@ -168,10 +173,10 @@ void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStor
   }
   TEnumUser* user = nullptr;
   const bool ok = fServer.UserStore().FinishLogon(username, start, verdict, user);
-  AnswerLogon(username, ok, user);
+  AnswerLogon(username, ok, user, verdict.FailureCounted);
 }
 
-void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUser* user) {
+void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUser* user, bool failureCounted) {
   if (ok) {
     User = user;
     FailedLogons = 0;
@@ -188,7 +193,7 @@ void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUse
     SendMessage(kGuestMayBeCreated, 0, {});
     return;
   }
-  if (!Replay) fServer.LogonDelays.NoteFailure(username, RemoteAddress(), TLogonDelays::TClock::now());
+  if (!Replay && !failureCounted) fServer.LogonDelays.NoteFailure(username, RemoteAddress(), TLogonDelays::TClock::now());
   if (username != FailedLogonName) {
     FailedLogonName = username;
     FailedLogons = 0;

@@ -4,32 +4,30 @@
 // Each peer address has a few places with the workers, and each account
 // name from it one (server/LogonLines.h); an attempt that finds its places
 // taken waits in its address's line, so one address piling up logons waits
-// behind itself, and a name under attack only behind that name. A logon's
-// growing delay and standing (server/LogonDelays.h) are looked up when its
-// check goes to the workers, after the earlier attempts have been counted.
-// A logon that finds the workers' queue full is answered "busy" a moment
-// later, holding its places meanwhile. Its wrong passwords spend its
-// address's and its name's budgets with the workers (server/CheckBudgets.h).
-// A session whose caller leaves takes its check back at once
-// (DropPasswordCheck): from the line, or from the workers' queue when not
-// yet started; a check already being compared ends as the leaving caller's
-// (`gone`).
+// behind itself, and a name under attack only behind that name. The workers
+// hold a logon's check until the growing delay of its name from its address
+// (server/LogonDelays.h) allows, and count a wrong password as they compare
+// it, whatever connection carries it; its standing is looked up when its
+// check goes to the workers. A logon that finds the workers' queue full is
+// answered "busy" a moment later, holding its places meanwhile. Its wrong
+// passwords spend its address's and its name's budgets with the workers
+// (server/CheckBudgets.h), and every comparison its account's and its
+// connection's pace (server/ComparisonPace.h). A session whose caller
+// leaves takes its check back at once (DropPasswordCheck): from the line,
+// or from the workers' queue when not yet started; a check already being
+// compared ends as the leaving caller's (`gone`).
 //
-// A connection's first logon (until one of its logons has failed) is a
-// first attempt: it waits only for its address's places for first attempts,
-// not for the name's growing delay, and the workers compare it before
-// everything else. A right password is answered at once; a wrong one's
-// answer waits, without a worker or a place, until the name's growing
-// delay from that address allows. So whoever knows the password gets in at
-// once, however many strangers keep failing at the same address or name,
-// while a wrong one learns no sooner than before; how many wrong passwords
-// are compared stays bounded by the address's and the name's budgets, which
-// a first attempt spends like any other (a caller opening new connections
-// to be first again gains only the small overdraft the budgets allow).
-// The connection's failures add to the standing of its later attempts.
+// A connection's first logon (until one of its logons has failed), when its
+// name has earned no wait from its address, is a first attempt: it waits
+// only for its address's places for first attempts, not behind the
+// address's other logons, and the workers compare it before everything
+// else. So whoever knows the password gets in at once while strangers at
+// the same address keep failing at other names, or at the same name from
+// other addresses; a caller opening new connections to be first again
+// meets the name's growing delay all the same. The connection's failures
+// add to the standing of its later attempts.
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 #include "rpc/orpc.h"
 #include "server/Collaboration.h"
@@ -56,13 +54,6 @@ struct TBrowserSClient::TQueuedCheck {
   std::function<void(const TPasswordVerdict&)> Gone;
 };
 
-struct TBrowserSClient::TLateAnswer {
-  TPasswordFinish Finish;
-  std::function<void(const TPasswordVerdict&)> Gone;
-  TPasswordVerdict Verdict;
-  bool Given = false;  // sent, or ended as the leaving caller's
-};
-
 bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFinish finish,
                                              std::function<void(const TPasswordVerdict&)> gone) {
   if (Replay) {
@@ -70,8 +61,13 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
     return true;
   }
   if (!fServer.PasswordChecks) return false;
-  const TCheckLine line{RemoteAddress(), check.PacedName, !check.PacedName.empty() && LogonFailures == 0};
+  const std::string address = RemoteAddress();
+  const auto now = TLogonDelays::TClock::now();
+  const bool first = !check.PacedName.empty() && LogonFailures == 0 &&
+                     fServer.LogonDelays.NotBefore(check.PacedName, address, now) <= now;
+  const TCheckLine line{address, check.PacedName, first};
   check.Address = line.Address;
+  check.Connection = fHandle;
   check.Ticket = NewPasswordTicket();
   const uint64_t ticket = check.Ticket;
   auto queued = std::make_shared<TQueuedCheck>(TQueuedCheck{std::move(check), std::move(finish), std::move(gone)});
@@ -103,13 +99,12 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
 
 bool TBrowserSClient::SubmitPasswordCheck(const TCheckLine& line, const TQueuedCheck& queued, bool inPlaceOfAnother) {
   TPasswordCheck check = queued.Check;
-  // In order of standing, each no sooner than its own growing delay allows;
-  // a first attempt at once, only its answer waiting when it is wrong.
+  // In order of standing, each no sooner than its name's growing delay from
+  // this address allows (the workers hold it until then).
   const auto now = TLogonDelays::TClock::now();
   check.NotBefore = now;
   check.FirstAttempt = line.First;
   if (!check.PacedName.empty()) {
-    if (!line.First) check.NotBefore = std::max(now, fServer.LogonDelays.NotBefore(check.PacedName, line.Address, now));
     check.Standing = fServer.LogonDelays.Standing(check.PacedName, line.Address, now) +
                      static_cast<uint32_t>(std::clamp(LogonFailures, 0, kConnectionFailuresCounted));
   }
@@ -123,18 +118,6 @@ bool TBrowserSClient::SubmitPasswordCheck(const TCheckLine& line, const TQueuedC
     server->CallInThread(0, false, [server, handle, ticket, line, finish, gone, verdict](void*, int32_t) {
       TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle);
       const bool waiting = session && session->fPasswordTicket == ticket;
-      // A wrong first attempt's answer waits for the name's growing delay
-      // as it stands now, with the failures counted meanwhile.
-      const auto now = TLogonDelays::TClock::now();
-      const auto answerAt =
-          line.First && !line.Name.empty() ? server->LogonDelays.NotBefore(line.Name, line.Address, now) : now;
-      if (waiting && !verdict.Matches && !verdict.Busy && answerAt > now) {
-        // Compared: its place goes to the next first attempt now; the
-        // answer waits (still counted in flight).
-        FreePasswordPlace(*server, line);
-        session->AnswerLater(std::make_shared<TLateAnswer>(TLateAnswer{finish, gone, verdict}), answerAt);
-        return 0;
-      }
       if (waiting)
         session->FinishPasswordCheck({{}, finish, gone}, verdict);
       else if (gone)
@@ -165,26 +148,6 @@ bool TBrowserSClient::SubmitPasswordCheck(const TCheckLine& line, const TQueuedC
   return false;
 }
 
-void TBrowserSClient::AnswerLater(std::shared_ptr<TLateAnswer> late, std::chrono::steady_clock::time_point at) {
-  fLateAnswer = late;
-  TServerCore* server = &fServer;
-  const uint32_t handle = fHandle;
-  auto answer = [server, handle, late] {
-    if (late->Given) return;  // the caller left meanwhile (DropPasswordCheck)
-    late->Given = true;
-    TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle);
-    if (session && session->fLateAnswer == late) {
-      session->fLateAnswer.reset();
-      session->FinishPasswordCheck({{}, late->Finish, late->Gone}, late->Verdict);
-    } else if (late->Gone) {
-      late->Gone(late->Verdict);
-    }
-    --server->LogonsInFlight;
-  };
-  const auto ms = std::chrono::duration<double, std::milli>(at - std::chrono::steady_clock::now()).count();
-  if (!fServer.RunLater(static_cast<int>(std::ceil(std::max(ms, 0.0))), answer)) answer();
-}
-
 void TBrowserSClient::FinishPasswordCheck(const TQueuedCheck& queued, const TPasswordVerdict& verdict) {
   fPasswordTicket = 0;
   queued.Finish(*this, verdict);
@@ -196,14 +159,6 @@ void TBrowserSClient::FinishPasswordCheck(const TQueuedCheck& queued, const TPas
 void TBrowserSClient::DropPasswordCheck() {
   const uint64_t ticket = std::exchange(fPasswordTicket, 0);
   if (ticket == 0) return;
-  if (std::shared_ptr<TLateAnswer> late = std::move(fLateAnswer)) {
-    // Compared already, its answer waiting: it ends as the leaving
-    // caller's now (the failure counts), and the wait sends nothing.
-    late->Given = true;
-    if (late->Gone) late->Gone(late->Verdict);
-    --fServer.LogonsInFlight;
-    return;
-  }
   if (fServer.LogonLines.Leave(fPasswordLine.Address, ticket)) return;  // waited in line: held no place
   if (fServer.PasswordChecks && fServer.PasswordChecks->Drop(ticket)) {
     FreePasswordPlace(fServer, fPasswordLine);

@@ -1,12 +1,14 @@
-// A user logging on from the very address whose other callers keep sending
-// wrong passwords - an office behind one router - against the server
-// program: eight connections there cycling wrong passwords over twenty
-// accounts, which keep the address's budget of wrong passwords spent and
-// its places taken, or a stranger repeating wrong passwords for the user's
-// own name, whose growing delay (seconds by then) belongs to that name and
-// that address. The user's right password goes through about as fast as
-// without the flood, every time; behind the flood it would wait its turn
-// for seconds.
+// A user logging on while others keep sending wrong passwords, against the
+// server program: eight connections at the user's very address - an office
+// behind one router - cycling wrong passwords over twenty accounts, which
+// keep the address's budget of wrong passwords spent and its places taken,
+// or a stranger at another address repeating wrong passwords for the
+// user's own name, whose growing delay (seconds by then) belongs to that
+// name and that address. The user's right password goes through about as
+// fast as without the flood, every time; behind the flood it would wait its
+// turn for seconds. (A user at the very address of a stranger guessing the
+// user's own name meets that name's growing delay: that address has earned
+// it, whoever sends from there.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +44,8 @@ constexpr int kFloodNames = 20;
 
 struct TFloodCase {
   const char* what;
-  const char* address;  // the flood's, and the user's
+  const char* address;  // the flood's
+  const char* userAddress;
   const char* user;
   int connections;
   bool ownName;  // the flood guesses the user's own name, else kFloodNames others
@@ -52,8 +55,9 @@ struct TFloodCase {
 };
 
 const TFloodCase kFloodCases[] = {
-    {"eight connections cycling wrong passwords over many names", "127.0.0.2", "ann", 8, false, 16},
-    {"a stranger repeating wrong passwords for the user's own name", "127.0.0.3", "carol", 1, true, 6},
+    {"eight connections cycling wrong passwords over many names", "127.0.0.2", "127.0.0.2", "ann", 8, false, 16},
+    {"a stranger elsewhere repeating wrong passwords for the user's own name", "127.0.0.3", "127.0.0.4", "carol", 1,
+     true, 6},
 };
 
 class LogonBehindFlood : public ::testing::Test {
@@ -69,7 +73,7 @@ class LogonBehindFlood : public ::testing::Test {
   static std::string FloodName(int i) { return "name" + std::to_string(i); }
 
   TTimedLogon UserLogon(const TFloodCase& c) {
-    const TTimedLogon logon = LogOn(Port, c.address, c.user, std::string(c.user) + "-pw");
+    const TTimedLogon logon = LogOn(Port, c.userAddress, c.user, std::string(c.user) + "-pw");
     EXPECT_EQ(logon.Code, 0x8008) << "value " << logon.Value;
     return logon;
   }

@@ -1,8 +1,9 @@
 // Floods on raw connections (RawRpcClient.h), for the tests and benchmarks
 // of fair sharing: a logged-on client that sends posts back to back on a
 // thread of its own, callers at many loopback addresses that send a wrong
-// logon again each time the last one is answered, and callers at one
-// address that do so over many names.
+// logon again each time the last one is answered, callers at one
+// address that do so over many names, and connections that log on and off
+// in a loop with the right password.
 #pragma once
 
 #include <poll.h>
@@ -274,6 +275,56 @@ class TCyclingLogons {
   std::atomic<bool> fRunning{true};
   std::atomic<int> fConnected{0}, fAnswers{0}, fBusy{0};
   std::thread fThread;
+};
+
+// `connections` connections at `from` (null: the system's choice), each
+// on a thread of its own, logging on and off in a loop with the right
+// password, until the object goes: connection i logs on as
+// names[(i + cycle) % names.size()], so one name on every connection is
+// one account's loop, and many names on one connection that connection's.
+class TLogonLoops {
+ public:
+  TLogonLoops(int port, const char* from, int connections, std::vector<std::string> names, std::string password)
+      : fNames(std::move(names)), fPassword(std::move(password)) {
+    for (int i = 0; i < connections; ++i)
+      fThreads.emplace_back([this, port, i, address = std::string(from ? from : "")] {
+        TRawClient client(port, address.empty() ? nullptr : address.c_str());
+        const uint32_t handle = SayHello(client);
+        if (handle == 0) return;
+        auto isLogonAnswer = [](const TRawPacket& p) { return (p.Code & 0xFF) == chLogon; };
+        auto isLoggedOff = [](const TRawPacket& p) { return p.Code == 0x8208; };
+        for (size_t cycle = 0; fRunning; ++cycle) {
+          while (fPaused && fRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          const std::string& name = fNames[(i + cycle) % fNames.size()];
+          if (!SendLogon(client, handle, name, fPassword == "*" ? name + "-pw" : fPassword)) return;
+          const int32_t code = AwaitAnswer(client, fRunning, isLogonAnswer);
+          if (code == 0) return;
+          if (code != 0x8008) {
+            ++fRefused;
+            continue;
+          }
+          ++fLogons;
+          if (!client.Send(opLogoff, handle) || AwaitAnswer(client, fRunning, isLoggedOff) == 0) return;
+        }
+      });
+  }
+  ~TLogonLoops() {
+    fRunning = false;
+    for (std::thread& t : fThreads) t.join();
+  }
+  TLogonLoops(const TLogonLoops&) = delete;
+  TLogonLoops& operator=(const TLogonLoops&) = delete;
+  // While paused nobody logs on again (the connections stay logged off).
+  void Pause(bool paused) { fPaused = paused; }
+  int Logons() const { return fLogons; }
+  int Refused() const { return fRefused; }
+
+ private:
+  std::vector<std::string> fNames;
+  std::string fPassword;  // "*": each name's own, name + "-pw"
+  std::atomic<bool> fRunning{true}, fPaused{false};
+  std::atomic<int> fLogons{0}, fRefused{0};
+  std::vector<std::thread> fThreads;
 };
 
 }  // namespace servertest

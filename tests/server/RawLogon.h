@@ -1,7 +1,8 @@
 // Logons on raw connections (RawRpcClient.h), for the tests and benchmarks
 // of logon floods: a hello, a logon, a timed logon from a chosen loopback
 // address, callers that connect, send one wrong logon and hang up in a
-// loop, and connections that each hold one wrong logon open.
+// loop, callers that open a new connection for each guess and wait for its
+// answer, and connections that each hold one wrong logon open.
 #pragma once
 
 #include <atomic>
@@ -64,6 +65,24 @@ inline TTimedLogon LogOn(int port, const char* from, const std::string& name, co
   return out;
 }
 
+// The next message on `client` that `isAnswer` takes, waited for in short
+// steps while `running`: its code, 0 when the caller stopped or the server
+// closed the connection (a wait that ends early with nothing).
+template <class TIsAnswer>
+int32_t AwaitAnswer(TRawClient& client, const std::atomic<bool>& running, TIsAnswer isAnswer) {
+  constexpr int kStepMs = 200;
+  TRawPacket p;
+  while (running && client.Ok()) {
+    const auto start = std::chrono::steady_clock::now();
+    if (client.NextMessage(p, kStepMs)) {
+      if (isAnswer(p)) return p.Code;
+    } else if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kStepMs / 2)) {
+      return 0;  // closed
+    }
+  }
+  return 0;
+}
+
 // Whether the server has answered the logon sent on `caller` (read without
 // waiting).
 inline bool LogonAnswered(TRawClient& caller) {
@@ -110,6 +129,38 @@ class THangupCallers {
  private:
   std::atomic<bool> fRunning{true}, fPaused{false};
   std::atomic<int> fCalls{0};
+  std::vector<std::thread> fThreads;
+};
+
+// `callers` threads at `from` (null: the system's choice), each opening a
+// new connection for every wrong logon of `name`, waiting for its answer
+// and hanging up, until the object goes: a guesser who makes every guess
+// a connection's first.
+class TGuessesOnNewConnections {
+ public:
+  TGuessesOnNewConnections(int port, const char* from, int callers, std::string name) {
+    for (int i = 0; i < callers; ++i)
+      fThreads.emplace_back([this, port, address = std::string(from ? from : ""), name] {
+        while (fRunning) {
+          TRawClient caller(port, address.empty() ? nullptr : address.c_str());
+          const uint32_t handle = SayHello(caller);
+          if (handle == 0 || !SendLogon(caller, handle, name, "not the password")) continue;
+          if (AwaitAnswer(caller, fRunning, [](const TRawPacket& p) { return (p.Code & 0xFF) == chLogon; }) != 0)
+            ++fAnswers;
+        }
+      });
+  }
+  ~TGuessesOnNewConnections() {
+    fRunning = false;
+    for (std::thread& t : fThreads) t.join();
+  }
+  TGuessesOnNewConnections(const TGuessesOnNewConnections&) = delete;
+  TGuessesOnNewConnections& operator=(const TGuessesOnNewConnections&) = delete;
+  int Answers() const { return fAnswers; }
+
+ private:
+  std::atomic<bool> fRunning{true};
+  std::atomic<int> fAnswers{0};
   std::vector<std::thread> fThreads;
 };
 
