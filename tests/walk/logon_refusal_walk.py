@@ -195,7 +195,7 @@ def main():
     options = walk_options(("--artefacts", {"required": True}))
     options.artefacts = os.path.abspath(options.artefacts)
     walk = LogonRefusalWalk(options)
-    return run_walk(walk, walk.artefacts, "logon refusal walk", "passed", keep=True)
+    return run_walk(walk, walk.artefacts, "logon refusal walk", "passed")
 
 
 if __name__ == "__main__":
