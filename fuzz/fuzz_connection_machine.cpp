@@ -122,6 +122,7 @@ class TFuzzPorts : public IConnectionPort,
   void FreeEmailWindows() override {}
   void EndProjectJobs() override {}
   void ReportError(const TDoErrorRec&) override {}
+  void TellError(const TDoErrorRec&) override { Dialog(); }
   void BeginModal() override { ++StatusModal; }
   void EndModal() override { --StatusModal; }
   void ShowStatusWindow() override { ++StatusWindows; }

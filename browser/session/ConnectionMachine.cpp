@@ -146,10 +146,7 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           StatusOff();
           ReportAlways(text);
           return First(code == ciCreateGuest ? kFirstUserGuest : kFirstUserAdministrator);
-        case ciLogonBarred:
-          StatusOff();
-          ReportAlways(text);
-          return disconnectTo(csDisconnectingToClose);
+        case ciLogonBarred: return BarredStep(text);
         case ciClosed:
           if (LapseWhileAsking(code)) return TEnd::Quiet;
           return Closed(text, csNeedLogon);
@@ -225,6 +222,10 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
       break;
     }
     case csClosing:
+      // While the refusal or the close's questions are open, nothing
+      // closes the window under them.
+      if (fAskingBeforeClose) return TEnd::Quiet;
+      if (fAskBeforeClose) return AskBeforeClosing();
       StatusOff();
       fPorts.Session.CloseWindow();
       return TEnd::Fire;
@@ -331,6 +332,44 @@ TConnectionMachine::TEnd TConnectionMachine::LoggedOnStep(intptr_t data, const s
   return TEnd::Fire;
 }
 
+// The server refuses further logons after repeated failures: the
+// connection goes and the window closes, but not before the user has read
+// the refusal and has been asked, as at every close, about the text the
+// session left unsaved (AskBeforeClosing).
+TConnectionMachine::TEnd TConnectionMachine::BarredStep(const std::string& text) {
+  StatusOff();
+  fRefusal.reset();
+  if (!text.empty()) {
+    TDoErrorRec rec;
+    if (!StrToErrorRec(text, rec)) MakeErrorRec(rec, erUnreadableErrorRecord, 0, kUnreadableErrorText);
+    fRefusal = rec;
+  }
+  fAskBeforeClose = true;
+  fPorts.Connection.Disconnect();
+  fFields.State = csDisconnectingToClose;
+  return TEnd::Fire;
+}
+
+// In csClosing: the refusal told in a box the user answers, then the
+// questions of the ordinary close (the documents with unsaved text, the
+// edits in other programs). Cancel there keeps the program, at the logon
+// dialog.
+TConnectionMachine::TEnd TConnectionMachine::AskBeforeClosing() {
+  fAskBeforeClose = false;
+  fAskingBeforeClose = true;
+  StatusOff();
+  if (fRefusal) fPorts.Session.TellError(*std::exchange(fRefusal, std::nullopt));
+  const bool may = fPorts.Session.CanLogoff(!fFields.Closing);
+  fAskingBeforeClose = false;
+  if (fFields.State != csClosing) return TEnd::Quiet;
+  if (!may) {
+    fFields.State = csNeedLogon;
+    return TEnd::FireAndStep;
+  }
+  fPorts.Session.CloseWindow();
+  return TEnd::Fire;
+}
+
 TConnectionMachine::TEnd TConnectionMachine::LogoffToCloseStep() {
   TConnectionFields& f = fFields;
   const bool allowCancel = !f.Closing;
@@ -366,6 +405,9 @@ TConnectionMachine::TEnd TConnectionMachine::LogonDialogStep() {
   const bool ok = RunLogonDialog(choice);
   if (f.State != csNeedLogon) return TEnd::Quiet;
   if (!ok) {
+    // A session lost or refused may have left documents with unsaved text:
+    // the window closes only after the ordinary close's questions.
+    fAskBeforeClose = true;
     f.State = csClosing;
     return TEnd::FireAndStep;
   }

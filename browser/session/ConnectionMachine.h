@@ -100,6 +100,9 @@ class TConnectionMachine {
   TEnd ServerInfoStep(const std::string& text);
   TEnd LoggedOnStep(intptr_t data, const std::string& text);
   TEnd LogoffToCloseStep();
+  // Refused after repeated failures (0x8408 in csLoggingOn).
+  TEnd BarredStep(const std::string& text);
+  TEnd AskBeforeClosing();
   TEnd ChangeLogonStep();
   // The session ends (AfterLogoff, the logoff sent) on the way to `next`.
   TEnd LogOffTo(int next);
@@ -148,6 +151,13 @@ class TConnectionMachine {
   bool fStatusShown = false;
   int fDialogsOpen = 0;
   TLapse fLapse = TLapse::None;
+  // A close that did not pass the ordinary close's questions (a logon
+  // refused after repeated failures, the logon dialog's Cancel) asks them
+  // in csClosing, after telling the refusal; fAskingBeforeClose is true
+  // while it does.
+  bool fAskBeforeClose = false;
+  bool fAskingBeforeClose = false;
+  std::optional<TDoErrorRec> fRefusal;
   // The first-user set-up's answers, kept for the connection made again.
   std::optional<TFirstUser> fFirstUser;
   int fFirstUserMode = 0;

@@ -146,6 +146,9 @@ class ISessionPort {
   virtual void EndProjectJobs() = 0;
   // Reports an error to the user.
   virtual void ReportError(const TDoErrorRec& rec) = 0;
+  // Tells an error in a box the user answers (modal): returns once it is
+  // answered.
+  virtual void TellError(const TDoErrorRec& rec) = 0;
   // The modal bracket: the inactivity watch and timers wait inside it.
   virtual void BeginModal() = 0;
   virtual void EndModal() = 0;

@@ -1,5 +1,7 @@
 #include "browser/window/WindowSession.h"
 
+#include <fmt/printf.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -368,6 +370,11 @@ void TWindowSession::EndProjectJobs() {
 }
 
 void TWindowSession::ReportError(const TDoErrorRec& rec) { ::ReportError(rec); }
+
+void TWindowSession::TellError(const TDoErrorRec& rec) {
+  DSA("ERROR %d: %s", rec.Code, rec.Text);
+  MessageDlg(fmt::sprintf("Error %d: %s", rec.Code, rec.Text), TMsgDlgType::Error, QMessageBox::Ok);
+}
 
 // The machine's own modal steps hold the time upload as a dialog does.
 void TWindowSession::BeginModal() {

@@ -92,6 +92,7 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   void FreeEmailWindows() override;
   void EndProjectJobs() override;
   void ReportError(const TDoErrorRec& rec) override;
+  void TellError(const TDoErrorRec& rec) override;
   void BeginModal() override;
   void EndModal() override;
   void ShowStatusWindow() override;

@@ -118,6 +118,7 @@ void TEditResourcesManager::CheckEditedFiles() {
   // The other programs that ended while the check asked, as their end is handled.
   for (uint32_t id : ended)
     if (TEditResource* job = live(id); job && job->State == ersAppEnded) AskSaveBack(*job, false, false);
+  AskKeptJobsSoon();
 }
 
 bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool withCancel) {
@@ -147,7 +148,12 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
     const uint32_t id = job.Id;
     const TFileStamp before = job.Recorded;
     job.Recorded = now;
+    ++fSaveBackQuestions;
     answer = ::AskSaveBack(job, withCancel);
+    --fSaveBackQuestions;
+    // Kept jobs that carried on under the question are asked once its
+    // answer has acted (this one among them asks nothing again).
+    AskKeptJobsSoon();
     TEditResource* held = JobById(id);
     if (!held) return true;
     // The session ended under the question: nothing can go back now, and
@@ -165,6 +171,23 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
   Unlock(job);
   EndJob(&job);
   return true;
+}
+
+void TEditResourcesManager::AskKeptJobs() {
+  if (fBusy || fSaveBackQuestions > 0) return;
+  while (!fKeptToAsk.empty()) {
+    const uint32_t id = fKeptToAsk.front();
+    fKeptToAsk.erase(fKeptToAsk.begin());
+    // Answered meanwhile (its own question was open), or kept again.
+    if (TEditResource* job = JobById(id); job && job->State == ersAppEnded && !job->WaitsForLogon())
+      AskSaveBack(*job, false, false);
+    if (fBusy || fSaveBackQuestions > 0) return;
+  }
+}
+
+void TEditResourcesManager::AskKeptJobsSoon() {
+  if (fKeptToAsk.empty()) return;
+  QMetaObject::invokeMethod(this, [this] { AskKeptJobs(); }, Qt::QueuedConnection);
 }
 
 int TEditResourcesManager::CountExternalSessions() const {

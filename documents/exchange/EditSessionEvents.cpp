@@ -119,9 +119,11 @@ void TEditResourcesManager::TakeUpKeptJobs() {
       }
     }
     for (const auto& [id, reason] : given) CannotCarryOn(id, reason);
-    // A program that ended while there was no session: its question now.
+    // A program that ended while there was no session: its question, once
+    // no other question about the edits is open (AskKeptJobs).
     for (uint32_t id : carried)
-      if (TEditResource* job = JobById(id); job && job->State == ersAppEnded) AskSaveBack(*job, false, false);
+      if (TEditResource* job = JobById(id); job && job->State == ersAppEnded) fKeptToAsk.push_back(id);
+    AskKeptJobs();
   } while (fTakeUpAgain);
   fTakingUp = false;
 }

@@ -201,6 +201,12 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
 
   // Save back and upload.
   bool AskSaveBack(TEditResource& job, bool forced, bool withCancel);
+  // The kept jobs carried on at a logon whose program ended meanwhile are
+  // asked to be saved back, each once, when no question about the edits is
+  // open (the change check's, another save-back question): until then
+  // they wait, and the question's end asks them (AskKeptJobsSoon).
+  void AskKeptJobs();
+  void AskKeptJobsSoon();
   void SaveBack(TEditResource& job);
   void Compress(TEditResource& job);
   void Encipher(TEditResource& job);
@@ -250,6 +256,9 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   // Jobs whose program ended while the change check asked: their end is
   // handled once the check has its answers.
   std::vector<uint32_t> fEndedWhileAsking;
+  // Save-back questions open; kept jobs waiting to be asked (AskKeptJobs).
+  int fSaveBackQuestions = 0;
+  std::vector<uint32_t> fKeptToAsk;
   QThread fWorker;
   QObject* fWorkerContext = nullptr;  // lives on the worker thread
   THooks* fHub = nullptr;             // the main hub it subscribed on

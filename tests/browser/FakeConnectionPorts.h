@@ -86,6 +86,10 @@ class TFakePorts : public IConnectionPort,
   void FreeEmailWindows() override { Log("FreeEmailWindows"); }
   void EndProjectJobs() override { Log("EndProjectJobs"); }
   void ReportError(const TDoErrorRec& rec) override { Log(fmt::format("Report({}:{})", rec.Code, rec.Text)); }
+  void TellError(const TDoErrorRec& rec) override {
+    Log(fmt::format("Tell({}:{})", rec.Code, rec.Text));
+    Open(DuringTell);
+  }
   void BeginModal() override { ++ModalDepth; }
   void EndModal() override { --ModalDepth; }
   void ShowStatusWindow() override {
@@ -139,7 +143,7 @@ class TFakePorts : public IConnectionPort,
   TFirstUser FirstUserAnswer;
   bool CanLogoffOk = true;
   bool AfterLogonOk = true;
-  std::function<void()> DuringLogonDialog, DuringFirstUser, DuringCanLogoff, DuringAfterLogon;
+  std::function<void()> DuringLogonDialog, DuringFirstUser, DuringCanLogoff, DuringAfterLogon, DuringTell;
   TConnectionMachine* Machine = nullptr;
   TRPCServerInfo Info;
 

@@ -169,10 +169,10 @@ class ProgramHarness:
         out = self.x.xdo("search", "--name", f"^{PRODUCT}$", check=False)
         return {int(w) for w in out.split()}
 
-    def answer_logon(self):
+    def answer_logon(self, password=PASSWORD):
         """The logon dialog active and drawn, the user's name filled in: a
         click into the password's box (the lowest white field), the password
-        typed, Return."""
+        (the user's own unless another is given) typed, Return."""
         dialog = self.x.wait_window(LOGON, 120)
         self.x.wait_active(dialog)
         image = settled("the logon dialog drawn", lambda: self.x.grab(dialog),
@@ -181,7 +181,7 @@ class ProgramHarness:
         left, top, right, bottom = pictures.white_fields(image)[-1]
         dx, dy, _, _ = self.x.geometry(dialog)
         self.x.click(dx + (left + right) // 2, dy + (top + bottom) // 2)
-        self.x.type(PASSWORD)
+        self.x.type(password)
         since = len(self.log())
         # The windows named as a box is from before the answer (the main
         # window among them, its caption bare while no session is open).

@@ -78,6 +78,7 @@ class TLiveSessionPort : public ISessionPort {
   void FreeEmailWindows() override {}
   void EndProjectJobs() override {}
   void ReportError(const TDoErrorRec& rec) override { Reports.push_back(rec); }
+  void TellError(const TDoErrorRec& rec) override { Reports.push_back(rec); }
   void BeginModal() override {}
   void EndModal() override {}
   void ShowStatusWindow() override {}

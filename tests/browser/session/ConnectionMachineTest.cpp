@@ -154,7 +154,8 @@ const std::vector<TRow>& TableRows() {
       {5, ciLogonPlease, kQuietError, {"StatusOff", "Report(2103:)", "ShowLogonDialog", "Logon(ann,pw,)", "StatusOn", kLoggingInto}, 5, TRow::Fires},
       {5, ciCreateAdministrator, kQuietError, {"StatusOff", "Report(2103:)", "CreateFirstUser(0)", "LogonNewUser(rec,pw2,0)", "StatusOn", kCreating}, 5, TRow::Fires},
       {5, ciCreateGuest, kQuietError, {"StatusOff", "Report(2103:)", "CreateFirstUser(2)", "LogonNewUser(rec,pw2,2)", "StatusOn", kCreating}, 5, TRow::Fires},
-      {5, ciLogonBarred, kQuietError, {"StatusOff", "Report(2103:)", "Disconnect"}, 11, TRow::Fires},
+      // The refusal is told once the connection is gone (BarredLogon...).
+      {5, ciLogonBarred, kQuietError, {"StatusOff", "Disconnect"}, 11, TRow::Fires},
       {5, ciClosed, kQuietError, {"StatusOff", "AfterDisconnect"}, 1, TRow::FiresAndSteps},
       {5, crLogoffAndClose, "", {"Disconnect"}, 11, TRow::Fires},
       {5, crCancel, "", {"Disconnect"}, 12, TRow::Fires},
@@ -361,6 +362,11 @@ TEST_F(ConnectionMachineF, LogonDialogCancelledInStateOneCloses) {
   EXPECT_EQ(fake.Calls, (Calls{"StatusOff", "ShowLogonDialog"}));
   EXPECT_EQ(machine->State(), csClosing);
   EXPECT_EQ(fake.Posted, std::vector<int32_t>{0});
+  // The window closes after the ordinary close's questions (documents a
+  // lost session left with unsaved text).
+  fake.ClearLogs();
+  Feed(ciStep);
+  EXPECT_EQ(fake.Calls, (Calls{"CanLogoff(1)", "CloseWindow"}));
 }
 
 TEST_F(ConnectionMachineF, AskCancelledOrOtherServer) {
@@ -508,6 +514,53 @@ TEST_F(ConnectionMachineF, ClosingStateClosesTheWindowEveryTime) {
     EXPECT_EQ(fake.States, std::vector<int>{csClosing});
   }
   EXPECT_TRUE(machine->CanClose());
+}
+
+// The server's refusal after repeated failures: the connection goes, then
+// the refusal is told in a box the user answers and the ordinary close asks
+// its questions (documents with unsaved text, outside edits) before the
+// window closes; a refusal there keeps the program at the logon dialog.
+// Nothing closes the window while the box or a question is open.
+TEST_F(ConnectionMachineF, BarredLogonTellsTheRefusalAndAsksBeforeTheWindowCloses) {
+  for (const bool agreed : {true, false}) {
+    SCOPED_TRACE(agreed ? "agreed to close" : "Cancel at a question");
+    machine.reset();
+    fake = TFakePorts();
+    fake.DialogAnswer = {false, "srv", "ann", "pw", ""};
+    fake.CanLogoffOk = agreed;
+    Reach(csLoggingOn);
+    fake.ClearLogs();
+    Feed(ciLogonBarred, ErrorText(2107, "Login failed 3 times in a row (wrong password)."));
+    EXPECT_EQ(fake.Calls, (Calls{"StatusOff", "Disconnect"})) << "nothing told before the connection is gone";
+    EXPECT_EQ(machine->State(), csDisconnectingToClose);
+    Feed(ciClosed);
+    ASSERT_EQ(fake.Posted, std::vector<int32_t>{ciStep});
+    fake.ClearLogs();
+    // A step and a close request while the refusal's box is open, and
+    // again under the close's questions: quiet, the window stays.
+    fake.DuringTell = fake.DuringCanLogoff = [this] {
+      Feed(ciStep);
+      Feed(crLogoffAndClose);
+    };
+    Feed(ciStep);
+    Calls expected{"Tell(2107:Login failed 3 times in a row (wrong password).)", "CanLogoff(1)"};
+    if (agreed) expected.push_back("CloseWindow");
+    EXPECT_EQ(fake.Calls, expected);
+    EXPECT_EQ(machine->State(), agreed ? csClosing : csNeedLogon);
+    EXPECT_EQ(machine->CanClose(), agreed);
+    if (!agreed) {
+      // The logon dialog asks again; its Cancel closes through the same
+      // questions.
+      EXPECT_EQ(fake.Posted, std::vector<int32_t>{ciStep});
+      fake.DuringTell = fake.DuringCanLogoff = nullptr;
+      fake.DialogOk = false;
+      fake.ClearLogs();
+      Feed(ciStep);
+      Feed(ciStep);
+      EXPECT_EQ(fake.Calls, (Calls{"ShowLogonDialog", "CanLogoff(1)"}));
+      EXPECT_EQ(machine->State(), csNeedLogon) << "still refused to close";
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

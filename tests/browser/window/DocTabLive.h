@@ -31,6 +31,7 @@
 #include "documents/wp/WpDocument.h"
 #include "server/PackedIds.h"
 #include "server/ServerErrors.h"
+#include "testsupport/ServerProcess.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/forms/FileDialogs.h"
 #include "workspace/FResourceProps.h"
@@ -153,6 +154,17 @@ class DocTabLive : public TPaneOperationsLive {
       QTest::keyClick(&menu, Qt::Key_Down);
     }
     return true;
+  }
+
+  // The window logged on to the server in a process of its own (which the
+  // test can kill), "Optics" with its resource open.
+  std::vector<std::string> PeerListen() const { return {"-ports=127.0.0.1:" + std::to_string(Port)}; }
+  void MakeDocumentOnPeer(testsupport::TServerProcess& peer) {
+    ASSERT_TRUE(peer.Start(PeerListen())) << peer.Err();
+    CmdLine().SetArguments({testsupport::FreePortsSwitch(), "-server=" + Address()});
+    ASSERT_NO_FATAL_FAILURE(MakeDocument());
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    Window->Settings().SMTPServer = "127.0.0.1";
   }
 
   int32_t Project = 0;

@@ -98,16 +98,6 @@ class SessionEndsLive : public DocTabLive {
     }
     ASSERT_NO_FATAL_FAILURE(SaveKeptTextBack(tab, "Typed Focal", "Lens notes [edit] - "));
   }
-  // The window logged on to the server in a process of its own (which the
-  // test can kill), "Optics" with its resource open.
-  std::vector<std::string> PeerListen() const { return {"-ports=127.0.0.1:" + std::to_string(Port)}; }
-  void MakeDocumentOnPeer(testsupport::TServerProcess& peer) {
-    ASSERT_TRUE(peer.Start(PeerListen())) << peer.Err();
-    CmdLine().SetArguments({testsupport::FreePortsSwitch(), "-server=" + Address()});
-    ASSERT_NO_FATAL_FAILURE(MakeDocument());
-    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-    Window->Settings().SMTPServer = "127.0.0.1";
-  }
   // The server goes while the editor holds unsaved text (with no question
   // open, or while the save question of the switch to `switchTo` is); it
   // comes back before the logon dialog that follows is answered, and the

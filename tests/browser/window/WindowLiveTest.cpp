@@ -160,6 +160,15 @@ TEST_F(WindowLive, WrongPasswordsTwiceInTheDialogThenTheWindowCloses) {
   std::vector<std::string> dialogs;
   AnswerWindowLogon(dialogs, "admin", "wrong2");
   AnswerWindowLogon(dialogs, "admin", "wrong3");
+  // The refusal is told in a box the user answers, before the window closes.
+  std::string refusal;
+  bool closedUnderTheRefusal = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    refusal = box ? box->text().toStdString() : dialog.windowTitle().toStdString();
+    closedUnderTheRefusal = !Window->isVisible();
+    return static_cast<int>(QMessageBox::Ok);
+  });
   std::vector<std::string> boxes;
   OpenWindow();
   Window->show();
@@ -170,10 +179,10 @@ TEST_F(WindowLive, WrongPasswordsTwiceInTheDialogThenTheWindowCloses) {
     return State() == csClosing && !Window->isVisible();
   }));
   EXPECT_EQ(dialogs, (std::vector<std::string>{"logon", "logon"}));
+  EXPECT_EQ(refusal.rfind("Error 2107: Login failed 3 times in a row (", 0), 0u) << refusal;
+  EXPECT_FALSE(closedUnderTheRefusal);
   ASSERT_FALSE(boxes.empty());
-  EXPECT_NE(boxes.back().find("Login failed 3 times in a row ("), std::string::npos) << boxes.back();
-  for (size_t i = 0; i + 1 < boxes.size(); ++i)
-    EXPECT_NE(boxes[i].find(") - try again"), std::string::npos) << boxes[i];
+  for (const std::string& box : boxes) EXPECT_NE(box.find(") - try again"), std::string::npos) << box;
   // Barred: the connection is dropped, then the final state.
   const auto barred = std::find(Events.begin(), Events.end(), csDisconnectingToClose);
   ASSERT_NE(barred, Events.end());
