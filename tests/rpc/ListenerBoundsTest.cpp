@@ -141,10 +141,9 @@ TEST(ListenerBounds, APacketSentBeforeItsSenderGoesOnLeavesNothingCounted) {
   TClient client;
   size_t answers = 0;
   client.Table[fnEcho] = [&answers](TRPC&, TRPCData&, TRPCData*) { ++answers; };
-  ASSERT_TRUE(client.Connect(server.Address()));
-  ASSERT_EQ(server.Listener->Connections().size(), 1u);
-  TRPC& accepted = *server.Listener->Connections().front();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return accepted.State() == rsConnected; }, 60000));
+  TRPC* connection = ConnectOnly(server, client);
+  ASSERT_NE(connection, nullptr);
+  TRPC& accepted = *connection;
   ASSERT_EQ(server.Listener->QueuedBytes(), 0u);
 
   // The socket thread waits while the first packet is queued (its wake-up
@@ -203,9 +202,9 @@ TEST(ListenerBounds, APacketDispatchedBeforeItsReaderGoesOnLeavesNothingCounted)
   server.Listener->SetHandlers(0, fnEcho, std::move(table));
   ASSERT_TRUE(server.Start());
   TClient client;
-  ASSERT_TRUE(client.Connect(server.Address()));
-  ASSERT_EQ(server.Listener->Connections().size(), 1u);
-  TRPC& accepted = *server.Listener->Connections().front();
+  TRPC* connection = ConnectOnly(server, client);
+  ASSERT_NE(connection, nullptr);
+  TRPC& accepted = *connection;
   ASSERT_EQ(server.Listener->QueuedBytes(), 0u);
   THookScope hook([&](TRPC& connection, bool sendQueue, uint32_t length) {
     // The second by its length (as received: padded to whole blocks).
@@ -231,9 +230,9 @@ TEST(ListenerBounds, ALargeRequestItsGateHoldsBackLetsNoOtherBeReadAhead) {
   TNotingServer server;
   ASSERT_TRUE(server.Start());
   TClient client;
-  ASSERT_TRUE(client.Connect(server.Address()));
-  ASSERT_EQ(server.Listener->Connections().size(), 1u);
-  TRPC& accepted = *server.Listener->Connections().front();
+  TRPC* connection = ConnectOnly(server, client);
+  ASSERT_NE(connection, nullptr);
+  TRPC& accepted = *connection;
   int asked = 0;
   accepted.SetLargeGate([&](const TRPCData&) {
     if (++asked > 1) return true;

@@ -86,6 +86,14 @@ struct TNotingServer : TServer {
   }
 };
 
+// Connects `client` to the server, its only client: the connection the
+// server accepted for it once both ends are connected; null when not.
+inline TRPC* ConnectOnly(TServer& server, TClient& client) {
+  if (!client.Connect(server.Address()) || server.Listener->Connections().size() != 1) return nullptr;
+  TRPC* accepted = server.Listener->Connections().front().get();
+  return ProcessMessagesUntil([&] { return accepted->State() == rsConnected; }, 60000) ? accepted : nullptr;
+}
+
 inline bool SendText(TClient& client, const std::string& text) {
   auto p = TRPCData::Create(fnEcho, 0);
   p->PutString(text);

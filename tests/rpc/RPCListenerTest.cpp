@@ -389,9 +389,9 @@ TEST(RPCListener, APacketSentUnderTheKeyReleasesOnlyItsOwnBytes) {
   TClient client;
   size_t answers = 0;
   client.Table[fnEcho] = [&answers](TRPC&, TRPCData&, TRPCData*) { ++answers; };
-  ASSERT_TRUE(client.Connect(server.Address()));
-  ASSERT_EQ(server.Listener->Connections().size(), 1u);
-  TRPC& accepted = *server.Listener->Connections().front();
+  TRPC* connection = ConnectOnly(server, client);
+  ASSERT_NE(connection, nullptr);
+  TRPC& accepted = *connection;
   // The hello's key packet has left: what the server sends is keyed from then on.
   ASSERT_TRUE(client.Send(fnHello, 0));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return accepted.BytesSent() > 0 && !accepted.SendPending(); }, 15000));
