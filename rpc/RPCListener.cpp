@@ -347,13 +347,20 @@ void TRPCServer::AcceptStep(int listening) {
     CloseSocket(s);
     return;
   }
+  // Decided before anything is done for it: a connection closed at once
+  // books no turn and sends nobody away.
   const int waitMs = fAcceptWait ? fAcceptWait(address) : 0;
+  if (waitMs < 0 || (waitMs > 0 && fWaiting.size() >= kMostWaiting)) {
+    CloseSocket(s);
+    return;
+  }
   TRefusal refusal = rfNone;
   size_t bound = 0;
+  uint32_t sentAway = 0;
   if (HeldBeforeLogon(address) >= fBounds.PerAddress) {
     refusal = rfAddressFull;
     bound = fBounds.PerAddress;
-  } else if (fHeldTotal >= fBounds.Total && !MakeRoomFor(address)) {
+  } else if (fHeldTotal >= fBounds.Total && (sentAway = RoomFor(address)) == 0) {
     refusal = rfServerFull;
     bound = fBounds.Total;
   }
@@ -364,14 +371,13 @@ void TRPCServer::AcceptStep(int listening) {
       CloseSocket(s);
       return;
     }
+    if (fAcceptBook) fAcceptBook(address);
     TakeUp(s, address, refusal, bound);
     return;
   }
-  if (waitMs != 0) {
-    if (waitMs < 0 || fWaiting.size() >= kMostWaiting) {
-      CloseSocket(s);
-      return;
-    }
+  if (sentAway != 0) SendAway(sentAway);
+  if (fAcceptBook) fAcceptBook(address);
+  if (waitMs > 0) {
     // Its handshake waits for its turn; the timer goes with fTurns. It is
     // held before logon from now on.
     Hold(address);
@@ -489,7 +495,7 @@ bool TRPCServer::HoldsPacketsFor(uint32_t handle) const {
   return std::any_of(fHeld.begin(), fHeld.end(), [handle](const THeldPacket& h) { return h.Connection == handle; });
 }
 
-bool TRPCServer::MakeRoomFor(const std::string& address) {
+uint32_t TRPCServer::RoomFor(const std::string& address) const {
   // The address that holds the most, when it holds more than this one would.
   const size_t own = HeldBeforeLogon(address);
   const std::string* largest = nullptr;
@@ -499,7 +505,7 @@ bool TRPCServer::MakeRoomFor(const std::string& address) {
       most = count;
       largest = &from;
     }
-  if (!largest) return false;
+  if (!largest) return 0;
   // Its oldest connection (one waiting for its turn has none to send away).
   uint32_t oldest = 0;
   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::time_point::max();
@@ -509,23 +515,25 @@ bool TRPCServer::MakeRoomFor(const std::string& address) {
       oldest = handle;
       since = entry.Since;
     }
-  if (oldest == 0) return false;
-  TBeforeLogon& entry = fBeforeLogon[oldest];
+  return oldest;
+}
+
+void TRPCServer::SendAway(uint32_t handle) {
+  TBeforeLogon& entry = fBeforeLogon[handle];
   // From now on it is one being sent away.
   Unhold(entry.Address);
   entry.Refusal = rfServerFull;
   entry.Bound = fBounds.Total;
   ++fRefusing;
   const auto now = std::chrono::steady_clock::now();
-  TRPC* connection = FindConnection(oldest);
+  TRPC* connection = FindConnection(handle);
   if (connection && fTellRefusal && fTellRefusal(*connection, rfServerFull, fBounds.Total)) {
     entry.Stage = TBeforeLogon::sTold;
     entry.Due = now + kToldFor;
   } else {
     entry.Stage = TBeforeLogon::sClosed;
-    CloseNow(oldest);
+    CloseNow(handle);
   }
-  return true;
 }
 
 TRPC* TRPCServer::FindConnection(uint32_t handle) const {

@@ -58,7 +58,9 @@
 // that holds fewer than another is taken all the same: the oldest
 // connection of the address that holds the most is sent away instead (told
 // that the server is full), so that strangers from many addresses cannot
-// keep a new user out. A connection whose time is up is told (the owner's
+// keep a new user out. Whether a newcomer is closed at once is decided
+// before anything is done for it: it books no turn (SetAcceptWait) and
+// sends nobody away. A connection whose time is up is told (the owner's
 // tell function) and closed once the notice has left, or at once when it
 // cannot be told. A connection that leaves before it ever logged on is
 // reported (SetAbandoned); one that had logged on is not.
@@ -145,8 +147,14 @@ class TRPCServer {
   void SetSendLimit(size_t bytes) { fSendLimit = bytes; }
   // How long a connection accepted from a peer address waits before it is
   // taken up (its handshake begins): ms, 0 at once, below 0 refused (closed
-  // at once). Asked as each is accepted; unset, every one goes at once.
-  void SetAcceptWait(std::function<int(const std::string& address)> wait) { fAcceptWait = std::move(wait); }
+  // at once). Asked as each is accepted (`wait` books nothing); `book` then
+  // runs for each one that is taken up or waits, never for one closed at
+  // once. Unset, every one goes at once.
+  void SetAcceptWait(std::function<int(const std::string& address)> wait,
+                     std::function<void(const std::string& address)> book) {
+    fAcceptWait = std::move(wait);
+    fAcceptBook = std::move(book);
+  }
   // Accepted connections waiting to be taken up.
   size_t WaitingAccepts() const { return fWaiting.size(); }
 
@@ -256,10 +264,12 @@ class TRPCServer {
   void SweepBeforeLogon();
   void CloseNow(uint32_t handle);
   TRPC* FindConnection(uint32_t handle) const;
-  // With every place taken: sends away the oldest connection of the
-  // address that holds the most, when that holds more than `address`
-  // would; false when there is none to send away.
-  bool MakeRoomFor(const std::string& address);
+  // With every place taken: the oldest connection of the address that
+  // holds the most, when that holds more than `address` would; 0 when there
+  // is none to send away.
+  uint32_t RoomFor(const std::string& address) const;
+  // Sends that connection away (told that the server is full).
+  void SendAway(uint32_t handle);
   bool HoldsPacketsFor(uint32_t handle) const;
   void DisconnectStep(uint32_t connection, const TDoErrorRec& error);
   bool IsLocalPeer(const std::string& dotted) const;
@@ -289,6 +299,7 @@ class TRPCServer {
   std::vector<std::shared_ptr<TRPC>> fReleasing;
   std::vector<uint32_t> fSessions;
   std::function<int(const std::string&)> fAcceptWait;
+  std::function<void(const std::string&)> fAcceptBook;
   struct TWaiting {
     int Socket;
     std::string Address;

@@ -57,7 +57,15 @@ bool IsLostError(int error) {
 
 uint32_t PaddedLength(uint32_t length) { return length % 8 == 0 ? length : (length | 7) + 1; }
 
+std::atomic<const TRPCPublishedHook*> gPublishedHook{nullptr};
+
+void NotePublished(TRPC& connection, bool sendQueue, uint32_t length) {
+  if (const TRPCPublishedHook* hook = gPublishedHook.load()) (*hook)(connection, sendQueue, length);
+}
+
 }  // namespace
+
+void SetRPCPublishedHookForTests(const TRPCPublishedHook* hook) { gPublishedHook = hook; }
 
 struct TRPC::TSocketSide {
   int Socket = -1;
@@ -218,9 +226,10 @@ void TRPC::SendHeld(std::unique_ptr<TRPCData> packet, bool front) {
 
 bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText) {
   const TRPCData* raw = packet.get();
+  const uint32_t length = packet->Length();
   bool wasEmpty = false;
   bool overflow = false;
-  int64_t counted = 0;  // the change of the listener's count of queued bytes
+  int64_t released = 0;  // what an overflow takes from the listener's count of queued bytes
   std::deque<std::unique_ptr<TRPCData>> dropped;  // freed outside the lock
   {
     std::lock_guard<std::mutex> guard(fLock);
@@ -229,15 +238,17 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
       // The peer takes nothing: what waits for it goes now, and so does it.
       overflow = fSendOverflow = true;
       dropped.swap(fSendQueue);
-      counted = -static_cast<int64_t>(std::min(fSendBytes, fCounted));
-      fCounted += counted;
+      released = -static_cast<int64_t>(std::min(fSendBytes, fCounted));
+      fCounted += released;
       fSendBytes = 0;
     } else {
       wasEmpty = fSendQueue.empty();
-      fSendBytes += packet->Length();
+      fSendBytes += length;
       if (fListener) {
-        counted = packet->Length();
-        fCounted += packet->Length();
+        // Counted before it is published: the socket thread may write it
+        // and release its bytes the moment the lock is let go.
+        fListener->CountQueued(length);
+        fCounted += length;
       }
       fPeakBytes = std::max(fPeakBytes, fSendBytes + fReceiveBytes);
       if (front)
@@ -246,12 +257,13 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
         fSendQueue.push_back(std::move(packet));
     }
   }
-  if (counted != 0) fListener->CountQueued(counted);
   if (overflow) {
+    if (released != 0) fListener->CountQueued(released);
     dropped.clear();
     PostMsg(fSocketWnd.load(), UM_SENDPENDING);  // the socket side closes
     return false;
   }
+  NotePublished(*this, true, length);
   // A busy sender reaches the packet by itself; an idle one needs waking.
   if (!wasEmpty || PostMsg(fSocketWnd.load(), UM_SENDPENDING)) return true;
   const int error = errno;
@@ -388,12 +400,17 @@ void TRPC::DispatchRound() {
   // size: a flood of small packets earns no free pass for a large one.
   fTurnBytes = std::min<size_t>(fTurnBytes, kRPCMaxPacket) + kRoundBytes;
   for (int n = 0; n < kDispatchRound && !fHeld; ++n) {
-    std::unique_ptr<TRPCData> packet = TakeReceived(fTurnBytes);
+    // A large one taken still counts as read ahead until its gate lets it
+    // go: the next is not read while it may yet go back to the queue.
+    std::unique_ptr<TRPCData> packet = TakeReceived(fTurnBytes, true);
     if (!packet) break;  // none, or the head waits for more turns
     const uint32_t length = packet->Length();
-    if (length > kRPCLargePacket && fLargeGate && !fLargeGate(length)) {
-      PutBack(std::move(packet));
-      break;
+    if (length > kRPCLargePacket) {
+      if (fLargeGate && !fLargeGate(*packet)) {
+        PutBack(std::move(packet));
+        break;
+      }
+      LargeLetGo();
     }
     fTurnBytes -= length;
     Dispatch(std::move(packet));
@@ -414,7 +431,7 @@ void TRPC::DispatchRound() {
   if (more && !fRoundAnnounced.exchange(true)) PostMsg(fDispatch->Handle(), UM_RPCNOTIFY);
 }
 
-std::unique_ptr<TRPCData> TRPC::TakeReceived(size_t most) {
+std::unique_ptr<TRPCData> TRPC::TakeReceived(size_t most, bool keepLarge) {
   std::unique_ptr<TRPCData> packet;
   bool resume = false;
   {
@@ -423,17 +440,27 @@ std::unique_ptr<TRPCData> TRPC::TakeReceived(size_t most) {
     packet = std::move(fReceiveQueue.front());
     fReceiveQueue.pop_front();
     fReceiveBytes -= packet->Length();
-    if (packet->Length() > kRPCLargePacket) --fLargeQueued;
-    if (fReadPaused && !fResumePosted && ReadMayGoOnLocked()) resume = fResumePosted = true;
+    if (packet->Length() > kRPCLargePacket && !keepLarge) --fLargeQueued;
+    resume = ResumeDueLocked();
   }
   if (resume) PostMsg(fSocketWnd.load(), UM_RESUMEREAD);
   return packet;
 }
 
+void TRPC::LargeLetGo() {
+  bool resume = false;
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fLargeQueued > 0) --fLargeQueued;  // a close meanwhile has cleared it
+    resume = ResumeDueLocked();
+  }
+  if (resume) PostMsg(fSocketWnd.load(), UM_RESUMEREAD);
+}
+
 void TRPC::PutBack(std::unique_ptr<TRPCData> packet) {
+  // A large one was taken still counted as read ahead (TakeReceived).
   std::lock_guard<std::mutex> guard(fLock);
   fReceiveBytes += packet->Length();
-  if (packet->Length() > kRPCLargePacket) ++fLargeQueued;
   fReceiveQueue.push_front(std::move(packet));
 }
 
@@ -805,6 +832,12 @@ void TRPC::ResumeReading() {
   ReadPlain();
 }
 
+bool TRPC::ResumeDueLocked() {
+  if (!fReadPaused || fResumePosted || !ReadMayGoOnLocked()) return false;
+  fResumePosted = true;
+  return true;
+}
+
 bool TRPC::ReadMayGoOnLocked() const {
   return fReceiveQueue.size() <= kReceiveMostPackets / 2 && fReceiveBytes <= kReceiveMostBytes / 2 &&
          fSendBytes <= kSendPauseBytes / 2 && fLargeQueued == 0;
@@ -880,7 +913,12 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
     std::lock_guard<std::mutex> guard(fLock);
     fReceiveBytes += length;
     if (length > kRPCLargePacket) ++fLargeQueued;
-    if (count) fCounted += length;
+    if (count) {
+      // Counted before it is published: a dispatch round under way may take
+      // it and release its bytes the moment the lock is let go.
+      fListener->CountQueued(length);
+      fCounted += length;
+    }
     fPeakBytes = std::max(fPeakBytes, fSendBytes + fReceiveBytes);
     if (msg == UM_RPCNOTIFY)
       fReceiveQueue.push_back(std::move(packet));
@@ -890,7 +928,7 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
         (fReceiveQueue.size() >= kReceiveMostPackets || fReceiveBytes >= kReceiveMostBytes))
       pause = fReadPaused = true;
   }
-  if (count) fListener->CountQueued(length);
+  NotePublished(*this, false, length);
   if (pause) PauseReading();
   // An accepted connection announces a round only when none is announced.
   if (fListener && fRoundAnnounced.exchange(true)) return true;
@@ -962,7 +1000,7 @@ void TRPC::DoWrite() {
         fWritePending = true;  // under the lock: never both empty and unflagged
         s.SendCounted = s.Sending->Length();
         fSendBytes -= s.SendCounted;
-        if (fReadPaused && !fResumePosted && ReadMayGoOnLocked()) resume = fResumePosted = true;
+        resume = resume || ResumeDueLocked();
       }
       s.SendPos = 0;
       s.SendLength = s.Sending->PadLength();

@@ -45,6 +45,12 @@
 // its body unread, until the others' queues have room. Before a large one
 // is dispatched its connection's gate (SetLargeGate) may hold it back.
 //
+// What an accepted connection holds is counted in its listener's count of
+// queued bytes (TRPCServer::CountQueued) before it is published in a queue,
+// under the connection's lock (the count's own lock is taken inside it,
+// never the other way round): the other thread may take the packet and
+// release its bytes as soon as that lock is let go.
+//
 // Memory per accepted connection is bounded in bytes, not packets: while
 // more than 1 MiB waits to be sent to the peer, its socket is not read (a
 // peer that sends requests without taking the answers stops being served
@@ -117,6 +123,15 @@ class TRPC;
 // A handler: (connection, packet, reply); reply is null for a notification.
 using TRPCHandler = std::function<void(TRPC& connection, TRPCData& packet, TRPCData* reply)>;
 
+// For tests that must hold a thread at the moment it has published a packet:
+// the hook runs on the thread that has just put a packet of `length` bytes
+// in one of the connection's queues (`sendQueue`: to be sent; else
+// received), before that thread goes on. The other thread may have taken
+// the packet already, so only its length is passed. Null (the default)
+// removes it; the hook must outlive its use.
+using TRPCPublishedHook = std::function<void(TRPC& connection, bool sendQueue, uint32_t length)>;
+void SetRPCPublishedHookForTests(const TRPCPublishedHook* hook);
+
 // "host", "host:port": the port is used when it is a decimal number from 0
 // to 65535, else 5423; the host is the text before the first ":".
 void SplitRPCAddress(const std::string& address, std::string& host, uint16_t& port);
@@ -179,9 +194,10 @@ class TRPC {
   // commit); dropped when the connection is no longer connected.
   void SendHeld(std::unique_ptr<TRPCData> packet, bool front);
   // Asked on the dispatch thread before a packet above kRPCLargePacket is
-  // dispatched, with its length: false keeps it queued, the gate having held
-  // the dispatch (HoldDispatch) until it may go. Set on the dispatch thread.
-  void SetLargeGate(std::function<bool(uint32_t bytes)> gate) { fLargeGate = std::move(gate); }
+  // dispatched (its length, the session its context names): false keeps it
+  // queued, the gate having held the dispatch (HoldDispatch) until it may
+  // go. No other large packet is read meanwhile. Set on the dispatch thread.
+  void SetLargeGate(std::function<bool(const TRPCData& packet)> gate) { fLargeGate = std::move(gate); }
   // Holding keeps every later packet queued, in order, until Resume (both
   // on the dispatch thread): a request whose answer comes later (a logon
   // checked by another thread) is answered before the requests after it.
@@ -221,8 +237,12 @@ class TRPC {
   void DispatchRound();
   // The receive queue's head (null when empty, or when longer than
   // `most`); asks the socket side to read again once a paused queue has room.
-  std::unique_ptr<TRPCData> TakeReceived(size_t most = SIZE_MAX);
-  // A packet taken that must wait after all goes back to the head.
+  // With `keepLarge` a large packet taken still counts as read ahead (no
+  // other large one is read) until LargeLetGo or PutBack.
+  std::unique_ptr<TRPCData> TakeReceived(size_t most = SIZE_MAX, bool keepLarge = false);
+  // The large packet taken (keepLarge) goes to its dispatch: the next may be read.
+  void LargeLetGo();
+  // A packet taken (keepLarge) that must wait after all goes back to the head.
   void PutBack(std::unique_ptr<TRPCData> packet);
   // Bytes this connection no longer holds in its listener's count.
   void Uncount(size_t bytes);
@@ -245,6 +265,9 @@ class TRPC {
   void ResumeReading();
   // Under fLock: whether a paused socket may be read again.
   bool ReadMayGoOnLocked() const;
+  // Under fLock: whether the dispatch side is to ask for reading again now
+  // (marked as asked when it is).
+  bool ResumeDueLocked();
   // Stops reading while too much waits to be sent (socket thread).
   bool PauseForSendBacklog();
   bool PacketReceived(std::unique_ptr<TRPCData> packet);
@@ -283,7 +306,7 @@ class TRPC {
   size_t fHeldWakes = 0;  // announcements that came while held
   bool fRoundHeld = false;  // a round stopped by a hold: Resume announces the next one
   size_t fTurnBytes = 0;    // what this connection's turns have let it dispatch, not used yet
-  std::function<bool(uint32_t)> fLargeGate;
+  std::function<bool(const TRPCData&)> fLargeGate;
 
   // Shared: the fairness of accepted connections (above).
   std::atomic<bool> fRoundAnnounced{false};

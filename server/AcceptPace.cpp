@@ -7,20 +7,32 @@ void TAcceptPace::NoteAbandoned(const std::string& address, TClock::time_point n
   (void)fAll.Take(kAllPerSecond, kAllBurst, now);
 }
 
-int TAcceptPace::WaitMs(const std::string& address, TClock::time_point now) {
+bool TAcceptPace::TurnOf(const std::string& address, TClock::time_point now, TTurn& turn) {
   TAddress* found = fAddresses.Find(address);
-  if (!found) return 0;
-  TAddress& entry = *found;
+  // At rest, an entry is no different from none: the address has not left lately.
+  if (!found || AtRest(*found, now)) return false;
   // While a line waits, a newcomer joins it even when the bucket holds one
   // again: the line's turns are the pace. So for the shared line.
-  const bool ownLine = entry.NextTurn > now || !entry.Departures.Holds(kPerSecond, kBurst, now);
-  const bool sharedLine = fAllNextTurn > now || !fAll.Holds(kAllPerSecond, kAllBurst, now);
-  if (!ownLine && !sharedLine) return 0;
-  TClock::time_point turn = now;
-  if (ownLine) turn = std::max(turn, entry.NextTurn);
-  if (sharedLine) turn = std::max(turn, fAllNextTurn);
-  if (turn - now > kLongestWait) return -1;
-  if (ownLine) entry.NextTurn = turn + std::chrono::milliseconds(1000 / kPerSecond);
-  if (sharedLine) fAllNextTurn = turn + std::chrono::milliseconds(1000 / kAllPerSecond);
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(turn - now).count());
+  turn.Entry = found;
+  turn.OwnLine = found->NextTurn > now || !found->Departures.Holds(kPerSecond, kBurst, now);
+  turn.SharedLine = fAllNextTurn > now || !fAll.Holds(kAllPerSecond, kAllBurst, now);
+  if (!turn.OwnLine && !turn.SharedLine) return false;
+  turn.At = now;
+  if (turn.OwnLine) turn.At = std::max(turn.At, found->NextTurn);
+  if (turn.SharedLine) turn.At = std::max(turn.At, fAllNextTurn);
+  return true;
+}
+
+int TAcceptPace::WaitMs(const std::string& address, TClock::time_point now) {
+  TTurn turn;
+  if (!TurnOf(address, now, turn)) return 0;
+  if (turn.At - now > kLongestWait) return -1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(turn.At - now).count());
+}
+
+void TAcceptPace::Book(const std::string& address, TClock::time_point now) {
+  TTurn turn;
+  if (!TurnOf(address, now, turn) || turn.At - now > kLongestWait) return;
+  if (turn.OwnLine) turn.Entry->NextTurn = turn.At + std::chrono::milliseconds(1000 / kPerSecond);
+  if (turn.SharedLine) fAllNextTurn = turn.At + std::chrono::milliseconds(1000 / kAllPerSecond);
 }

@@ -20,8 +20,16 @@
 // between them either. Once it is spent, a connection from any address
 // that has left without a logon lately waits for the next of the shared
 // turns, kAllPerSecond a second (and for its address's turn as well, when
-// that is later). An address nobody has left from goes at once all the
-// same: a new user is not made to wait behind strangers.
+// that is later). An address nobody has left from lately (none, or its
+// entry at rest: its bucket refilled, its turns passed) goes at once all
+// the same: a new user, or one who once cancelled a logon, is not made to
+// wait behind strangers.
+//
+// Asking (WaitMs) books nothing: only a connection that is taken up or
+// waits for its turn takes that turn (Book). One closed at once - past a
+// bound of connections before logon, or with nowhere to wait - takes none,
+// so callers kept at their bound and opening bare connections cannot push
+// the shared line ahead of everyone else.
 //
 // Only the server thread uses it. Addresses whose bucket has refilled and
 // whose turns have passed are forgotten first when the table is full
@@ -49,9 +57,12 @@ class TAcceptPace {
 
   // A connection from `address` left without having logged on.
   void NoteAbandoned(const std::string& address, TClock::time_point now);
-  // How long a connection from `address` arriving `now` waits for its
-  // turn (ms, 0 at once); -1 when its turn is too far off.
+  // How long a connection from `address` arriving `now` would wait for its
+  // turn (ms, 0 at once); -1 when its turn is too far off. Books nothing.
   int WaitMs(const std::string& address, TClock::time_point now);
+  // The connection asked about (WaitMs, not -1) takes its turn: it is taken
+  // up or waits. The newcomers after it wait behind it.
+  void Book(const std::string& address, TClock::time_point now);
   size_t Size() const { return fAddresses.Size(); }
 
  private:
@@ -62,6 +73,14 @@ class TAcceptPace {
   static bool AtRest(TAddress& entry, TClock::time_point now) {
     return entry.Departures.Full(kPerSecond, kBurst, now) && entry.NextTurn <= now;
   }
+  // The turn a connection from `address` arriving `now` gets, and the lines
+  // it waits in; false when it goes at once.
+  struct TTurn {
+    TClock::time_point At;
+    TAddress* Entry = nullptr;
+    bool OwnLine = false, SharedLine = false;
+  };
+  bool TurnOf(const std::string& address, TClock::time_point now, TTurn& turn);
 
   TBucketTable<TAddress> fAddresses;
   TPostPacing fAll;  // the departures of every address

@@ -152,7 +152,26 @@ void TServerControl::SessionLoggedOff(TRPC& connection) {
       if (session && session->RPC() == &connection && session->User) return;
     }
   }
+  connection.SetPacketLimit(listener->FirstPacketLimit());
   listener->NoteLoggedOff(connection);
+}
+
+bool TServerControl::LargeRequestAllowed(TRPC& connection, uint32_t context, uint32_t bytes) {
+  TBrowserSClient* payer = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    auto [first, last] = fConnectionSessions.equal_range(connection.Handle());
+    for (auto it = first; it != last; ++it) {
+      auto* session = dynamic_cast<TBrowserSClient*>(FindSession(it->second));
+      if (!session || session->RPC() != &connection || !session->User) continue;
+      if (it->second == context) {
+        payer = session;
+        break;
+      }
+      if (!payer) payer = session;
+    }
+  }
+  return !payer || payer->LargeRequestAllowed(bytes);
 }
 
 void TServerControl::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {

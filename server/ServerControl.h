@@ -90,9 +90,17 @@ class TServerControl : public virtual TServerCore {
   bool TellRefusal(class TRPC& connection, int why, size_t bound);
   // A session of the connection has logged off (or a logged-on one is
   // going) while the connection stays open: once none of its sessions is
-  // logged on, the listener holds it as a connection before logon again,
-  // within its bounds and its time to log on (rpc/RPCListener.h).
+  // logged on, it takes no large request any more and the listener holds
+  // it as a connection before logon again, within its bounds and its time
+  // to log on (rpc/RPCListener.h).
   void SessionLoggedOff(class TRPC& connection);
+  // Whether a large request on the connection may be served now, at the
+  // pace of the account of the session its context names - or, when that
+  // session is not logged on, of the connection's first session that is
+  // (its logon let large requests in); otherwise it waits for that pace.
+  // A connection none of whose sessions is logged on any more takes
+  // nothing large from its next packet on: one read before that goes.
+  bool LargeRequestAllowed(class TRPC& connection, uint32_t context, uint32_t bytes);
   // One server message on a connection that has no session; dropped when
   // the connection does not take it.
   void SendRawMessage(class TRPC& connection, int32_t code, const std::string& text, int32_t value = 0);

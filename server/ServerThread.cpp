@@ -146,8 +146,10 @@ bool TServerCore::ThreadStart() {
   Listener->SetQueueLimit(Settings.ConnectionQueuesBytes);
   // A caller that connects, guesses and hangs up again and again waits for
   // its turns (server/AcceptPace.h) before its handshakes.
+  // Only those taken up or waiting take turns: one closed at once takes none.
   Listener->SetAcceptWait(
-      [this](const std::string& address) { return AcceptPace.WaitMs(address, TAcceptPace::TClock::now()); });
+      [this](const std::string& address) { return AcceptPace.WaitMs(address, TAcceptPace::TClock::now()); },
+      [this](const std::string& address) { AcceptPace.Book(address, TAcceptPace::TClock::now()); });
   // A caller who leaves without ever having logged on (a guess refused,
   // unanswered, a hello never sent, a connection sent away) makes the
   // address's next connections wait their turns once it keeps doing so.

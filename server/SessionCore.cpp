@@ -148,7 +148,13 @@ bool TBrowserSClient::LargeRequestAllowed(uint32_t bytes) {
   // A burst below the largest request would never let that one go.
   const uint32_t burst = std::max(settings.LargeRequestBurstBytes, kRPCMaxPacket);
   if (account.Take(rate, burst, TPostPacing::TClock::now(), bytes)) return true;
-  if (!fRPC || fPaceHeld) return true;  // nothing to hold: served now rather than never
+  if (!fRPC) return true;  // nothing to hold: served now rather than never
+  if (fPaceHeld) {
+    // A pace holds already, and its end asks again: this one waits for it
+    // too, even where the connection's dispatch went on meanwhile.
+    fRPC->HoldDispatch();
+    return false;
+  }
   HoldForPace(account.MsUntilNext(rate, bytes));
   return false;
 }

@@ -61,12 +61,12 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   if (TRPC* connection = session.RPC()) {
     connection->SetPacketLimit(kRPCMaxPacket);
     if (TRPCServer* listener = connection->Listener()) listener->NoteLoggedOn(*connection);
-    // ...and served at the account's pace of large requests.
-    TServerCore* core = &server;
-    const uint32_t handle = session.Handle();
-    connection->SetLargeGate([core, handle](uint32_t bytes) {
-      TBrowserSClient* owner = core->Collaboration().SessionOfHandle(handle);
-      return !owner || owner->LargeRequestAllowed(bytes);
+    // ...and served at the pace of the account whose session each is for,
+    // whichever of the connection's sessions logged on last (the gate
+    // belongs to the connection, which it outlives not).
+    TServerControl* control = &server.ServerControl();
+    connection->SetLargeGate([control, connection](const TRPCData& packet) {
+      return control->LargeRequestAllowed(*connection, packet.GetContext(), packet.Length());
     });
   }
   session.SendMessage(kLogonUser, 0, RecordText(*session.User));  // the record form holds no password
@@ -266,11 +266,9 @@ void TBrowserSClient::LogoffWithReason(const TDoErrorRec& reason) {
   SendMessage(kLoggedOff, 0, ErrorRecToStr(reason));
   fServer.ReleaseUser(User);
   User = nullptr;
-  if (fRPC && fRPC->Listener()) {
-    fRPC->SetPacketLimit(fRPC->Listener()->FirstPacketLimit());
-    // Left without a logon, the connection is bounded and timed again.
-    fServer.ServerControl().SessionLoggedOff(*fRPC);
-  }
+  // Once none of its sessions is logged on, the connection takes no large
+  // request any more, and is bounded and timed again.
+  if (fRPC && fRPC->Listener()) fServer.ServerControl().SessionLoggedOff(*fRPC);
   Connection.UserId = 0;
   uint64_t received = 0, sent = 0;
   if (TrafficCounters(received, sent)) {

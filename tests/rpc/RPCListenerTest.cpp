@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "PeerProcess.h"
+#include "ListenerTestServer.h"
 #include "TransportClient.h"
 #include "core/HookIds.h"
 #include "platform/Paths.h"
@@ -25,50 +26,6 @@
 using namespace peer;
 
 namespace {
-
-struct TServer {
-  THooks Hub{ServerHubFirst, ServerHubLast};
-  THookTape Tape{Hub, {shListener, shServer}};
-  std::unique_ptr<TRPCServer> Listener = std::make_unique<TRPCServer>(&Hub);
-  int Port = 0;
-
-  TServer() {
-    std::vector<TRPCHandler> table(fnEcho + 1);
-    // In place of the connect handler: a hello gets the key packet.
-    table[fnHello] = [this](TRPC& c, TRPCData&, TRPCData*) { c.SendKey(Listener->KeyText()); };
-    table[fnEcho] = [](TRPC& c, TRPCData& p, TRPCData*) {
-      auto answer = TRPCData::Create(fnEcho, 0);
-      answer->PutData(p.Data() + kRPCHeaderSize, p.Length() - kRPCHeaderSize);
-      c.Notify(answer);
-    };
-    Listener->SetHandlers(0, fnEcho, std::move(table));
-  }
-  ~TServer() { Listener.reset(); }
-
-  bool Start() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      Port = FreePort();
-      Listener->SetPorts("127.0.0.1:" + std::to_string(Port));
-      if (Listener->Start()) return true;
-    }
-    return false;
-  }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-  std::vector<std::string> Statuses() const {
-    std::vector<std::string> lines;
-    for (const auto& e : Tape.Events)
-      if (e.Code == ssStatus) lines.push_back(e.Text);
-    return lines;
-  }
-  bool HasStatus(const std::string& text) const { return Tape.HasText(ssStatus, text); }
-  std::vector<TDoErrorRec> Errors() const {
-    std::vector<TDoErrorRec> errors;
-    for (const auto& e : Tape.Events)
-      if (e.Code == ssError) errors.push_back(e.Error());
-    return errors;
-  }
-};
 
 std::unique_ptr<TPeerProcess> RawClient(const std::string& scenario, int port, const char* bind = nullptr) {
   std::vector<std::string> args = {"raw", scenario, std::to_string(port)};
@@ -383,38 +340,6 @@ TEST(RPCListener, AFloodingConnectionIsDispatchedInTurnsWithTheOthers) {
   EXPECT_LT(at, 40) << "dispatched after " << at << " of the flood's packets";
 }
 
-namespace {
-
-// A listener whose echo handler only notes what it dispatched: "large" for
-// a packet above kRPCLargePacket, else the packet's text.
-struct TNotingServer : TServer {
-  std::vector<std::string> Order;
-  TNotingServer() {
-    std::vector<TRPCHandler> table(fnEcho + 1);
-    table[fnHello] = [this](TRPC& c, TRPCData&, TRPCData*) { c.SendKey(Listener->KeyText()); };
-    table[fnEcho] = [this](TRPC&, TRPCData& p, TRPCData*) {
-      Order.push_back(p.Length() > kRPCLargePacket ? std::string("large") : p.GetStr());
-    };
-    Listener->SetHandlers(0, fnEcho, std::move(table));
-  }
-  // Waits (without dispatching: this thread is the server's) until `done`
-  // holds of the accepted connections.
-  bool WaitQueues(const std::function<bool(const std::vector<std::shared_ptr<TRPC>>&)>& done) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < end;) {
-      if (done(Listener->Connections())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-};
-
-bool SendText(TClient& client, const std::string& text) {
-  auto p = TRPCData::Create(fnEcho, 0);
-  p->PutString(text);
-  return client.Rpc.Notify(p);
-}
-
-}  // namespace
 
 // A connection's turn is counted in bytes as well as packets: a client
 // whose requests are large gets no more of the server's thread than one
@@ -464,9 +389,9 @@ TEST(RPCListener, APacketSentUnderTheKeyReleasesOnlyItsOwnBytes) {
   TClient client;
   size_t answers = 0;
   client.Table[fnEcho] = [&answers](TRPC&, TRPCData&, TRPCData*) { ++answers; };
-  ASSERT_TRUE(client.Connect(server.Address()));
-  ASSERT_EQ(server.Listener->Connections().size(), 1u);
-  TRPC& accepted = *server.Listener->Connections().front();
+  TRPC* connection = ConnectOnly(server, client);
+  ASSERT_NE(connection, nullptr);
+  TRPC& accepted = *connection;
   // The hello's key packet has left: what the server sends is keyed from then on.
   ASSERT_TRUE(client.Send(fnHello, 0));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return accepted.BytesSent() > 0 && !accepted.SendPending(); }, 15000));

@@ -125,6 +125,17 @@ TEST(CheckBudgets, TheTablesStayWithinTheirCapacity) {
   }
 }
 
+namespace {
+
+// A connection arriving `now` asks for its turn and, unless refused, takes it.
+int TakeTurn(TAcceptPace& pace, const std::string& address, TAcceptPace::TClock::time_point now) {
+  const int wait = pace.WaitMs(address, now);
+  if (wait >= 0) pace.Book(address, now);
+  return wait;
+}
+
+}  // namespace
+
 // Departures within the burst change nothing; past it the address's
 // connections get turns a refill apart, in arrival order, while other
 // addresses go at once; once its bucket has refilled the address goes at
@@ -136,7 +147,7 @@ TEST(AcceptPace, AnAddressThatKeepsLeavingWaitsForTurnsAndOthersDoNot) {
   const auto t0 = TAcceptPace::TClock::now();
   const std::string flooding = "10.0.0.1", other = "10.0.0.2";
   for (int i = 0; i < kPaceBurst; ++i) {
-    EXPECT_EQ(pace.WaitMs(flooding, t0), 0) << i;
+    EXPECT_EQ(TakeTurn(pace, flooding, t0), 0) << i;
     pace.NoteAbandoned(flooding, t0);
   }
   // Spent: each connection arriving now gets the next turn.
@@ -147,13 +158,13 @@ TEST(AcceptPace, AnAddressThatKeepsLeavingWaitsForTurnsAndOthersDoNot) {
   const TArrival arrivals[] = {
       {&flooding, 0}, {&flooding, kTurnMs}, {&other, 0}, {&flooding, 2 * kTurnMs}, {&flooding, 3 * kTurnMs},
   };
-  for (const TArrival& a : arrivals) EXPECT_EQ(pace.WaitMs(*a.address, t0), a.expectedMs) << *a.address;
+  for (const TArrival& a : arrivals) EXPECT_EQ(TakeTurn(pace, *a.address, t0), a.expectedMs) << *a.address;
 
   // Turns past the longest wait are refused, and refusing takes no turn.
   const int turnsInWait = static_cast<int>(TAcceptPace::kLongestWait.count()) / kTurnMs;
   int refused = 0, last = 0;
   for (int i = 0; i < turnsInWait + 5; ++i) {
-    const int wait = pace.WaitMs(flooding, t0);
+    const int wait = TakeTurn(pace, flooding, t0);
     if (wait < 0)
       ++refused;
     else
@@ -163,11 +174,11 @@ TEST(AcceptPace, AnAddressThatKeepsLeavingWaitsForTurnsAndOthersDoNot) {
   EXPECT_LE(last, static_cast<int>(TAcceptPace::kLongestWait.count()));
   // A refill later the bucket holds one again, but the line still waits:
   // a newcomer takes a turn behind it.
-  EXPECT_GT(pace.WaitMs(flooding, t0 + milliseconds(kTurnMs)), 0);
+  EXPECT_GT(TakeTurn(pace, flooding, t0 + milliseconds(kTurnMs)), 0);
 
   // Once the line's turns have passed, the refilled address goes at once.
   const auto later = t0 + milliseconds(last + 2 * kTurnMs);
-  EXPECT_EQ(pace.WaitMs(flooding, later), 0);
+  EXPECT_EQ(TakeTurn(pace, flooding, later), 0);
 }
 
 // Many addresses that each stay well within their own pace share one
@@ -184,7 +195,7 @@ TEST(AcceptPace, ManyAddressesLeavingShareOneBudget) {
   auto address = [](int i) { return "10.1.0." + std::to_string(i + 1); };
   // Within the shared budget, each comes at once.
   for (int i = 0; i < kAddresses; ++i) {
-    EXPECT_EQ(pace.WaitMs(address(i), t0), 0) << address(i);
+    EXPECT_EQ(TakeTurn(pace, address(i), t0), 0) << address(i);
     pace.NoteAbandoned(address(i), t0);
   }
   for (int round = 1; round < eachLeaves; ++round)
@@ -199,15 +210,15 @@ TEST(AcceptPace, ManyAddressesLeavingShareOneBudget) {
       {address(0), 0}, {address(1), kSharedTurnMs}, {"10.9.9.9", 0}, {address(2), 2 * kSharedTurnMs},
       {address(0), 3 * kSharedTurnMs},
   };
-  for (const TArrival& a : arrivals) EXPECT_EQ(pace.WaitMs(a.Address, t0), a.ExpectedMs) << a.Address;
+  for (const TArrival& a : arrivals) EXPECT_EQ(TakeTurn(pace, a.Address, t0), a.ExpectedMs) << a.Address;
   // Past the longest wait they are refused.
   int refused = 0;
   for (int i = 0; i < static_cast<int>(TAcceptPace::kLongestWait.count()) / kSharedTurnMs + 5; ++i)
-    refused += pace.WaitMs(address(i % kAddresses), t0) < 0 ? 1 : 0;
+    refused += TakeTurn(pace, address(i % kAddresses), t0) < 0 ? 1 : 0;
   EXPECT_GT(refused, 0);
   // Once the turns have passed and the budget has refilled, they go at once again.
   const auto later = t0 + TAcceptPace::kLongestWait + std::chrono::seconds(10);
-  EXPECT_EQ(pace.WaitMs(address(5), later), 0);
+  EXPECT_EQ(TakeTurn(pace, address(5), later), 0);
 }
 
 // Only leaving spends: an address whose connections log on (NoteAbandoned
@@ -215,6 +226,39 @@ TEST(AcceptPace, ManyAddressesLeavingShareOneBudget) {
 TEST(AcceptPace, AnAddressWhoseCallersLogOnNeverWaits) {
   TAcceptPace pace;
   const auto t0 = TAcceptPace::TClock::now();
-  for (int i = 0; i < 10 * static_cast<int>(TAcceptPace::kBurst); ++i) ASSERT_EQ(pace.WaitMs("10.0.0.3", t0), 0) << i;
+  for (int i = 0; i < 10 * static_cast<int>(TAcceptPace::kBurst); ++i) ASSERT_EQ(TakeTurn(pace, "10.0.0.3", t0), 0) << i;
   EXPECT_EQ(pace.Size(), 0u);
+}
+
+// Asking books nothing: connections closed at once (past a bound) ask and
+// leave, and the line behind them does not move. And an address whose
+// departures lie back far enough that its entry has come to rest is no
+// different from one nobody has left from: it goes at once even while the
+// shared line is busy (a user who once cancelled a logon is not turned
+// away because strangers elsewhere keep the server's line full).
+TEST(AcceptPace, OnlyBookedConnectionsTakeTurnsAndAnAddressAtRestGoesAtOnce) {
+  constexpr int kAddresses = 70;
+  constexpr int kSharedTurnMs = 1000 / static_cast<int>(TAcceptPace::kAllPerSecond);
+  TAcceptPace pace;
+  const auto t0 = TAcceptPace::TClock::now();
+  const std::string leftOnce = "10.2.0.200";
+  pace.NoteAbandoned(leftOnce, t0 - seconds(1));
+  // Many addresses leave, each within its own pace: the shared budget is spent.
+  auto address = [](int i) { return "10.2.0." + std::to_string(i + 1); };
+  const int eachLeaves = static_cast<int>(TAcceptPace::kAllBurst) / kAddresses + 1;
+  for (int round = 0; round < eachLeaves; ++round)
+    for (int i = 0; i < kAddresses; ++i) pace.NoteAbandoned(address(i), t0);
+  const auto t1 = t0;
+  // Asked a thousand times, booked never: the next one still gets the first turn.
+  for (int i = 0; i < 1000; ++i) ASSERT_GE(pace.WaitMs(address(i % kAddresses), t1), 0) << i;
+  EXPECT_EQ(TakeTurn(pace, address(0), t1), 0);
+  EXPECT_EQ(TakeTurn(pace, address(1), t1), kSharedTurnMs);
+  // The shared line is pushed to its longest wait by connections that do wait.
+  int booked = 0;
+  while (TakeTurn(pace, address(booked % kAddresses), t1) >= 0) ASSERT_LT(++booked, 10000);
+  EXPECT_LT(pace.WaitMs(address(2), t1), 0) << "the shared line is full";
+  // The address that left once, its bucket long refilled, goes at once.
+  EXPECT_EQ(pace.WaitMs(leftOnce, t1), 0);
+  EXPECT_EQ(TakeTurn(pace, leftOnce, t1), 0);
+  EXPECT_EQ(pace.WaitMs("10.9.9.9", t1), 0) << "an address nobody has left from";
 }

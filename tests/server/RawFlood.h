@@ -38,6 +38,25 @@ inline bool RawLogOn(TRawClient& client, uint32_t handle, const std::string& nam
   return false;
 }
 
+// An echo of `text` on session `handle`: the server answers it with a
+// message of kEchoAnswerCode and `value`, the text sent back.
+constexpr int32_t kEchoAnswerCode = 0x0117;
+inline bool SendEchoOf(TRawClient& client, uint32_t handle, int32_t value, const std::string& text) {
+  return client.Send(opEcho, handle, [&](TRPCData& p) {
+    p.PutI32(kEchoAnswerCode);
+    p.PutI32(value);
+    p.PutString(text);
+  });
+}
+
+// Waits for the answer of echo `value`; its text's length, -1 when none came.
+inline long EchoAnswer(TRawClient& client, int32_t value, int ms = 60000) {
+  TRawPacket p;
+  while (client.NextMessage(p, ms))
+    if (p.Code == kEchoAnswerCode && p.Value == value) return static_cast<long>(p.Text.size());
+  return -1;
+}
+
 // Logs the raw connection off; true when the server said so (0x8208).
 inline bool RawLogOff(TRawClient& client, uint32_t handle) {
   if (!client.Send(opLogoff, handle)) return false;

@@ -29,27 +29,10 @@ using namespace servertest;
 namespace {
 
 constexpr size_t kLargeText = 1000000;  // an echo's text: a packet of about 1 MB
-constexpr int32_t kLargeEchoCode = 0x0117;
 
 int64_t SteadyNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool SendEchoOf(TRawClient& client, uint32_t handle, int32_t value, const std::string& text) {
-  return client.Send(opEcho, handle, [&](TRPCData& p) {
-    p.PutI32(kLargeEchoCode);
-    p.PutI32(value);
-    p.PutString(text);
-  });
-}
-
-// Waits for the answer of echo `value`; its text's length, -1 when none came.
-long EchoAnswer(TRawClient& client, int32_t value, int ms = 60000) {
-  TRawPacket p;
-  while (client.NextMessage(p, ms))
-    if (p.Code == kLargeEchoCode && p.Value == value) return static_cast<long>(p.Text.size());
-  return -1;
 }
 
 // Machine settings of the server whose data folder is `home`, written before it starts.
@@ -205,7 +188,7 @@ TEST_F(LargeRequests, AnAccountsLargeRequestsWaitForItsPaceOverAllItsSessions) {
   bool answered = false;
   TRawPacket p;
   while (!answered && second.Pending() && second.Next(p))
-    answered = p.Kind == pkNotification && p.Code == kLargeEchoCode && p.Value == 2;
+    answered = p.Kind == pkNotification && p.Code == kEchoAnswerCode && p.Value == 2;
   EXPECT_FALSE(answered) << "the paced request was answered before another account's";
   // It is served in the end, not refused.
   if (!answered) EXPECT_EQ(EchoAnswer(second, 2), long{kLargeText});
