@@ -417,6 +417,17 @@ class OutsideEditWalk(ProgramHarness):
         wait_for(f"{PROJECT!r} open again", reopened, 120, 0.5)
         return since
 
+    def saved_back(self, resource, edited, copy):
+        """The save-back answered Yes: the server holds the `edited` text
+        and no lock (the upload goes before the lock is let go), and the
+        saved copy goes. The server's record."""
+        saved = self.server_record(resource, lambda r: not int(r["Flags"], 16) & RESOURCE_LOCKED, "the lock let go")
+        text = self.server_text(resource)
+        if text != edited:
+            raise WalkFailure(f"the server holds {text!r}, not the edit {edited!r}")
+        wait_for("the saved copy to go", lambda: not os.path.exists(copy), 30)
+        return saved
+
     def edit_carries_on(self):
         """The first resource edited in the desktop's editor; the server
         dies and comes back; once the user has logged on again and the
@@ -432,12 +443,7 @@ class OutsideEditWalk(ProgramHarness):
         self.editor_ends(pid)
         box, _ = self.box(f"Save '{NOTES.description}' back to project?", since, "box-save-back", 1)
         self.answer(box, "alt+y")
-        # The upload goes before the lock is let go.
-        saved = self.server_record(NOTES, lambda r: not int(r["Flags"], 16) & RESOURCE_LOCKED, "the lock let go")
-        text = self.server_text(NOTES)
-        if text != NOTES_EDITED:
-            raise WalkFailure(f"the server holds {text!r}, not the edit {NOTES_EDITED!r}")
-        wait_for("the saved copy to go", lambda: not os.path.exists(copy), 30)
+        saved = self.saved_back(NOTES, NOTES_EDITED, copy)
         return (f"stored as {locked['Size']} bytes locked by the walker, now {saved['Size']} bytes unlocked, "
                 f"holding the editor's text")
 
@@ -464,11 +470,7 @@ class OutsideEditWalk(ProgramHarness):
         since = self.log_on_again()
         box, _ = self.box(question, since, "box-save-back-again", 1)
         self.answer(box, "alt+y")
-        saved = self.server_record(PLAN, lambda r: not int(r["Flags"], 16) & RESOURCE_LOCKED, "the lock let go")
-        text = self.server_text(PLAN)
-        if text != PLAN_EDITED:
-            raise WalkFailure(f"the server holds {text!r}, not the edit {PLAN_EDITED!r}")
-        wait_for("the saved copy to go", lambda: not os.path.exists(copy), 30)
+        saved = self.saved_back(PLAN, PLAN_EDITED, copy)
         return f"asked again after the logon, now {saved['Size']} bytes unlocked, holding the editor's text"
 
     def edit_cannot_carry_on(self):
