@@ -48,6 +48,8 @@ TEncryptFilesForm::TEncryptFilesForm(THooks& hub, TPageKeys keys, QWidget* owner
     : TBaseForm(owner), fHub(hub), fKeys(std::move(keys)) {
   setObjectName("EncryptFilesForm");
   setWindowTitle(QStringLiteral("Select Files to Encrypt"));
+  // F1 anywhere in the chooser shows the page about encrypting files.
+  SetHelpContext(kHelpEncryptFiles);
   setToolTip(QStringLiteral("Process selected source files to create encrypted copies in the destination folder"));
   auto* layout = new QVBoxLayout(this);
 
@@ -188,7 +190,7 @@ void TEncryptFilesForm::DestClick() {
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Select folder for encrypted files"));
   // F1 in the folder dialog tells what the destination is for.
-  SetWidgetHelpContext(dialog, kHelpEncryptDestination);
+  SetWidgetHelpContext(dialog, kHelpEncryptFiles);
   InstallHelpKey(dialog);
   if (RunModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   editDest->setText(dialog.selectedFiles().first());

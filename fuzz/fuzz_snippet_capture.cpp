@@ -103,10 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: html = input; break;
   }
   const std::string clean = SanitiseSnippetHtml(html);
-  // Cleaning adds at most a closing tag per tag; text to HTML at most four
-  // bytes per byte; the sanitiser escapes and closes within eight.
+  // Cleaning adds at most a closing tag per tag and, qualifying links, the
+  // fragment's allowance; text to HTML at most four bytes per byte; the
+  // sanitiser escapes and closes within eight.
   if (clean.size() > 8 * (html.size() + 1)) std::abort();
-  if (html.size() > 12 * input.size() + 64) std::abort();
+  if (html.size() > 12 * input.size() + kQualifyExtraBytes + 64) std::abort();
   Check(clean);
   return 0;
 }

@@ -38,6 +38,12 @@ std::string TempDir() {
   return dir;
 }
 
+std::string KeptEditsDir() {
+  std::string dir = JoinPath(DataDir(), "Kept edits");
+  ForceDirectories(dir);
+  return dir;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;

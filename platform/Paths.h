@@ -16,6 +16,10 @@ std::string ProgramFilePath();  // full path of the running executable
 std::string ProgramDir();       // folder of the running executable
 std::string DataDir();          // created (mode 0700) when missing
 std::string TempDir();          // DataDir()/tmp, created when missing
+// DataDir()/Kept edits, created when missing: the edited copies kept for
+// the user when their edit could not go back to its project. Nothing of the
+// program ever clears it (tmp/ is temporary work).
+std::string KeptEditsDir();
 
 std::string JoinPath(const std::string& folder, const std::string& name);
 std::string ExtractFileName(const std::string& path);  // after the last "/"

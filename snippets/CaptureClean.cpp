@@ -61,7 +61,7 @@ bool ResolveSnippetLink(std::string_view link, std::string_view pageUrl, std::st
 }
 
 std::string QualifyLinks(const std::string& source, std::string_view upperTag, std::string_view upperAttribute,
-                         std::string_view pageUrl) {
+                         std::string_view pageUrl, size_t& allowance) {
   if (pageUrl.empty()) return source;
   const std::string html = NulsAsBlanks(source);
   std::string out;
@@ -83,6 +83,9 @@ std::string QualifyLinks(const std::string& source, std::string_view upperTag, s
       const size_t spanBegin = static_cast<size_t>(a.Name.data() - base);
       size_t spanEnd = static_cast<size_t>(a.Value.data() - base) + a.Value.size();
       if (spanEnd < html.size() && (html[spanEnd] == '"' || html[spanEnd] == '\'')) ++spanEnd;
+      const size_t written = upperAttribute.size() + 3 + resolved.size(), span = spanEnd - spanBegin;
+      if (written > span && written - span > allowance) break;  // the allowance is spent: it stays as it is
+      if (written > span) allowance -= written - span;
       out.append(html, copied, spanBegin - copied);
       out.append(upperAttribute).append("=\"").append(resolved).append("\"");
       copied = spanEnd;
@@ -136,8 +139,10 @@ std::string BalanceTags(const std::string& source) {
 std::string CleanFragment(const std::string& html, std::string_view pageUrl, bool qualifyImageLinks) {
   std::string text = RemoveEvery(RemoveEvery(html, "<!--StartFragment-->"), "<!--EndFragment-->");
   if (!pageUrl.empty()) {
-    if (qualifyImageLinks) text = QualifyLinks(text, "IMG", "SRC", pageUrl);
-    text = QualifyLinks(text, "A", "HREF", pageUrl);
+    // Both kinds of links share the fragment's one allowance.
+    size_t allowance = kQualifyGrowth * text.size() + kQualifyExtraBytes;
+    if (qualifyImageLinks) text = QualifyLinks(text, "IMG", "SRC", pageUrl, allowance);
+    text = QualifyLinks(text, "A", "HREF", pageUrl, allowance);
   }
   return BalanceTags(text);
 }

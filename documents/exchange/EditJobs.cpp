@@ -67,9 +67,22 @@ std::unique_ptr<TEditResource> TEditJobs::Take(const TEditResource* job) {
   return owned;
 }
 
+bool TEditResource::SavingBack() const {
+  return State == ersCompressing || State == ersEnciphering || State == ersUploading;
+}
+
 bool TEditJobs::KeepOverSessionEnd(TEditResource& job, const TSessionOwner& owner) {
-  if (!job.IsOutsideEdit() || (job.State != ersEditing && job.State != ersAppEnded)) return false;
+  if (!job.IsOutsideEdit() || (job.State != ersEditing && job.State != ersAppEnded && !job.SavingBack()))
+    return false;
   if (job.WaitsForLogon()) return true;
+  if (job.SavingBack()) {
+    // Whether the project got the copy nobody can tell now, and the copy
+    // may hold the only one of the edit: it is whole, so the job is kept
+    // as one whose program has ended, asked about again once it carries on.
+    job.State = ersAppEnded;
+    job.Recorded = {};
+    job.EndAfterUpload = false;
+  }
   job.Kept.Waiting = true;
   job.Kept.Owner = owner;
   // Until it carries on, nothing deletes the copy: not the program's end either.

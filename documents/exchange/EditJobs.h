@@ -128,6 +128,8 @@ struct TEditResource {
   bool IsOutsideEdit() const;
   // Its copy differs from what was last recorded (saved back or asked about).
   bool CopyChanged() const;
+  // Its copy is on its way back to the project (compressed, enciphered, uploaded).
+  bool SavingBack() const;
   // It waits for its owner's next logon (the session it began in ended).
   bool WaitsForLogon() const { return Kept.Waiting; }
 };
@@ -165,6 +167,9 @@ class TEditJobs {
 
   // The session's end: an outside edit is kept for its owner's next logon
   // (true), holding nothing of the session; any other job is not (false).
+  // One whose save-back was under way is kept as one whose program has
+  // ended: its whole copy is asked about again (its transfer is the
+  // manager's to drop).
   static bool KeepOverSessionEnd(TEditResource& job, const TSessionOwner& owner);
   // Once a session is open: whether a kept job waits on, carries on or
   // cannot. `current` is the logged-on owner and `openProject` the project

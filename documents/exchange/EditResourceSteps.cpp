@@ -80,6 +80,16 @@ bool DeleteJobFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+std::string KeepEditedCopy(const std::string& copy) {
+  if (!FileExists(copy)) return copy;
+  // The unique name is made as an empty file, then the copy takes its place.
+  const std::string kept = CreateUniqueFile(JoinPath(KeptEditsDir(), ExtractFileName(copy)));
+  if (kept.empty()) return copy;
+  if (::rename(copy.c_str(), kept.c_str()) == 0) return kept;
+  ::unlink(kept.c_str());
+  return copy;
+}
+
 bool IsExecutableKind(const std::string& path, const std::string& shownName, std::string& reason) {
   static const char* const kRunnableExtensions[] = {
       "exe", "com", "bat", "cmd", "scr", "pif", "msi", "jar", "desktop", "appimage", "sh", "bash", "csh", "ksh",

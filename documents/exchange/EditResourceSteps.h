@@ -88,6 +88,11 @@ bool SetLocalCopyReadOnly(const std::string& path, bool readOnly);
 
 // Deletes a file of a job (its read-only mode cleared first); true when gone.
 bool DeleteJobFile(const std::string& path);
+// Moves an edited copy whose edit could not go back to its project into
+// the folder of kept edits (platform/Paths.h, KeptEditsDir) under its own
+// name, made unique there; the path it then has (the old one when it could
+// not be moved).
+std::string KeepEditedCopy(const std::string& copy);
 
 // Whether the file is a program or a script by its content or its name:
 // ELF (AppImages too), "#!" scripts, Windows programs ("MZ"), desktop

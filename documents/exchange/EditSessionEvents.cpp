@@ -13,6 +13,7 @@
 
 #include "core/Guid.h"
 #include "core/HookIds.h"
+#include "core/debug.h"
 #include "documents/exchange/EditQuestions.h"
 #include "documents/exchange/HeldResource.h"
 #include "rpc/BrowserClient.h"
@@ -82,7 +83,27 @@ void TEditResourcesManager::TakeUpKeptJobsSoon() {
 
 void TEditResourcesManager::KeepJobsOverSessionEnd() {
   const TSessionOwner owner = SessionOwner();
-  for (const auto& job : fJobs.All()) TEditJobs::KeepOverSessionEnd(*job, owner);
+  for (const auto& job : fJobs.All()) {
+    // A save-back under way went into the lost connection: its transfer goes.
+    const bool savingBack = job->SavingBack();
+    if (TEditJobs::KeepOverSessionEnd(*job, owner) && savingBack) {
+      DropUpload(*job);
+      DSA("Save-back of resource '%s' ended with the session: asked again at the next logon", job->ShownName());
+    }
+  }
+  // An edited copy on its way up while its edit went on (the change check's
+  // Yes) went into the lost connection too: that upload ends, and its edit
+  // asks about its copy again once it carries on.
+  for (uint32_t id : fJobs.Ids([](const TEditResource& job) { return job.Kind == ejUpload && job.SavingBack(); })) {
+    TEditResource* upload = JobById(id);
+    bool ofAnEdit = false;
+    for (const auto& job : fJobs.All())
+      if (job->WaitsForLogon() && job->ProjectId == upload->ProjectId && job->Resource.Id == upload->Resource.Id) {
+        job->Recorded = {};
+        ofAnEdit = true;
+      }
+    if (ofAnEdit) EndJob(upload);
+  }
   // A view or edit asked for by id waits for a record this session's list
   // will never bring: it ends, and says so once the session's end is over.
   for (uint32_t id : fJobs.Ids([](const TEditResource& job) { return job.PendingResourceId != 0; })) {
@@ -131,13 +152,17 @@ void TEditResourcesManager::TakeUpKeptJobs() {
 void TEditResourcesManager::CannotCarryOn(uint32_t jobId, const std::string& reason) {
   TEditResource* job = JobById(jobId);
   if (!job) return;
-  const std::string name = job->ShownName(), copy = job->LocalCopy;
+  const std::string name = job->ShownName();
   // The user's own lock, where the server still holds it, goes with the job.
   if (fClient.SessionOpen() && SessionOwner() == job->Kept.Owner && (job->Flags & ejfLock) != 0)
     if (const TEnumResources2* list = fClient.Resources.Peek(job->ProjectId))
       if (const TEnumResource* record = list->FindById(job->Resource.Id, 0))
         job->LockHeld = (record->Flags & rfLocked) != 0 && record->LockedBy == fClient.GetUserId();
   TEditJobs::GiveUp(*job);
+  // The copy may hold the only one of the edit: it goes where nothing of
+  // the program clears it, and the user is told that place.
+  job->LocalCopy = KeepEditedCopy(job->LocalCopy);
+  const std::string copy = job->LocalCopy;
   EndJob(job);
   TellKeptCopy(name, reason, copy);
 }

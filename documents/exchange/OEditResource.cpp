@@ -13,6 +13,7 @@
 #include "core/SendFileParams.h"
 #include "core/TextCase.h"
 #include "core/VersionedRecord.h"
+#include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
 #include "core/records/EnumFolders.h"
@@ -116,9 +117,14 @@ TEditResourcesManager::~TEditResourcesManager() {
     fHub->RemoveHook2(this, &TEditResourcesManager::ConnectionsEvent);
     fHub->RemoveHook2(this, &TEditResourcesManager::ProjectChangedEvent);
   }
-  // The copies of edits that wait for the next logon stay (EditJobs.h).
+  // The copies of edits that wait for the next logon stay (EditJobs.h); a
+  // changed one, the only one of its edit now, where nothing clears it.
   TEditJobs::TList jobs = fJobs.TakeAll();
   for (auto& job : jobs) {
+    if (job->WaitsForLogon() && job->CopyChanged()) {
+      job->LocalCopy = KeepEditedCopy(job->LocalCopy);
+      DSA("Edited copy of resource '%s' kept in %s", job->ShownName(), job->LocalCopy);
+    }
     fClient.Transfers.Remove(job.get());
     fClient.AsyncCancel(job->Id);
     FreeJob(std::move(job));
@@ -470,20 +476,26 @@ void TEditResourcesManager::Receive(int32_t code, int32_t value, const std::stri
   if (kind == 0x8000) return UploadChunk(*job);
   if (kind == 0x0F00) return UploadStored(*job);
   if (kind != scFailed) return;
-  job->Done = 0;
-  job->TransferStream.reset();
   // A failed save-back ends only the upload: the session, its lock and the
   // local copy stay, and the next change check asks again.
   if (job->Kind == ejEdit || job->Kind == ejEditJpeg) {
-    fClient.Transfers.Remove(job);
-    DeleteJobFile(job->TransferFile);
-    job->TransferFile.clear();
+    DropUpload(*job);
     job->State = ersEditing;
-    job->Recorded = {};
-    job->EndAfterUpload = false;
     return Report(ErrorFromText(text));
   }
+  job->Done = 0;
+  job->TransferStream.reset();
   JobFailed(job->Id, ErrorFromText(text));
+}
+
+void TEditResourcesManager::DropUpload(TEditResource& job) {
+  fClient.Transfers.Remove(&job);
+  job.Done = 0;
+  job.TransferStream.reset();
+  DeleteJobFile(job.TransferFile);
+  job.TransferFile.clear();
+  job.Recorded = {};
+  job.EndAfterUpload = false;
 }
 
 void TEditResourcesManager::DownloadChunk(TEditResource& job, int32_t code, const std::string& data) {
@@ -731,7 +743,9 @@ void TEditResourcesManager::Compress(TEditResource& job) {
     int64_t stored = 0;
     const bool ok = !transfer.empty() && CompressLocalCopy(source, transfer, {}, stored, error);
     if (transfer.empty()) error = {kCompressCreateFailed, 0, fmt::sprintf(kCompressCreateFailedText, transfer, "no temporary file")};
-    OnGui(id, [this, ok, error](TEditResource& held) {
+    OnGui(id, [this, ok, error, transfer](TEditResource& held) {
+      // The save-back stopped meanwhile (the session ended): so does its step.
+      if (held.State != ersCompressing || held.TransferFile != transfer) return void(DeleteJobFile(transfer));
       if (!ok) {
         held.State = ersNew;
         return JobFailed(held.Id, error);
@@ -751,6 +765,10 @@ void TEditResourcesManager::Encipher(TEditResource& job) {
     const bool ok = EncipherResourceFile(transfer, password, enciphered);
     const TDoErrorRec error = LastErr();
     OnGui(id, [this, ok, error, transfer, enciphered](TEditResource& held) {
+      if (held.State != ersEnciphering || held.TransferFile != transfer) {
+        DeleteJobFile(transfer);
+        return void(DeleteJobFile(enciphered));
+      }
       if (!ok) return JobFailed(held.Id, error);
       DeleteJobFile(transfer);
       held.TransferFile = enciphered;
@@ -771,6 +789,7 @@ void TEditResourcesManager::StartUpload(TEditResource& job) {
   SaveBlockToStr(kRecordVersion, TEnumResource::Tag, [&](TStream& s, uint16_t v) { job.Resource.WriteToStream(s, v); },
                  record);
   fClient.ResourcePut(job.Id, job.ProjectId, record, job.CategoryOrName, flags);
+  DSA("Upload of resource '%s' started", job.ShownName());
   SetEntryText(job, fmt::sprintf(kEntryUpload, job.ShownName()));
 }
 

@@ -213,6 +213,9 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void StartUpload(TEditResource& job);
   void UploadChunk(TEditResource& job);
   void UploadStored(TEditResource& job);
+  // The upload of the job's copy stops (its transfer goes); the job and its
+  // copy stay, and the copy counts as not saved back.
+  void DropUpload(TEditResource& job);
 
   // Failures: reported; a job holding this user's lock is unlocked and ended.
   void JobFailed(uint32_t jobId, const TDoErrorRec& error);

@@ -14,10 +14,15 @@ logs on again in the program's logon dialog and the project reopens.
 First resource: the editor saves new text and ends once the project is
 open again; the program asks "Save '...' back to project?", Yes by a key,
 and the server then holds the new text (read back through cvclient, its
-stored bytes expanded here) and no lock. Second resource: the user, in
-another session (cvclient), unlocks and deletes it while the program has
-none; after the logon the program warns once, in a box mapped and active,
-naming the kept copy's path, and the copy with the editor's text is there.
+stored bytes expanded here) and no lock. Second resource: the editor saves
+and ends, and the server stops answering (SIGSTOP) before the user says Yes
+to the save-back, so the upload goes out unanswered when the server dies;
+after the logon the program asks again, and Yes stores the new text. Third
+resource: the user, in another session (cvclient), unlocks and deletes it
+while the program has none; after the logon the program warns once, in a
+box mapped and active, naming the kept copy's path in the data folder's
+"Kept edits", and the copy with the editor's text is there (and no longer in
+tmp/).
 Driven only by X input (xdotool), judged from outside (window states, the
 trace log, cvclient, screenshots saved under the artefacts folder). Exits
 77 (skipped) without Xvfb, openbox, the X tools or PIL.
@@ -25,6 +30,7 @@ trace log, cvclient, screenshots saved under the artefacts folder). Exits
 import os
 import re
 import shutil
+import signal
 import sys
 import tempfile
 
@@ -55,7 +61,9 @@ class Resource:
 
 NOTES = Resource("Walk notes", "notes.txt", "Lens notes, first draft\n")
 DRAFT = Resource("Walk draft", "draft.txt", "A draft of the coatings\n")
+PLAN = Resource("Walk plan", "plan.txt", "The plan of the test bench\n")
 NOTES_EDITED = NOTES.text + "A line typed in the desktop's editor\n"
+PLAN_EDITED = PLAN.text + "Typed before the upload that went with the server\n"
 DRAFT_EDITED = DRAFT.text + "Typed while the server was away\n"
 
 
@@ -409,6 +417,17 @@ class OutsideEditWalk(ProgramHarness):
         wait_for(f"{PROJECT!r} open again", reopened, 120, 0.5)
         return since
 
+    def saved_back(self, resource, edited, copy):
+        """The save-back answered Yes: the server holds the `edited` text
+        and no lock (the upload goes before the lock is let go), and the
+        saved copy goes. The server's record."""
+        saved = self.server_record(resource, lambda r: not int(r["Flags"], 16) & RESOURCE_LOCKED, "the lock let go")
+        text = self.server_text(resource)
+        if text != edited:
+            raise WalkFailure(f"the server holds {text!r}, not the edit {edited!r}")
+        wait_for("the saved copy to go", lambda: not os.path.exists(copy), 30)
+        return saved
+
     def edit_carries_on(self):
         """The first resource edited in the desktop's editor; the server
         dies and comes back; once the user has logged on again and the
@@ -424,26 +443,47 @@ class OutsideEditWalk(ProgramHarness):
         self.editor_ends(pid)
         box, _ = self.box(f"Save '{NOTES.description}' back to project?", since, "box-save-back", 1)
         self.answer(box, "alt+y")
-        # The upload goes before the lock is let go.
-        saved = self.server_record(NOTES, lambda r: not int(r["Flags"], 16) & RESOURCE_LOCKED, "the lock let go")
-        text = self.server_text(NOTES)
-        if text != NOTES_EDITED:
-            raise WalkFailure(f"the server holds {text!r}, not the edit {NOTES_EDITED!r}")
-        wait_for("the saved copy to go", lambda: not os.path.exists(copy), 30)
+        saved = self.saved_back(NOTES, NOTES_EDITED, copy)
         return (f"stored as {locked['Size']} bytes locked by the walker, now {saved['Size']} bytes unlocked, "
                 f"holding the editor's text")
 
+    def save_back_under_way(self):
+        """The second resource edited; the editor saves new text and ends:
+        "Save '...' back to project?". The server stops answering before
+        the user's Yes (Alt+Y), so the upload goes out and waits; then the
+        server dies and comes back. Once the user has logged on again and
+        the project is open, the program asks again (the copy, whole, is
+        what the edit is): Yes, and the server holds the new text, the lock
+        gone; the copy, saved, goes."""
+        self.upload(PLAN)
+        self.show_resources()
+        pid, copy, _ = self.edit_from_list(PLAN, 2)
+        since = len(self.log())
+        self.editor_saves(pid, PLAN_EDITED)
+        self.editor_ends(pid)
+        question = f"Save '{PLAN.description}' back to project?"
+        box, _ = self.box(question, since, "box-save-back-under-way", 1)
+        self.server.send_signal(signal.SIGSTOP)
+        self.answer(box, "alt+y")
+        self.wait_log(f"Upload of resource '{PLAN.description}' started", since)
+        self.lose_the_server()
+        since = self.log_on_again()
+        box, _ = self.box(question, since, "box-save-back-again", 1)
+        self.answer(box, "alt+y")
+        saved = self.saved_back(PLAN, PLAN_EDITED, copy)
+        return f"asked again after the logon, now {saved['Size']} bytes unlocked, holding the editor's text"
+
     def edit_cannot_carry_on(self):
-        """The second resource edited; the server dies; the editor saves
+        """The third resource edited; the server dies; the editor saves
         while there is no session; the server comes back and from another
         session the user unlocks and deletes the resource before the
         program logs on again. Once the project is open the program says once, in a box
         mapped and active, that the changes cannot be saved back and where
-        the copy is kept (No: no folder opened); the copy is there with the
-        editor's text."""
+        the copy is kept (No: no folder opened): the data folder's "Kept
+        edits", where the copy is with the editor's text, gone from tmp/."""
         self.upload(DRAFT)
         self.show_resources()
-        pid, copy, _ = self.edit_from_list(DRAFT, 2)
+        pid, copy, _ = self.edit_from_list(DRAFT, 3)
         self.lose_the_server(while_away=lambda: self.editor_saves(pid, DRAFT_EDITED))
         # From another session the user lets go of the lock and deletes the
         # resource (into the project's trash): a locked one is not deleted.
@@ -458,18 +498,21 @@ class OutsideEditWalk(ProgramHarness):
         # The reason, where the copy is, the offer to open its folder.
         box, told = self.box(expected, since, "box-kept-copy", 6)
         kept = re.search(r'The edited copy is kept in "([^"]+)"', told)
-        if not kept or kept.group(1) != copy:
-            raise WalkFailure(f"the box does not name the copy {copy!r}: {told!r}")
-        with open(copy, encoding="utf-8") as f:
+        where = os.path.join(self.home, "Kept edits", os.path.basename(copy))
+        if not kept or kept.group(1) != where:
+            raise WalkFailure(f"the box does not name the kept copy {where!r}: {told!r}")
+        if os.path.exists(copy):
+            raise WalkFailure(f"the copy is still in the temporary folder: {copy}")
+        with open(where, encoding="utf-8") as f:
             if f.read() != DRAFT_EDITED:
-                raise WalkFailure(f"the kept copy {copy} does not hold the editor's text")
+                raise WalkFailure(f"the kept copy {where} does not hold the editor's text")
         self.answer(box, "alt+n")
         self.editor_ends(pid)
         if self.program.poll() is not None:
             raise WalkFailure(f"the program ended ({self.program.returncode})")
         if self.log()[since:].count("Message box: " + expected) != 1:
             raise WalkFailure("the user was told more than once")
-        return f"told once, the copy kept in {copy}"
+        return f"told once, the copy kept in {where}"
 
     def run(self):
         self.set_up_server()
@@ -477,6 +520,7 @@ class OutsideEditWalk(ProgramHarness):
         self.start_program(self.desktop())
         steps = [("log on, a new work project", self.log_on_and_make_project),
                  ("an outside edit carries on after the logon", self.edit_carries_on),
+                 ("a save-back under way when the server dies is asked again", self.save_back_under_way),
                  ("an outside edit that cannot carry on", self.edit_cannot_carry_on)]
         for name, step in steps:
             print(f"{name}: {step()}", flush=True)

@@ -35,7 +35,7 @@ class QWidget;
   X(kHelpOptionsNewAccount, 13005)          \
   X(kHelpRoamrecorder, 14000)               \
   X(kHelpImportProject, 16000)              \
-  X(kHelpEncryptDestination, 17100)         \
+  X(kHelpEncryptFiles, 17100)               \
   X(kHelpCollaboration, 18000)              \
   X(kHelpToDoList, 20000)                   \
   X(kHelpMyTasks, 20100)                    \

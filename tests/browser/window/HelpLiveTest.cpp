@@ -177,6 +177,26 @@ TEST_F(HelpLive, F1AndHelpInADialogOpenItsPageAndHelpTopicsTheContents) {
   EXPECT_TRUE(RunUntil([&] { return Current("index.html"); }));
 }
 
+// F1 in the Encrypt Files chooser (Tools > Encrypt Files...) shows the page
+// about encrypting files, not the contents.
+TEST_F(HelpLive, F1InTheEncryptFilesChooserOpensItsPage) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  bool pressed = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Select Files to Encrypt");
+    EXPECT_TRUE(Activate(&dialog));
+    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_F1);
+    EXPECT_TRUE(RunUntil([&] { return !AllHelpTabs().empty(); }));
+    pressed = true;
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("miTools", "miProjectEncryptFiles"));
+  ASSERT_TRUE(RunUntil([&] { return pressed; }));
+  EXPECT_TRUE(RunUntil([&] { return Current("17100.html"); }));
+  EXPECT_EQ(HelpTabs("17100.html"), 1);
+}
+
 // The side windows are windows of their own: F1 there shows the page of
 // their focused control as in any other window, the contents where no
 // control up the chain has a page.

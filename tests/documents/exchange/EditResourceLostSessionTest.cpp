@@ -5,6 +5,11 @@
 // it cannot (another user, the resource deleted, locked or changed
 // meanwhile) the user is told once where the edited copy is kept, and the
 // folder opens on the word.
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "exchange/EditResourceLiveFixture.h"
 #include "testsupport/InProcessServer.h"
 
@@ -224,9 +229,146 @@ TEST_F(EditResourceLostSession, AnOutsideEditCarriesOnOnceTheSameUserHasTheProje
   }
 }
 
+// An edit whose program has ended is being saved back when the server
+// dies: the save-back under way (its copy on its way up to a server that
+// stopped answering, or still being compressed) goes into the lost
+// connection. The edit is kept as one whose program has ended, its copy
+// whole, nothing tells the next Edit to wait for an upload, and once the
+// same user has the project open again "Save '...' back to project?" is
+// asked again: Yes stores the edit, and the lock and the copy go.
+TEST_F(EditResourceLostSession, ASaveBackUnderWayWhenTheSessionEndsIsAskedAgainAfterTheLogon) {
+  struct TCase {
+    const char* Name;
+    int StateAtTheKill;  // the job's state when the server dies
+  };
+  const TCase cases[] = {{"uploading", ersUploading}, {"compressing", ersCompressing}};
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NO_FATAL_FAILURE(WorkProject());
+    Errors.clear();
+    Answers.Asked.clear();
+    Launcher.Waiting("printf 'edited by the test editor\\n' >> \"$1\"");
+    const TEnumResource notes = Store("Draft " + std::to_string(++n));
+    const uint32_t id = Edit(notes, false);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(LockedOnServer(notes.Id));
+    const std::string copy = M().JobById(id)->LocalCopy;
+
+    // The editor saves and ends; Yes to the save-back. Uploading: the
+    // server stopped answering first, and dies once the upload went out.
+    // Compressing: it dies as soon as the answer is taken (the compression
+    // runs on the worker and reports after that).
+    int stateAtTheKill = -1;
+    const bool uploading = c.StateAtTheKill == ersUploading;
+    if (uploading) ASSERT_EQ(::kill(static_cast<pid_t>(Server.Pid()), SIGSTOP), 0);
+    AnswerNextModal([&](QDialog& form) {
+      Answers.Asked.push_back(dynamic_cast<QMessageBox&>(form).text().toStdString());
+      if (!uploading)
+        QMetaObject::invokeMethod(
+            &M(),
+            [&] {
+              if (const TEditResource* job = M().JobById(id)) stateAtTheKill = job->State;
+              Server.Kill();
+            },
+            Qt::QueuedConnection);
+      return int(QMessageBox::Yes);
+    });
+    Launcher.Release();
+    if (uploading) {
+      ASSERT_TRUE(Pump([&] { return M().JobById(id) && M().JobById(id)->State == ersUploading; }));
+      stateAtTheKill = ersUploading;
+    } else {
+      ASSERT_TRUE(Pump([&] { return stateAtTheKill != -1; }));
+    }
+    EXPECT_EQ(stateAtTheKill, c.StateAtTheKill);
+    ASSERT_NO_FATAL_FAILURE(KillTheServerAndStartItAgain());
+    const TEditResource* job = M().JobById(id);
+    ASSERT_TRUE(job) << "the edit outlived the session";
+    EXPECT_TRUE(job->WaitsForLogon());
+    EXPECT_EQ(job->State, ersAppEnded);
+    EXPECT_EQ(FileText(copy), kEdited) << "the copy is whole";
+    EXPECT_EQ(M().IsUploading(notes, Project), nullptr) << "a new Edit is not told to wait for an upload";
+    // Nothing of the transfer that went stays, once the step under way is over.
+    EXPECT_TRUE(Pump([&] {
+      for (const auto& entry : std::filesystem::directory_iterator(TempDir()))
+        if (entry.path().filename().string().rfind("KVR", 0) == 0) return false;
+      return true;
+    }));
+
+    ASSERT_TRUE(LogOnAgain(A, Address, "ann", "annpw"));
+    ASSERT_TRUE(LogOnAgain(B, Address, "bob", "bobpw"));
+    Answers.Next(QMessageBox::Yes);
+    OpenProject();
+    ASSERT_TRUE(Pump([&] { return M().Jobs().empty() || !Errors.empty(); }));
+    ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+    const std::string question = fmt::sprintf("Save '%s' back to project?", notes.Description);
+    ASSERT_EQ(Answers.Asked.size(), 3u);
+    EXPECT_EQ(Answers.Asked[1], question);
+    EXPECT_EQ(Answers.Asked[2], question) << "asked again";
+    EXPECT_EQ(PlainContent(DownloadResource(B, Project, notes.Id)), kEdited) << "the project holds the edit";
+    EXPECT_TRUE(UnlockedOnServer(notes.Id));
+    EXPECT_FALSE(FileExists(copy)) << "saved, the copy goes";
+  }
+}
+
+// The change check's Yes ("Keep resource locked" ticked) sends a copy of the
+// edited file up while the edit goes on; the server stops answering and
+// dies with that upload under way. The upload ends with the session (no
+// Edit is told to wait for it), and once the edit carries on the change
+// check asks about its copy again: Yes stores it. The program ending then
+// asks nothing more, and the lock goes.
+TEST_F(EditResourceLostSession, AnEditedCopyOnItsWayUpWhenTheSessionEndsIsAskedAboutAgain) {
+  ASSERT_NO_FATAL_FAILURE(WorkProject());
+  Launcher.Waiting();
+  const TEnumResource notes = Store("Notes");
+  const uint32_t id = Edit(notes, false);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(LockedOnServer(notes.Id));
+  const std::string copy = M().JobById(id)->LocalCopy;
+  PutFile(copy, kEdited);
+  ShiftWriteTime(copy, 5);
+  const auto uploading = [&] {
+    const auto& jobs = M().Jobs();
+    return std::any_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->Kind == ejUpload; });
+  };
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(Server.Pid()), SIGSTOP), 0);
+  Answers.NextWithCheck(QMessageBox::Yes, true);
+  M().CheckEditedFiles();
+  ASSERT_TRUE(Pump([&] { return M().IsUploading(notes, Project) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(KillTheServerAndStartItAgain());
+  ASSERT_TRUE(M().JobById(id)) << "the edit outlived the session";
+  EXPECT_TRUE(M().JobById(id)->WaitsForLogon());
+  EXPECT_FALSE(uploading()) << "the upload went with the session";
+  EXPECT_EQ(FileText(copy), kEdited);
+
+  ASSERT_TRUE(LogOnAgain(A, Address, "ann", "annpw"));
+  ASSERT_TRUE(LogOnAgain(B, Address, "bob", "bobpw"));
+  OpenProject();
+  ASSERT_TRUE(Pump([&] { return M().JobById(id) && !M().JobById(id)->WaitsForLogon(); }));
+  const size_t asked = Answers.Asked.size();
+  Answers.NextWithCheck(QMessageBox::Yes, true);
+  M().CheckEditedFiles();
+  ASSERT_EQ(Answers.Asked.size(), asked + 1) << "the copy is asked about again";
+  EXPECT_EQ(Answers.Asked.back(),
+            fmt::sprintf("Resource '%s' has changed.\r\rSelect [Yes] to save changes back to the project\rSelect [No] "
+                         "to wait for the file to change before asking again",
+                         notes.Description));
+  ASSERT_TRUE(Pump([&] { return !uploading() || !Errors.empty(); }));
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  EXPECT_EQ(PlainContent(DownloadResource(B, Project, notes.Id)), kEdited) << "the project holds the edit";
+  Launcher.Release();
+  ASSERT_TRUE(Pump([&] { return M().Jobs().empty(); }));
+  EXPECT_EQ(Answers.Asked.size(), asked + 1) << "nothing more to save";
+  EXPECT_TRUE(UnlockedOnServer(notes.Id));
+}
+
 // Where the edit cannot carry on, the job ends keeping its copy, the user
 // is told once why and where the copy is, and Yes opens the folder that
-// holds it; the project keeps what it had.
+// holds it; the project keeps what it had. The copy, the only one of the
+// edit, is moved into the data folder's "Kept edits", which nothing of the
+// program clears (tmp/, where it was, is temporary work).
 TEST_F(EditResourceLostSession, AnEditThatCannotCarryOnSaysWhereItsCopyIsKept) {
   Launcher.OpensFolders();
   struct TCase {
@@ -277,16 +419,19 @@ TEST_F(EditResourceLostSession, AnEditThatCannotCarryOnSaysWhereItsCopyIsKept) {
     OpenProject();
     ASSERT_TRUE(Pump([&] { return M().Jobs().empty(); })) << "the job ended";
     ASSERT_EQ(Answers.Asked.size(), 2u) << "told once";
+    const std::string kept = JoinPath(JoinPath(DataDir(), "Kept edits"), ExtractFileName(copy));
     EXPECT_EQ(Answers.Asked[1],
               fmt::sprintf("Resource '%s' was being edited in another program when the session ended, and the changes "
                            "cannot be saved back to the project: %s.\r\n\r\nThe edited copy is kept in \"%s\".\r\n\r\n"
                            "Open the folder that holds it?",
-                           notes.Description, c.Reason, copy));
-    EXPECT_EQ(FileText(copy), kEdited) << "the copy is kept";
-    EXPECT_TRUE(Pump([&] { return FileText(Launcher.Opened()) == ExtractFileDir(copy); })) << "its folder opened";
+                           notes.Description, c.Reason, kept));
+    EXPECT_FALSE(FileExists(copy)) << "moved out of the temporary folder";
+    std::filesystem::remove_all(TempDir());  // as tmp/ may be cleared
+    EXPECT_EQ(FileText(kept), kEdited) << "the copy is kept";
+    EXPECT_TRUE(Pump([&] { return FileText(Launcher.Opened()) == ExtractFileDir(kept); })) << "its folder opened";
     EXPECT_TRUE(Errors.empty()) << Errors[0].Text;
     EXPECT_EQ(PlainContent(DownloadResource(B, Project, notes.Id)), c.Stored);
-    std::remove(copy.c_str());
+    std::remove(kept.c_str());
     if (c.User != std::string("ann")) {
       A.Disconnect();
       A.Api.CurrentProjectId = 0;

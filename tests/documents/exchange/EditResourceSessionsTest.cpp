@@ -458,9 +458,14 @@ TEST_F(EditResourceSessions, ALostSessionAsksNothingAndKeepsOutsideEditsForTheNe
   for (const std::string& copy : copies)
     EXPECT_EQ(editrestest::FileText(copy), std::string(kNotes) + kEditedLine) << copy;
   Launcher.Release();
-  // The manager goes with the program: the copies stay where they are.
+  // The manager goes with the program: the edited copies, the only ones of
+  // their edits now, go where nothing of the program clears them.
   A.Api.EditResources.SetWork(nullptr);
-  for (const std::string& copy : copies) EXPECT_TRUE(FileExists(copy)) << copy;
+  for (const std::string& copy : copies) {
+    const std::string kept = JoinPath(KeptEditsDir(), ExtractFileName(copy));
+    EXPECT_FALSE(FileExists(copy)) << copy;
+    EXPECT_EQ(editrestest::FileText(kept), std::string(kNotes) + kEditedLine) << kept;
+  }
 }
 
 // A project switch or log-off asks "Discard changes and continue?" for the

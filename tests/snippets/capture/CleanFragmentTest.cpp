@@ -29,6 +29,23 @@ TEST(CleanFragment, QualifiesLinksAgainstThePage) {
   EXPECT_EQ(CleanFragment("<a href=x.htm>x</a>", "", true), "<a href=x.htm>x</a>");
 }
 
+// Many short links under a long page address: qualifying them adds at most
+// kQualifyGrowth times the fragment's length and kQualifyExtraBytes (images
+// and anchors together); the first links are qualified, those beyond the
+// allowance stay as they are. A single link is qualified under that address.
+TEST(CleanFragment, QualifiedLinksAddNoMoreThanTheFragmentsAllowance) {
+  const std::string folder = "http://h/" + std::string(2000, 'd') + "/";
+  const std::string link = "<a href=x>x</a><img src=y>";
+  std::string html;
+  for (int i = 0; i < 400; ++i) html += link;
+  const std::string clean = CleanFragment(html, folder + "p.htm", true);
+  EXPECT_LE(clean.size(), html.size() * (1 + kQualifyGrowth) + kQualifyExtraBytes);
+  EXPECT_EQ(clean.rfind("<a href=x>x</a><img SRC=\"" + folder + "y\">", 0), 0u)
+      << "the first links are qualified (the images before the anchors)";
+  EXPECT_EQ(clean.substr(clean.size() - link.size()), link) << "the last stay as they are";
+  EXPECT_EQ(CleanFragment("<a href=x>x</a>", folder + "p.htm", true), "<a HREF=\"" + folder + "x\">x</a>");
+}
+
 TEST(CleanFragment, ResolvesOnlyWebAndFileSchemes) {
   struct TCase {
     const char* Link;
