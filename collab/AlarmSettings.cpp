@@ -3,8 +3,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include <QApplication>
-
 #include "ui/sound/obeeper.h"
 
 namespace {
@@ -148,9 +146,5 @@ void TAlarmSettings::Play(const char* event) {
     PlaySound(event);
     return;
   }
-  if (TBeeper::PlayAppEvent(kSoundApplication, event)) return;
-  if (Beeper)
-    Beeper->Beep({});
-  else
-    QApplication::beep();
+  PlayProgramSound(event, Beeper);
 }

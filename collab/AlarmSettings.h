@@ -55,8 +55,7 @@ class TAlarmSettings {
   int32_t SnoozeMinutes = 10;
   TReminderEvent OnReminder;
   TChangedEvent OnChanged;
-  // The sound events; when unset, the program's sound scheme, else the
-  // beeper's tone sequence, else the system's beep.
+  // The sound events; when unset, PlayProgramSound's.
   TSoundPlayer PlaySound;
   TBeeper* Beeper = nullptr;
 

@@ -25,6 +25,7 @@
 #include "ui/adapters/ConnectionsLBProxy.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/forms/OutsideLinks.h"
+#include "ui/forms/WindowHelpers.h"
 #include "ui/sound/obeeper.h"
 
 namespace {
@@ -229,8 +230,11 @@ void TUserCollabForm::Sound(const char* event) {
     PlaySound(event);
     return;
   }
-  if (event && TBeeper::PlayAppEvent(kSoundApplication, event)) return;
-  QApplication::beep();
+  // No beeper here: an event without a sound of the user's scheme beeps.
+  if (event)
+    PlayProgramSound(event, nullptr);
+  else
+    SystemBeep();
 }
 
 // ---- users menu --------------------------------------------------------------------

@@ -322,8 +322,7 @@ void TStickyManager::PlayTaskSound() {
     PlaySound(kTaskReminderSound);
     return;
   }
-  if (TBeeper::PlayAppEvent(kSoundApplication, kTaskReminderSound)) return;
-  if (Beeper) Beeper->Beep({});
+  PlayProgramSound(kTaskReminderSound, Beeper);
 }
 
 // ---- placement -------------------------------------------------------------------

@@ -79,8 +79,7 @@ class TStickyManager : public QObject {
   // (its place on the screen is known only once it is shown).
   std::function<void()> BeforePlacing;
 
-  // The task sound: the sound scheme's event, else the beeper's tone
-  // sequence (tests record it instead).
+  // The task sound; when unset, PlayProgramSound's (tests record it instead).
   std::function<bool(const char* event)> PlaySound;
   TBeeper* Beeper = nullptr;
 

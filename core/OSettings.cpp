@@ -252,6 +252,9 @@ void TSettings::LoadUser(TRegistry& reg) {
   reg.ReadBool("UseLocalServer", UseLocalServer);
   reg.ReadString("RemoteServer", RemoteServer);
   reg.ReadInteger("AlarmSnooze", AlarmSnooze);
+  // "Remind in" re-arms the reminder this many minutes on: at 0 or less it
+  // would be due at once, so nothing is armed and the reminder is lost.
+  if (AlarmSnooze < 1) AlarmSnooze = 1;
   reg.ReadInteger("ToursAutoCycle", ToursAutoCycle);
   if (ToursAutoCycle < 1) ToursAutoCycle = 15;
   MailAuth.LoadFromRegistry(reg, MauthKeyText);

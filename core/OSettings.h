@@ -13,8 +13,8 @@
 // readable. The registry files are readable by their owner only.
 //
 // Units: date-times are days since 30 December 1899 (a double); CacheLimit is
-// bytes; ToursAutoCycle is seconds; AlarmSnooze and AutosaveResumeInterval are
-// in the units of the windows that use them.
+// bytes; ToursAutoCycle is seconds; AlarmSnooze is minutes (at least 1);
+// AutosaveResumeInterval is in the units of the window that uses it.
 #pragma once
 
 #include <array>

@@ -204,8 +204,7 @@ void TToDoReminders::TaskOverdueEvent(int32_t, intptr_t data, const std::string&
 }
 
 void TToDoReminders::PlayTaskReminderSound() {
-  if (TBeeper::PlayAppEvent(kSoundApplication, kTaskReminderSound)) return;
-  if (TBeeper* beeper = fPort.Beeper()) beeper->Beep({});
+  PlayProgramSound(kTaskReminderSound, fPort.Beeper());
 }
 
 bool TToDoReminders::AlarmReminder(const std::string& message, int snoozeMinutes) {

@@ -204,6 +204,17 @@ TEST_F(StickyNotes, OnlyHighPriorityNotesPlayTheTaskSound) {
   EXPECT_EQ(Sounds.size(), 1u) << "an update of a shown note plays nothing";
 }
 
+// With no beeper and no sound of the user's scheme a high-priority note
+// still sounds: the system's beep, beside the beep that calls for the user.
+TEST_F(StickyNotes, HighPriorityNoteBeepsWithoutABeeper) {
+  Start();
+  Manager->PlaySound = nullptr;
+  Give(1, kBob, 1);
+  EXPECT_EQ(Alerts, 1) << "only the call for the user";
+  Give(2, kBob, 2);
+  EXPECT_EQ(Alerts, 3) << "the call for the user and the task sound";
+}
+
 TEST_F(StickyNotes, NotesCascadeFromTheStartPointAndRestartRightOfItAtTheScreenEdge) {
   Start({40, 40});
   for (int32_t id : {1, 2, 3}) Give(id, kBob);

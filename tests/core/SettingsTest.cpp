@@ -153,7 +153,7 @@ TEST_F(SettingsTest, ChangedValuesRoundTrip) {
   s.Password = "p\xC3\xA4ss word";
   s.RemoteServer = "::1";
   s.UseLocalServer = true;
-  s.AlarmSnooze = 0;
+  s.AlarmSnooze = 25;
   s.ToursAutoCycle = 30;
   s.MailAuth.SetDetails("smtp.example.invalid", "mailer", true, "m41l");
   s.AutosaveResumeInterval = 0;
@@ -372,6 +372,16 @@ TEST_F(SettingsTest, LoadingRules) {
   TRegistry u(HKEY_CURRENT_USER);
   Key(u).WriteInteger("ToursAutoCycle", -4);
   EXPECT_EQ(Loaded().ToursAutoCycle, 15);
+}
+
+// A snooze of no minutes would re-arm "Remind in" at the current moment, so
+// the reminder was lost: it reads as one minute.
+TEST_F(SettingsTest, SnoozeIsAtLeastOneMinute) {
+  for (auto [stored, read] : {std::pair{0, 1}, {-5, 1}, {1, 1}, {7, 7}}) {
+    TRegistry u(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Key(u).WriteInteger("AlarmSnooze", stored));
+    EXPECT_EQ(Loaded().AlarmSnooze, read) << stored;
+  }
 }
 
 TEST_F(SettingsTest, UserAgentCarriesTheExtension) {

@@ -238,13 +238,15 @@ void LeaveModalState(TModalState& state) {
 
 void SetAlertBeep(std::function<void()> beep) { BeepRef() = std::move(beep); }
 
+void SystemBeep() {
+  if (BeepRef())
+    BeepRef()();
+  else
+    QApplication::beep();
+}
+
 void AlertUser(bool always) {
-  if (always || !QApplication::activeWindow()) {
-    if (BeepRef())
-      BeepRef()();
-    else
-      QApplication::beep();
-  }
+  if (always || !QApplication::activeWindow()) SystemBeep();
   if (QWidget* main = MainForm()) {
     main->raise();
     main->activateWindow();

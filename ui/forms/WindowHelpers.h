@@ -86,8 +86,11 @@ void LeaveModalState(TModalState& state);
 // Beeps (always, or only when none of the program's windows is active), then
 // brings the main form to the front.
 void AlertUser(bool always);
-// The beep AlertUser plays (tests replace it); empty restores the system's.
+// The beep AlertUser and the program's sounds without a beeper play (tests
+// replace it); empty restores the system's.
 void SetAlertBeep(std::function<void()> beep);
+// The system's beep, or the one SetAlertBeep put in its place.
+void SystemBeep();
 
 // Asks the desktop to open "mailto:" + address in the user's mail program.
 bool OpenMailto(const std::string& address);

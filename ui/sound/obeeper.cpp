@@ -3,6 +3,7 @@
 #include "core/ShellFiles.h"
 #include "core/Threads.h"
 #include "core/debug.h"
+#include "ui/forms/WindowHelpers.h"
 #include "ui/sound/SoundBeep.h"
 
 namespace {
@@ -93,4 +94,12 @@ bool TBeeper::PlayAppEvent(const std::string& application, const std::string& ev
   const auto output = SoundOutput();
   if (!output->Busy()) output->PlayAsync(wave);
   return true;
+}
+
+void PlayProgramSound(const char* event, TBeeper* beeper) {
+  if (TBeeper::PlayAppEvent(kSoundApplication, event)) return;
+  if (beeper)
+    beeper->Beep({});
+  else
+    SystemBeep();
 }

@@ -49,3 +49,8 @@ class TBeeper {
   std::atomic<int> fRequests{0};
   TSoundWaker fWaker;
 };
+
+// Plays one of the program's sound events: the sound the user's scheme gives
+// it, else the beeper's tone sequence, else (no beeper) the system's beep, so
+// that a reminder is never silent.
+void PlayProgramSound(const char* event, TBeeper* beeper);
