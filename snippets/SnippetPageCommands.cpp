@@ -172,15 +172,19 @@ void TSnippetPageCommands::EmailCategory(int32_t categoryId) {
   const std::string name = category->Name;
   TSendFileParams mail;
   // The page without its command pictures, in a new owner-only file of the
-  // private temporary folder, deleted after sending.
+  // private temporary folder, deleted after sending. The user asked for the
+  // mail: a page that cannot be written is told, whichever step failed.
   const std::string path = NewTempFileName(name);
-  if (path.empty()) return;
-  mail.AddAttachment(path, name + ".htm", true);
-  const std::string page = manager->CategoryPageHtml(category->Id, false);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(page.data(), static_cast<std::streamsize>(page.size()));
-  out.close();
-  if (!out) {
+  bool written = !path.empty();
+  if (written) {
+    mail.AddAttachment(path, name + ".htm", true);
+    const std::string page = manager->CategoryPageHtml(category->Id, false);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(page.data(), static_cast<std::streamsize>(page.size()));
+    out.close();
+    written = static_cast<bool>(out);
+  }
+  if (!written) {
     MessageDlg("Unable to write the snippet category page to mail", TMsgDlgType::Error, QMessageBox::Ok);
     return;
   }

@@ -15,6 +15,7 @@
 #include "core/SendFileParams.h"
 #include "core/records/EnumProject.h"
 #include "core/records/Permissions.h"
+#include "platform/Paths.h"
 #include "rpc/ReplicasCached.h"
 #include "server/RecordBlobs.h"
 #include "snippets/FSnippetNote.h"
@@ -239,6 +240,30 @@ TEST_F(SnippetPageCommandsLive, ACategoryPageIsMailedWithoutItsPicturesInAnOwner
     BSide.Commands->Run(bad);
   EXPECT_TRUE(seen.Kind.empty());
   EXPECT_TRUE(BSide.Errors.empty());
+}
+
+TEST_F(SnippetPageCommandsLive, ACategoryPageThatCannotBeMadeForTheMailIsToldAndNothingIsMailed) {
+  const int32_t id = Add(false, "Prism");
+  ASSERT_TRUE(id);
+  bool mailed = false;
+  B.Hub().AddHook(hkSendEmail, MakeHookFn(&mailed, nullptr, [&mailed](int32_t, intptr_t, const std::string&) {
+    mailed = true;
+  }));
+  // The private temporary folder cannot hold a new file: a plain file
+  // stands where it should be (the folder is put back afterwards).
+  const std::filesystem::path temp = TempDir();
+  const std::filesystem::path kept = temp.string() + ".kept";
+  std::error_code ignored;
+  std::filesystem::rename(temp, kept, ignored);
+  std::ofstream(temp) << "not a folder";
+  std::string told;
+  Answer(QMessageBox::Ok, told);
+  BSide.Commands->Run("snippet:email?" + std::to_string(ASide.Snippets->FindById(id)->CategoryId));
+  std::filesystem::remove(temp);
+  if (std::filesystem::exists(kept)) std::filesystem::rename(kept, temp);
+  B.Hub().RemoveHook(MakeHookFn(&mailed, nullptr, {}));
+  EXPECT_EQ(told, "Unable to write the snippet category page to mail");
+  EXPECT_FALSE(mailed);
 }
 
 }  // namespace
