@@ -3,7 +3,13 @@
 #include <algorithm>
 
 void TAcceptPace::NoteAbandoned(const std::string& address, TClock::time_point now) {
-  (void)fAddresses.Entry(address, now).Departures.Take(kPerSecond, kBurst, now);  // an empty bucket stays empty
+  TAddress& entry = fAddresses.Entry(address, now);
+  (void)entry.Departures.Take(kPerSecond, kBurst, now);  // an empty bucket stays empty
+  if (entry.RecentDepartures == 0 || now - entry.WindowStart > kRestWindow) {
+    entry.WindowStart = now;
+    entry.RecentDepartures = 0;
+  }
+  ++entry.RecentDepartures;
   (void)fAll.Take(kAllPerSecond, kAllBurst, now);
 }
 

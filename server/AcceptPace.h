@@ -21,9 +21,11 @@
 // that has left without a logon lately waits for the next of the shared
 // turns, kAllPerSecond a second (and for its address's turn as well, when
 // that is later). An address nobody has left from lately (none, or its
-// entry at rest: its bucket refilled, its turns passed) goes at once all
-// the same: a new user, or one who once cancelled a logon, is not made to
-// wait behind strangers.
+// entry at rest: its bucket refilled, its turns passed, and no more than
+// kRestDepartures departures in its last kRestWindow) goes at once all the
+// same: a new user, or one who once cancelled a logon, is not made to wait
+// behind strangers. The count keeps a caller at many addresses, each
+// leaving just slowly enough to refill its bucket, in the shared line.
 //
 // Asking (WaitMs) books nothing: only a connection that is taken up or
 // waits for its turn takes that turn (Book). One closed at once - past a
@@ -52,6 +54,8 @@ class TAcceptPace {
   static constexpr std::chrono::milliseconds kLongestWait{5000};
   static constexpr uint32_t kAllPerSecond = 50;
   static constexpr uint32_t kAllBurst = 100;
+  static constexpr uint32_t kRestDepartures = 3;
+  static constexpr std::chrono::seconds kRestWindow{30};
 
   explicit TAcceptPace(size_t capacity = 10000) : fAddresses(capacity, &AtRest) {}
 
@@ -69,9 +73,13 @@ class TAcceptPace {
   struct TAddress {
     TPostPacing Departures;
     TClock::time_point NextTurn{};
+    // The departures counted since WindowStart (a window of kRestWindow).
+    uint32_t RecentDepartures = 0;
+    TClock::time_point WindowStart{};
   };
   static bool AtRest(TAddress& entry, TClock::time_point now) {
-    return entry.Departures.Full(kPerSecond, kBurst, now) && entry.NextTurn <= now;
+    const bool fewLately = now - entry.WindowStart > kRestWindow || entry.RecentDepartures <= kRestDepartures;
+    return fewLately && entry.Departures.Full(kPerSecond, kBurst, now) && entry.NextTurn <= now;
   }
   // The turn a connection from `address` arriving `now` gets, and the lines
   // it waits in; false when it goes at once.

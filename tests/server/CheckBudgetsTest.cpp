@@ -257,6 +257,12 @@ TEST(AcceptPace, OnlyBookedConnectionsTakeTurnsAndAnAddressAtRestGoesAtOnce) {
   int booked = 0;
   while (TakeTurn(pace, address(booked % kAddresses), t1) >= 0) ASSERT_LT(++booked, 10000);
   EXPECT_LT(pace.WaitMs(address(2), t1), 0) << "the shared line is full";
+  // An address that keeps leaving just slowly enough to refill its bucket
+  // between departures stays in the shared line all the same.
+  const std::string steady = "10.3.0.1";
+  for (int i = 0; i <= static_cast<int>(TAcceptPace::kRestDepartures); ++i)
+    pace.NoteAbandoned(steady, t1 - milliseconds(200 * (10 - i)));
+  EXPECT_LT(pace.WaitMs(steady, t1), 0) << "left four times in two seconds: not at rest";
   // The address that left once, its bucket long refilled, goes at once.
   EXPECT_EQ(pace.WaitMs(leftOnce, t1), 0);
   EXPECT_EQ(TakeTurn(pace, leftOnce, t1), 0);
