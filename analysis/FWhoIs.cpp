@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ErrorRec.h"
 #include "core/OSettings.h"
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
@@ -54,7 +55,9 @@ void TWhoIsForm::done(int result) {
       return;
     }
     fSettings.WhoIsURL = url;
-    fSettings.Save();
+    // The address serves this run either way; a save that failed is told,
+    // or the user would find the old address at the next start.
+    if (!fSettings.Save()) ReportError(LastErr());
   }
   TBaseForm::done(result);
 }

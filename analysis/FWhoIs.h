@@ -1,7 +1,8 @@
 // "Website WHOIS Lookup URL": edits the address the domain-lookup button
 // opens (the setting WhoIsURL), in which "<DOMAIN>" (any letter case) stands
 // for the page's domain. OK checks the address and saves the settings at
-// once; any other close saves nothing and says nothing.
+// once (a failed save is reported); any other close saves nothing and says
+// nothing.
 #pragma once
 
 #include "ui/forms/FBase.h"

@@ -187,12 +187,15 @@ void TStartupInfoCheck::ProcessInfo(int status, const std::vector<std::string>& 
     if (url.empty()) continue;
     something = true;
     const std::string local = LocalPathFor(values, offer.UrlKey, 1, fDataFolder);
+    // A file as new as the offer is passed over first: an address that
+    // cannot be fetched is named only when there is something to fetch, not
+    // at every check.
+    if (!local.empty() && LocalFileTime(local) >= ParseServerDateTime(value(offer.TimeKey))) continue;
     TDownloadInfo probe("GET");
     if (local.empty() || !probe.SetUrl(url)) {
       Ask(offer.Invalid, kError);
       continue;
     }
-    if (LocalFileTime(local) >= ParseServerDateTime(value(offer.TimeKey))) continue;
     if (Ask(offer.Question, kAskYesNo) != kYes) continue;
     if (offer.Help)
       FetchBinary(url, local, [this, local](const std::string& temp) { InstallHelp(local, temp); });

@@ -223,7 +223,9 @@ void TProjectsForm::BuildLowerPane() {
   auto* buttons = new QHBoxLayout;
   btnAdd = projects_form::NewButton("&Add...", pnlLower, "btnAdd");
   btnDelete = projects_form::NewButton("&Delete...", pnlLower, "btnDelete");
-  btnVerify = projects_form::NewButton("Check &URL(s)", pnlLower, "btnVerify");
+  btnVerify = projects_form::NewButton(
+      "Check &URL(s)", pnlLower, "btnVerify",
+      "Check the selected current project bookmark(s) for link integrity and/or content changes");
   btnClose = projects_form::NewButton("Close", pnlLower, "btnClose", "Close this dialog");
   btnHelp = projects_form::NewButton("&Help", pnlLower, "btnHelp", "Display help information for this dialog");
   for (QPushButton* b : {btnAdd, btnDelete, btnVerify}) buttons->addWidget(b);

@@ -352,6 +352,11 @@ TEST_F(StartupInfoCheck, FaqAndHelpAreAskedForAndSaved) {
   Asked.clear();
   RunCheck(StatusURL({"FAQFileURL=nowhere FAQFileDateTime=\"05Mar2030 17:30:00\""}));
   EXPECT_EQ(Asked, TLines{"URL for new FAQ file is invalid"});
+  // Such an address for a file that is current says nothing.
+  Asked.clear();
+  std::ofstream(DataFile("nowhere")) << "current faq";
+  RunCheck(StatusURL({"FAQFileURL=nowhere FAQFileDateTime=\"05Mar2004 17:30:00\""}));
+  EXPECT_TRUE(Asked.empty()) << Asked.front();
 }
 
 // Start page, FAQ and help above the size limit are refused with a message

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include "analysis/FWhoIs.h"
+#include "core/ErrorRec.h"
 #include "core/OSettings.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -83,6 +85,23 @@ TEST_F(WhoIsForm, CancelSavesNothingAndSaysNothing) {
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Settings.WhoIsURL, "http://127.0.0.1/whois?d=<DOMAIN>");
   EXPECT_EQ(Saved(), "http://127.0.0.1/whois?d=<DOMAIN>");
+}
+
+// The user's settings cannot be written: the address still serves this run,
+// and the user is told that it was not saved.
+TEST_F(WhoIsForm, ASaveThatFailsIsReported) {
+  std::vector<TDoErrorRec> reported;
+  SetThreadErrorHandler([&](const TDoErrorRec& rec) { reported.push_back(rec); });
+  RegistryInjectSaveFault(HKEY_CURRENT_USER, 0);
+  const int result = Run("http://127.0.0.1/lookup?domain=<DOMAIN>", true);
+  RegistryInjectSaveFault(HKEY_CURRENT_USER, -1);
+  SetThreadErrorHandler(nullptr);
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Settings.WhoIsURL, "http://127.0.0.1/lookup?domain=<DOMAIN>");
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].Code, kSettingsSaveError);
+  EXPECT_NE(reported[0].Text.find("HKEY_CURRENT_USER"), std::string::npos) << reported[0].Text;
 }
 
 }  // namespace

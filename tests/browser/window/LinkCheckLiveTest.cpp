@@ -68,6 +68,8 @@ TEST_F(LinkCheckLive, CheckUrlsMarksBrokenAndChangedPagesForEveryone) {
   ASSERT_TRUE(ShowsProject(Project));
   ASSERT_TRUE(RunUntil([&] { return ListShows(f, 2); }));
   EXPECT_TRUE(f.btnVerify->isEnabled());
+  EXPECT_EQ(f.btnVerify->toolTip().toStdString(),
+            "Check the selected current project bookmark(s) for link integrity and/or content changes");
   // A click on one bookmark's line, a Ctrl+click on the other's.
   std::vector<QRect> lines;
   for (const auto& bm : Window->Client()->Bookmarks.Peek(Project)->Items()) {
