@@ -34,6 +34,7 @@
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/EnumProject.h"
 #include "core/records/UserGUI.h"
 #include "documents/crypt/FDecryptURLPassword.h"
 #include "rpc/BrowserClient.h"
@@ -393,7 +394,12 @@ void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& 
     fViewer->GoUrl(fSettings->HomeSiteBase(), kGoCurrent);
 }
 
-void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t, const std::string& text) {
+void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t data, const std::string& text) {
+  // The open pages are rated for the open project: the keywords of another
+  // project (its properties edited from the Project Manager's tree) are not
+  // theirs.
+  const auto* project = reinterpret_cast<const TEnumProject*>(data);
+  if (project && project->Id != CurrentProjectId()) return;
   if (fViewer) fViewer->ReindexTabs(text);
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -74,6 +76,18 @@ class TProjectsWindowLive : public TLoggedOnWindowTest {
     f.tvProjects->scrollToItem(item);
     QTest::mouseClick(f.tvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, f.tvProjects->visualItemRect(item).center());
     ASSERT_EQ(f.SelectedId(), id);
+  }
+  // Right-clicks the view's current line and clicks the item of its menu.
+  void ContextItem(QAbstractItemView* view, QMenu* menu, QAction* item) {
+    const QPoint at = view->currentIndex().isValid() ? view->visualRect(view->currentIndex()).center() : QPoint(5, 5);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(view->viewport(), &event);
+    }
+    ASSERT_TRUE(RunUntil([menu] { return menu->isVisible(); }));
+    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }
   bool PageShows(const std::string& text) {
     return RunUntil([&] { return Manager()->ShownPage().find(text) != std::string::npos; });

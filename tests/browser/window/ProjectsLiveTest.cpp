@@ -126,18 +126,6 @@ class ProjectsLive : public TProjectsWindowLive {
     Window->activateWindow();
     QApplication::setActiveWindow(Window.get());
   }
-  // Right-clicks the view's current line and clicks the item of its menu.
-  void ContextItem(QAbstractItemView* view, QMenu* menu, QAction* item) {
-    const QPoint at = view->currentIndex().isValid() ? view->visualRect(view->currentIndex()).center() : QPoint(5, 5);
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
-    if (!menu->isVisible()) {
-      QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-      QApplication::sendEvent(view->viewport(), &event);
-    }
-    ASSERT_TRUE(RunUntil([menu] { return menu->isVisible(); }));
-    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  }
   // The bookmark of the Manager's node list with the URL, once it is there.
   const TEnumBookmark* NodeMark(const std::string& url) {
     const TEnumBookmark* mark = nullptr;
