@@ -8,6 +8,8 @@
 // drive the folder menus, the favourites and the security settings by real
 // input.
 #include "MainWindowWalk.h"
+#include "browser/chrome/BrowserStatusPanels.h"
+#include "browser/chrome/CWebStatusBar.h"
 
 using namespace mainwalk;
 
@@ -456,6 +458,47 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   EXPECT_FALSE(tools["miViewOptions"]);
   EXPECT_NE(Menu().Item("miViewOptions")->statusTip().indexOf("Security Settings"), -1);
   EXPECT_EQ(Menu().Item("miProjectLogon")->statusTip(), "Login to Project Corehall");
+}
+
+// Resting on an item tells in the status bar what it does: the arrow keys
+// in the open menu, the pointer on the corner's "Hide".
+TEST_F(MenuInputLive, ItemsTellWhatTheyDoInTheStatusBarWhileHighlighted) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
+  auto statusText = [&] {
+    return Window->Chrome()->StatusBar().Panels().Items(TBrowserStatusPanels::kStatusText).Text().toStdString();
+  };
+  struct THintCase {
+    const char* Menu;
+    const char* Item;
+    const char* Hint;
+  };
+  const THintCase cases[] = {
+      {"miProject", "miProjectNew", "Create a new project"},
+      {"miEdit", "miEditDocumentEditor", "Edit a selected project document, or create one if none selected"},
+      {"miView", "miViewProjectPage",
+       "Show or hide the project page document for current project (create a project page if one does not exist)"},
+      {"miView", "miViewStickyNotes", "Show or hide to-do task sticky notes"},
+      {"miView", "miHelpSkin", "Select from the available skins"},
+      {"miTools", "miProjectEncryptFiles", "Create and share encrypted HTML files"},
+      {"miTools", "miViewTimeCheck", "Synchronize your PC clock with an internet Time Server"},
+      {"miTools", "miToolsPathferret", "Start a new Pathferret search or review existing search results"},
+  };
+  for (const THintCase& c : cases) {
+    std::string shown = "(not highlighted)";
+    WithItem(Root(c.Menu), {}, c.Item, [&](QMenu* menu, QAction* item) {
+      if (!Highlight(menu, item)) return;
+      ProcessMessagesUntil([&] { return statusText() == c.Hint; }, kLoggedOnWaitMs);
+      shown = statusText();
+    });
+    EXPECT_EQ(shown, c.Hint) << c.Item;
+  }
+  auto* hide = Menu().CornerBar()->findChild<QToolButton*>("miHideButton");
+  ASSERT_NE(hide, nullptr);
+  QTest::mouseMove(hide, hide->rect().center());
+  EXPECT_TRUE(ProcessMessagesUntil(
+      [&] { return statusText() == "Toggle to show or hide the Project Status Block"; }, kLoggedOnWaitMs))
+      << statusText();
 }
 
 TEST_F(MenuInputLive, SecuritySettingsOpensItsDialog) {
