@@ -151,14 +151,21 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
     ++fSaveBackQuestions;
     answer = ::AskSaveBack(job, withCancel);
     --fSaveBackQuestions;
-    // Kept jobs that carried on under the question are asked once its
-    // answer has acted (this one among them asks nothing again).
-    AskKeptJobsSoon();
     TEditResource* held = JobById(id);
+    // The session's end closes the box unanswered, and the next logon may
+    // have run inside the box's loop: the job carried on meanwhile and is
+    // asked again, never ended as if the user had said No.
+    const bool answered = answer == QMessageBox::Yes || answer == QMessageBox::No || answer == QMessageBox::Cancel;
+    if (held && !answered && !held->WaitsForLogon() &&
+        std::find(fKeptToAsk.begin(), fKeptToAsk.end(), id) == fKeptToAsk.end())
+      fKeptToAsk.push_back(id);
+    // Kept jobs that carried on under the question are asked once its
+    // answer has acted (this one among them asks nothing again once answered).
+    AskKeptJobsSoon();
     if (!held) return true;
     // The session ended under the question: nothing can go back now, and
     // the question comes again once the job carries on.
-    if (held->WaitsForLogon()) {
+    if (held->WaitsForLogon() || !answered) {
       held->Recorded = before;
       return true;
     }

@@ -3,8 +3,10 @@
 // its own: the program ends and the window asks "Save '...' back to
 // project?"; under that question the server dies, comes back, and the user
 // logs on again in the logon dialog, so the job carries on while its own
-// question is still open. The job is asked once, by the question that is
-// open, and its answer ends the job.
+// question is still open. The session's end closed that question
+// unanswered: the job is asked once more after the logon, and that answer
+// ends the job: No as it was, Yes once the project holds the edit (its
+// copy, the only one of the edit, goes only then).
 #include "DocTabLive.h"
 
 namespace {
@@ -14,7 +16,7 @@ using editrestest::TTestLauncher;
 
 constexpr const char* kNotesText = "line one\nline two\n";
 
-class KeptEditQuestionLive : public DocTabLive {
+class KeptEditQuestionLive : public DocTabLive, public testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     DocTabLive::SetUp();
@@ -50,7 +52,8 @@ class KeptEditQuestionLive : public DocTabLive {
   std::vector<std::string> Asked;
 };
 
-TEST_F(KeptEditQuestionLive, AnEditCarriedOnUnderItsOwnQuestionIsAskedOnce) {
+TEST_P(KeptEditQuestionLive, AnEditCarriedOnUnderItsOwnQuestionIsAskedOnce) {
+  const int answer = GetParam();
   testsupport::TServerProcess peer(testsupport::NewTempFolder("kept-question-peer"));
   ASSERT_NO_FATAL_FAILURE(MakeDocumentOnPeer(peer));
   const int32_t notesId =
@@ -73,10 +76,11 @@ TEST_F(KeptEditQuestionLive, AnEditCarriedOnUnderItsOwnQuestionIsAskedOnce) {
 
   // The program ends: "Save ... back to project?". Under it the server
   // dies and comes back, the user logs on again, the project opens again
-  // and the job carries on; then the user answers No.
+  // and the job carries on; the loss closed the box unanswered, so the
+  // question comes again and the user answers that one.
   const std::vector<std::string> listen = PeerListen();
   bool carriedOn = false;
-  KeepBox(QMessageBox::No, [&] {
+  KeepBox(answer, [&] {
     // The answers of what the loss brings, queued before it.
     AnswerNextModal([&](QDialog& dialog) {
       auto* logon = qobject_cast<TLogonForm*>(&dialog);
@@ -89,8 +93,8 @@ TEST_F(KeptEditQuestionLive, AnEditCarriedOnUnderItsOwnQuestionIsAskedOnce) {
       return int(QDialog::Accepted);
     });
     AnswerAfterLogonWizard();
-    // A second question about the same job, should one come.
-    KeepBox(QMessageBox::No);
+    // The question again, once the job carried on: the user's answer.
+    KeepBox(answer);
     peer.Kill();
     ASSERT_TRUE(RunUntil([&] { return State() != csLoggedOn; })) << "the loss arrives while the box is open";
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->CurrentProjectId() != 0; }));
@@ -102,20 +106,32 @@ TEST_F(KeptEditQuestionLive, AnEditCarriedOnUnderItsOwnQuestionIsAskedOnce) {
     ASSERT_TRUE(SyncWindow());
   });
   launcher.Release();
-  ASSERT_TRUE(RunUntil([&] { return Asked.size() >= 2 && !Jobs().JobById(jobId); }))
+  ASSERT_TRUE(RunUntil([&] { return Asked.size() >= 3 && !Jobs().JobById(jobId); }))
       << "asked: " << Asked.size() << ", state " << State();
   EXPECT_TRUE(carriedOn) << "the job carried on under its question, not ended by a second one nobody saw";
   const size_t unused = ClearModalAnswers();
 
-  ASSERT_GE(Asked.size(), 2u);
+  ASSERT_GE(Asked.size(), 3u);
   EXPECT_EQ(Asked[1], "Save 'Walk notes' back to project?");
-  EXPECT_EQ(Asked.size(), 2u) << "asked again: " << Asked.back();
-  EXPECT_EQ(unused, 1u) << "no second question took the answer kept for it";
-  // The open question's No ended the job and let the lock go.
+  EXPECT_EQ(Asked[2], "Save 'Walk notes' back to project?") << "the unanswered question comes again";
+  EXPECT_EQ(Asked.size(), 3u) << "asked again: " << Asked.back();
+  EXPECT_EQ(unused, 0u);
+  // The open question's answer ended the job and let the lock go.
   EXPECT_TRUE(RunUntil([&] {
     const TEnumResource* record = Listed(notesId);
     return record && (record->Flags & rfLocked) == 0;
   }));
+  if (answer != QMessageBox::Yes) return;
+  // Yes stored the edit, the only one of it once its copy is gone.
+  testsupport::TLiveClient reader;
+  ASSERT_TRUE(reader.ConnectAndLogon(Address(), "admin", "secret"));
+  EXPECT_EQ(editrestest::PlainContent(editrestest::DownloadResource(reader, Project, notesId)),
+            std::string(kNotesText) + "edited by the test editor\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeptEditQuestionLive, testing::Values(int(QMessageBox::No), int(QMessageBox::Yes)),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == QMessageBox::Yes ? "Yes" : "No";
+                         });
 
 }  // namespace
