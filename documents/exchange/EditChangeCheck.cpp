@@ -127,7 +127,11 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
     return true;
   }
   const bool changedBefore = job.CopyChanged();
-  if (job.Kind == ejEditJpeg && !fBusy && FileExists(job.LocalCopy)) {
+  // The bitmap the program edited becomes the JPEG once: a question asked
+  // again (after a lost session) finds the ".jpg" made the first time, and
+  // converting that again would fail and end the job with the edit.
+  const bool convertedBefore = job.LocalCopy.size() >= 4 && job.LocalCopy.compare(job.LocalCopy.size() - 4, 4, ".jpg") == 0;
+  if (job.Kind == ejEditJpeg && !fBusy && !convertedBefore && FileExists(job.LocalCopy)) {
     std::string path = job.LocalCopy, thumbnail;
     TDoErrorRec error;
     if (!BitmapCopyToJpeg(path, thumbnail, error)) {
@@ -155,8 +159,9 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
     // The session's end closes the box unanswered, and the next logon may
     // have run inside the box's loop: the job carried on meanwhile and is
     // asked again, never ended as if the user had said No.
-    const bool answered = answer == QMessageBox::Yes || answer == QMessageBox::No || answer == QMessageBox::Cancel;
-    if (held && !answered && !held->WaitsForLogon() &&
+    // (A box that never ran, refused by the modal loop, counts as No, as before.)
+    const bool closedUnanswered = answer == QDialog::Rejected;
+    if (held && closedUnanswered && !held->WaitsForLogon() &&
         std::find(fKeptToAsk.begin(), fKeptToAsk.end(), id) == fKeptToAsk.end())
       fKeptToAsk.push_back(id);
     // Kept jobs that carried on under the question are asked once its
@@ -165,7 +170,7 @@ bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool wi
     if (!held) return true;
     // The session ended under the question: nothing can go back now, and
     // the question comes again once the job carries on.
-    if (held->WaitsForLogon() || !answered) {
+    if (held->WaitsForLogon() || closedUnanswered) {
       held->Recorded = before;
       return true;
     }
