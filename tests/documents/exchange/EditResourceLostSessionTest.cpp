@@ -7,6 +7,8 @@
 // folder opens on the word.
 #include <signal.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <algorithm>
 #include <filesystem>
 
@@ -227,6 +229,53 @@ TEST_F(EditResourceLostSession, AnOutsideEditCarriesOnOnceTheSameUserHasTheProje
     EXPECT_TRUE(UnlockedOnServer(notes.Id)) << "the lock went with the session";
     EXPECT_FALSE(FileExists(copy)) << "saved, the copy goes";
   }
+}
+
+// A JPEG picture edited as a bitmap becomes the JPEG before its question
+// is asked; the session ends under that question, and the question asked
+// again after the logon finds the JPEG already made: Yes stores it.
+TEST_F(EditResourceLostSession, AJpegEditAskedAgainAfterItsSessionEndedUnderTheQuestionIsStored) {
+  ASSERT_NO_FATAL_FAILURE(WorkProject());
+  QImage picture(240, 160, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "JPG"));
+  const int32_t photoId =
+      UploadResource(A, Project, "Photo", "photo.jpg", Compressed(jpeg.toStdString()), rfJpegPicture);
+  OpenProject();
+  ASSERT_TRUE(Pump([&] { return Latest(photoId) != nullptr; }));
+  const TEnumResource photo = *Latest(photoId);
+  // The program changes the bitmap's time, so the edit counts as changed.
+  Launcher.Waiting("touch -d 'now + 5 seconds' \"$1\"");
+  const uint32_t id = Edit(photo, false);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(LockedOnServer(photo.Id));
+  bool killed = false;
+  AnswerNextModal([&](QDialog& form) {
+    Answers.Asked.push_back(dynamic_cast<QMessageBox&>(form).text().toStdString());
+    killed = KillTheServer();
+    return int(QMessageBox::Yes);
+  });
+  Launcher.Release();
+  ASSERT_TRUE(Pump([&] { return killed; }));
+  ASSERT_TRUE(M().JobById(id));
+  EXPECT_TRUE(M().JobById(id)->WaitsForLogon());
+  const std::string copy = M().JobById(id)->LocalCopy;
+  EXPECT_EQ(ExtractFileName(copy), "photo.jpg") << "the bitmap became the JPEG before the question";
+  ASSERT_TRUE(Server.Start({"-ports=" + Address})) << Server.Err();
+  ASSERT_TRUE(LogOnAgain(A, Address, "ann", "annpw"));
+  ASSERT_TRUE(LogOnAgain(B, Address, "bob", "bobpw"));
+  Answers.Next(QMessageBox::Yes);
+  OpenProject();
+  ASSERT_TRUE(Pump([&] { return M().Jobs().empty() || !Errors.empty(); }));
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  EXPECT_EQ(Answers.Asked.back(), "Save changes to 'Photo'?");
+  const std::string stored = PlainContent(DownloadResource(B, Project, photo.Id));
+  ASSERT_GE(stored.size(), 2u);
+  EXPECT_EQ(stored.substr(0, 2), "\xFF\xD8") << "the project holds the edited JPEG";
+  EXPECT_FALSE(FileExists(copy)) << "saved, the copy goes";
 }
 
 // An edit whose program has ended is being saved back when the server
