@@ -233,9 +233,28 @@ bool ChooseColumns(QWidget* owner, const TLiveRef<TColumnListProps>& columns, TC
   const TColumnListProps* before = columns.Get();
   if (!before) return false;
   edited.Assign(*before, false);
+  // The view shows each edit at once, and Cancel puts the dialog's copy
+  // back, which the view then follows too. The view's list is written only
+  // while it still holds what was last put into it: a view made anew (or
+  // changed otherwise) while the dialog is open is left as it is.
+  TColumnListProps shown;
+  shown.Assign(*before, false);
+  bool following = true;
+  edited.OnChange = [&columns, &edited, &shown, &following](const TColumnChange&) {
+    TColumnListProps* live = following ? columns.Get() : nullptr;
+    if (!live || !live->IsEqual(shown)) {
+      following = false;
+      return;
+    }
+    if (live->IsEqual(edited)) return;
+    shown.Assign(edited, false);
+    live->Assign(edited, true);
+  };
   TColumnEditorForm editor(owner);
   editor.SetColumnListProps(&edited);
-  if (RunModal(&editor) != QDialog::Accepted) return false;
+  const bool accepted = RunModal(&editor) == QDialog::Accepted;
+  edited.OnChange = nullptr;
+  if (!accepted) return false;
   TColumnListProps* after = columns.Get();
   if (!after) return false;
   after->Assign(edited, true);

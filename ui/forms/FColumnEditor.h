@@ -90,8 +90,10 @@ using TReportFieldSet = std::bitset<104>;
 // column's width when shown, else hidden with the field's default width.
 void InitColumnListProps(TColumnListProps& list, const IReportFieldView& view, const TReportFieldSet& fields);
 
-// Runs the dialog over a copy of the columns and, on OK, puts the copy into
-// the list found again afterwards: the view that owns the list may be made
-// anew or freed while the dialog is open. True when the list took it;
-// `edited` then holds what it took.
+// Runs the dialog over a copy of the columns: the view follows each edit
+// while the dialog is open and is put back on Cancel; on OK the copy goes
+// into the list found again afterwards. The view that owns the list may be
+// made anew or freed while the dialog is open: a list that no longer holds
+// what the dialog last put into it is not followed. True when the list took
+// it; `edited` then holds what it took.
 bool ChooseColumns(QWidget* owner, const TLiveRef<TColumnListProps>& columns, TColumnListProps& edited);

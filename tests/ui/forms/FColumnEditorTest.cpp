@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -227,6 +228,84 @@ TEST_F(ColumnSettings, OkKeepsTheEdits) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"B", "A", "C", "D"}));
   EXPECT_FALSE(list_.Items(1)->Visible);
   EXPECT_EQ(Changes.size(), 2u);
+}
+
+// The list a view draws its columns from, as the window finds it through a
+// live reference while the dialog is open.
+class ChooseColumnsLive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* caption : {"A", "B", "C"}) View.Add(caption, 50, true, caption[0] - 'A' + 10);
+    View.OnChange = [this](const TColumnChange&) { Drawn.push_back(Shown(View)); };
+  }
+  void TearDown() override { EXPECT_EQ(ClearModalAnswers(), 0u) << "an answer was left unused"; }
+
+  static std::string Shown(const TColumnListProps& list) {
+    std::string shown;
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Items(i)->Visible) shown += list.Items(i)->Caption;
+    return shown;
+  }
+  // Hides column A by its check box and column C by the Hide button.
+  static void HideAAndC(TColumnEditorForm& form) {
+    form.cbColumns->setFocus();
+    form.cbColumns->setCurrentRow(0);
+    QTest::keyClick(form.cbColumns, Qt::Key_Space);
+    form.cbColumns->setCurrentRow(2);
+    QTest::mouseClick(form.btnHide, Qt::LeftButton);
+  }
+
+  TColumnListProps View;
+  TColumnListProps* Found = &View;  // what the window finds now
+  std::vector<std::string> Drawn;   // the view's columns at each change it heard
+};
+
+// The view shows each edit while the dialog is open; Cancel puts it back and
+// OK keeps it.
+TEST_F(ChooseColumnsLive, TheViewFollowsEveryEditAndCancelPutsItBack) {
+  const struct {
+    bool ok;
+    const char* after;
+  } cases[] = {{false, "ABC"}, {true, "B"}};
+  for (const auto& c : cases) {
+    View.Items(0)->Visible = View.Items(2)->Visible = true;
+    Drawn.clear();
+    std::string duringDialog;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& form = static_cast<TColumnEditorForm&>(dialog);
+      HideAAndC(form);
+      duringDialog = Shown(View);
+      QTest::mouseClick(c.ok ? form.btnOK : form.btnCancel, Qt::LeftButton);
+      return 0;
+    });
+    TColumnListProps edited;
+    const bool took = ChooseColumns(nullptr, TLiveRef<TColumnListProps>([this] { return Found; }), edited);
+    EXPECT_EQ(took, c.ok);
+    EXPECT_EQ(duringDialog, "B") << c.ok;
+    ASSERT_GE(Drawn.size(), 2u) << c.ok;
+    EXPECT_EQ(Drawn[0], "BC") << "the view drew the first edit at once";
+    EXPECT_EQ(Drawn[1], "B");
+    EXPECT_EQ(Shown(View), c.after) << c.ok;
+    EXPECT_EQ(Drawn.back(), c.after) << c.ok;
+  }
+}
+
+// A view made anew while the dialog is open keeps its own columns until OK.
+TEST_F(ChooseColumnsLive, AListMadeAnewDuringTheDialogIsNotFollowed) {
+  TColumnListProps remade;
+  for (const char* caption : {"X", "Y"}) remade.Add(caption, 40, true, caption[0] - 'X' + 20);
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TColumnEditorForm&>(dialog);
+    Found = &remade;
+    HideAAndC(form);
+    QTest::mouseClick(form.btnCancel, Qt::LeftButton);
+    return 0;
+  });
+  TColumnListProps edited;
+  EXPECT_FALSE(ChooseColumns(nullptr, TLiveRef<TColumnListProps>([this] { return Found; }), edited));
+  EXPECT_EQ(Shown(remade), "XY");
+  EXPECT_EQ(Shown(View), "ABC");
+  EXPECT_TRUE(Drawn.empty());
 }
 
 class TFields : public IReportFieldView {
