@@ -66,6 +66,18 @@ TItemSite ItemSite(const TProxyRecord& record) {
   return out;
 }
 
+std::string SiteAddress(const std::string& url) {
+  const std::string trimmed = Trim(url);
+  TURLParts parts;
+  if (!CrackURL(trimmed, parts) || trimmed.compare(parts.Scheme.size(), 3, "://") != 0) return {};
+  // The same host without a port carries the scheme's own.
+  TURLParts own;
+  CrackURL(parts.Scheme + "://" + parts.Host + "/", own);
+  std::string address = parts.Scheme + "://" + parts.Host;
+  if (parts.Port != own.Port) address += ":" + std::to_string(parts.Port);
+  return address + "/";
+}
+
 std::vector<std::string> SplitUrlPath(const std::string& url, bool searchMode) {
   std::vector<std::string> segments;
   TURLParts parts;

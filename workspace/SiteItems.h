@@ -70,6 +70,11 @@ TItemSite ItemSite(const TProxyRecord& record);
 // host without "www." comes first.
 std::vector<std::string> SplitUrlPath(const std::string& url, bool searchMode);
 
+// Where a page's site-map folders are opened: the page's scheme, "//", its
+// host and a port other than the scheme's own, then "/" (a local file's
+// "file:///"). Empty for a URL without such a part.
+std::string SiteAddress(const std::string& url);
+
 // The items of one site (or the search results), sorted by record address.
 struct TSiteItems {
   std::string Name;
@@ -85,7 +90,10 @@ struct TSiteItems {
 struct TSiteMapFolder {
   std::vector<QTreeWidgetItem*> Children;  // sub-folders by caption
   std::string Name;
-  std::string Path;  // the site, "/" and the segments down here, each with "/"
+  // The address to open: the page's site (SiteAddress) and the segments
+  // down here, each with "/"; in search mode the segments alone, the first
+  // being the host. The root's is its caption where there is no address.
+  std::string Path;
 };
 
 // How a fill is cut into turns: at least MinRecords, then more until
@@ -292,6 +300,8 @@ class TSiteItemsTVProxy : public TSiteItemsProxy {
 
  private:
   QTreeWidgetItem* RootNode();
+  // What a folder's address starts with; empty in search mode.
+  std::string FolderAddressBase() const;
   QTreeWidgetItem* AddPathNode(const std::vector<std::string>& segments, const TProxyRecord& record);
   QTreeWidgetItem* NewFolder(QTreeWidgetItem* parent, TSiteMapFolder& parentFolder, int place,
                              const std::string& name, const std::string& path);

@@ -64,12 +64,22 @@ QTreeWidgetItem* TSiteItemsTVProxy::RootNode() {
   const std::string caption = !Filter().empty() ? Filter() : SiteKey(PageUrl(), false);
   fRoot = new QTreeWidgetItem(fTree, QStringList(QString::fromStdString(caption)));
   auto folder = std::make_unique<TSiteMapFolder>();
-  folder->Name = folder->Path = caption;
+  folder->Name = caption;
+  const std::string address = FolderAddressBase();
+  folder->Path = address.empty() ? caption : address;
   fRoot->setData(0, kSiteFolderRole, QVariant::fromValue(reinterpret_cast<quintptr>(folder.get())));
   SetNodeImage(fRoot, kOpenFolderImage);
   fFolders.push_back(std::move(folder));
   fRoot->setExpanded(true);
   return fRoot;
+}
+
+// A site map of the page's site opens its folders on that site as the page
+// reached it: a host and path alone would open as plain http, on the
+// scheme's own port (a local file's folders at http://localhost). Search
+// results gather many sites: their folders keep the host as a segment.
+std::string TSiteItemsTVProxy::FolderAddressBase() const {
+  return Filter().empty() ? SiteAddress(PageUrl()) : std::string();
 }
 
 QTreeWidgetItem* TSiteItemsTVProxy::NewFolder(QTreeWidgetItem* parent, TSiteMapFolder& parentFolder, int place,
@@ -95,9 +105,9 @@ QTreeWidgetItem* TSiteItemsTVProxy::NewFolder(QTreeWidgetItem* parent, TSiteMapF
 
 QTreeWidgetItem* TSiteItemsTVProxy::AddPathNode(const std::vector<std::string>& segments, const TProxyRecord& record) {
   QTreeWidgetItem* node = RootNode();
-  std::string prefix;
+  std::string prefix = FolderAddressBase();
   TURLParts parts;
-  if (CrackURL(PageUrl(), parts)) prefix = UrlSiteName(parts) + "/";
+  if (prefix.empty() && CrackURL(PageUrl(), parts)) prefix = UrlSiteName(parts) + "/";
   for (const std::string& segment : segments) {
     prefix += segment + "/";
     TSiteMapFolder& folder = *FolderOf(node);

@@ -194,13 +194,44 @@ TEST_F(SiteItemsModel, WwwAndBareHostShareOneSiteAndTheRootKeepsThePagesWww) {
   EXPECT_EQ(MapLines(TreeView),
             (std::vector<std::string>{"www.x.com:docs/a/one", "www.x.com:docs/b/two", "www.x.com:home"}));
   QTreeWidgetItem* docs = TreeView.topLevelItem(0)->child(0);
-  EXPECT_EQ(TSiteItemsTVProxy::FolderOf(docs)->Path, "www.x.com/docs/");
-  EXPECT_EQ(TSiteItemsTVProxy::FolderOf(docs->child(0))->Path, "www.x.com/docs/a/");
+  EXPECT_EQ(TSiteItemsTVProxy::FolderOf(docs)->Path, "http://www.x.com/docs/");
+  EXPECT_EQ(TSiteItemsTVProxy::FolderOf(docs->child(0))->Path, "http://www.x.com/docs/a/");
   EXPECT_EQ(ChildTexts(docs), (std::vector<std::string>{"a", "b"}));
   // Same site again: nothing rebuilt.
   QTreeWidgetItem* root = TreeView.topLevelItem(0);
   tree.SetSite("http://X.com/other", true);
   EXPECT_EQ(TreeView.topLevelItem(0), root);
+}
+
+// A folder of the site map opens on the site as the page reached it: its
+// scheme and port, or the local folder of a file page.
+TEST_F(SiteItemsModel, FolderAddressesKeepThePagesSchemePortAndFiles) {
+  const struct {
+    const char* Page;
+    const char* Folder;  // the deepest folder's address
+    const char* Root;
+  } cases[] = {
+      {"https://127.0.0.1:8443/docs/a/p.html", "https://127.0.0.1:8443/docs/a/", "https://127.0.0.1:8443/"},
+      {"http://127.0.0.1:80/docs/a/p.html", "http://127.0.0.1/docs/a/", "http://127.0.0.1/"},
+      {"file:///home/ann/notes/p.html", "file:///home/ann/notes/", "file:///"},
+      {"file://server/share/dir/p.htm", "file://server/share/dir/", "file://server/"},
+      {"HTTP://WWW.x.com/docs/p.html", "HTTP://WWW.x.com/docs/", "HTTP://WWW.x.com/"},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    TSiteItemsTVProxy tree(&TreeView);
+    Bookmark(id, c.Page, "page " + std::to_string(id));
+    ++id;
+    ShowSite({&tree}, c.Page, true);
+    ASSERT_FALSE(tree.Filling()) << c.Page;
+    ASSERT_EQ(TreeView.topLevelItemCount(), 1) << c.Page;
+    QTreeWidgetItem* root = TreeView.topLevelItem(0);
+    EXPECT_EQ(TSiteItemsTVProxy::FolderOf(root)->Path, c.Root) << c.Page;
+    QTreeWidgetItem* deepest = root;
+    while (deepest->childCount() > 0 && TSiteItemsTVProxy::FolderOf(deepest->child(0))) deepest = deepest->child(0);
+    ASSERT_NE(deepest, root) << c.Page;
+    EXPECT_EQ(TSiteItemsTVProxy::FolderOf(deepest)->Path, c.Folder) << c.Page;
+  }
 }
 
 TEST_F(SiteItemsModel, HiddenViewFillsNoRowButHasItems) {
@@ -472,9 +503,9 @@ TEST_F(SiteItemsWindow, EnterOpensAndTheMenuFollowsTheItem) {
   EXPECT_FALSE(Form->miItemsOpeninNewWindow->isVisible());
   ClickOn(Form->tvItems, "b");
   Form->miItemsCopyLink->trigger();
-  EXPECT_EQ(QApplication::clipboard()->text(), "www.x.com/docs/b/");
+  EXPECT_EQ(QApplication::clipboard()->text(), "http://www.x.com/docs/b/");
   Form->miItemsOpen->trigger();
-  EXPECT_EQ(opened.back(), "0 www.x.com/docs/b/");
+  EXPECT_EQ(opened.back(), "0 http://www.x.com/docs/b/");
   Hub.RemoveHook(MakeHookFn(this, &opened, nullptr).Key);
   Hub.RemoveHook(MakeHookFn(this, &codes, nullptr).Key);
 }
