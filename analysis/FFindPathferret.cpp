@@ -140,6 +140,13 @@ void TFindWordForm::StartCrawlWith(const std::string& target, const std::string&
                                              : fGopher->SearchText(pageText, target, title);
   if (!started) fCrawlTarget.clear();
   UpdateButtons();
+  // A crawl that did not start is said, never left to a counter at "[0]".
+  if (!started) {
+    if (IsBlankText(target))
+      MessageDlg("Tab does not contain a valid URL", TMsgDlgType::Information, QMessageBox::Ok);
+    else
+      MessageDlg(fmt::format("The Pathferret could not start at link {}", target), TMsgDlgType::Error, QMessageBox::Ok);
+  }
 }
 
 void TFindWordForm::StopCrawl() {

@@ -499,6 +499,9 @@ void TBrowserForm::CreateStartupInfoCheck() {
 void TBrowserForm::RequestStartupInfo(bool quiet) {
   if (!fStartupCheck) return;
   fStartupCheck->Quiet = quiet;
+  // A banner list read since the last check is not read again: the check
+  // compares the site's list time with the time of the latest list read.
+  fStartupCheck->BannerFileUpdated = fSettings->BannerFileUpdated;
   fStartupCheck->RequestInfo(fSettings->StatusURL());
 }
 

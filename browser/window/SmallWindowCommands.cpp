@@ -7,6 +7,7 @@
 #include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
+#include "core/ErrorRec.h"
 #include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/pictures/OSkin.h"
@@ -44,12 +45,12 @@ bool TSmallWindowCommands::Command(const std::string& handler) {
 }
 
 // The current skin goes in any case; a picture that cannot be read leaves
-// none. Every window is painted again either way.
+// none, and the user is told why. Every window is painted again either way.
 void TSmallWindowCommands::ChooseSkin() {
   std::string file;
   TFileDialogOptions options;
   options.Title = "Select 16 or 256 color skin graphic";
   options.Filter = "Graphic files|*.bmp;*.gif";
   ChooseOpenFile(options, file, DialogOwner());
-  SelectSkin(file);
+  if (!SelectSkin(file)) ReportError(LastErr());
 }

@@ -510,6 +510,32 @@ TEST_F(PathferretWindow, AStartPageTheServerDoesNotHaveEndsWithItsErrorAndAnEmpt
   EXPECT_TRUE(report.ends_with("Title\tURL\tKeywords\r\n\r\n")) << report;
 }
 
+// A page with no address whose text cannot be read gives the crawl nowhere
+// to start: the user is told, and nothing runs.
+TEST_F(PathferretWindow, ACrawlWithNowhereToStartSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  TBrowserTabSheet* tab = OpenStartPage();
+  ASSERT_NE(tab, nullptr);
+  TFakeFrame page;
+  page.Title = "Nowhere";
+  page.FailsCalls = true;
+  FakeEngine.AddPage(" ", page);
+  tab->Browser()->Host().Navigate({" ", {}, {}});
+  ASSERT_TRUE(RunUntil([&] { return tab->Title() == "Nowhere" && !tab->Browser()->Host().Busy(); })) << tab->Title();
+  TFindWordForm* form = ChoosePathferret();
+  ASSERT_NE(form, nullptr);
+  UseWords(*form, "laser");
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::Ok);
+  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return !asked.empty(); })) << "the user is told";
+  EXPECT_EQ(asked, std::vector<std::string>{"Tab does not contain a valid URL"});
+  EXPECT_FALSE(form->Crawling());
+  EXPECT_TRUE(form->btnPrevious->isEnabled());
+  EXPECT_TRUE(Requested().empty());
+}
+
 // On a real display (xvfb-run, label "xvfb"): the window over the page, on
 // its crawl page with the rows of a finished crawl, saved in test-artefacts
 // and checked for the rows it must show.

@@ -1,11 +1,14 @@
 // Small commands of the assembled main window as a user reaches them,
 // logged on to its own server: a click on the status bar's collaboration
 // icon opens the collaboration window; View > "Select Skin..." tiles the
-// windows with the picture chosen (Cancel takes the skin away).
+// windows with the picture chosen (Cancel takes the skin away; a file that
+// is no picture takes it away too, and says why).
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMessageBox>
 #include <QTest>
+#include <fstream>
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
@@ -75,4 +78,30 @@ TEST_F(SmallCommandsLive, SelectSkinTilesThePictureChosenAndCancelTakesTheSkinAw
   ASSERT_TRUE(ChooseFromMenuBar("miView", "miHelpSkin"));
   EXPECT_TRUE(RunUntil([&] { return Skin() == nullptr; }));
   EXPECT_EQ(ClearModalAnswers(), 0u);
+}
+
+TEST_F(SmallCommandsLive, SelectSkinOfAFileThatIsNoPictureSaysSoAndLeavesNoSkin) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  const std::string picture = DataDir() + "/walk-skin.bmp";
+  QImage tile(16, 16, QImage::Format_RGB32);
+  tile.fill(QColor(20, 140, 60));
+  ASSERT_TRUE(tile.save(QString::fromStdString(picture), "BMP"));
+  AnswerNextFileDialog(picture);
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miHelpSkin"));
+  ASSERT_TRUE(RunUntil([&] { return Skin() != nullptr; }));
+
+  const std::string notAPicture = DataDir() + "/notes.gif";
+  std::ofstream(notAPicture) << "plain words, no picture";
+  AnswerNextFileDialog(notAPicture);
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miHelpSkin"));
+  const std::string told = "Cannot load the skin " + notAPicture;
+  ASSERT_TRUE(RunUntil([&] { return Window->LastShownBox().Text.find(told) != std::string::npos; }))
+      << "the failure is told; the last box: " << Window->LastShownBox().Text;
+  EXPECT_EQ(Skin(), nullptr);
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  QMessageBox* box = Window->LastBoxWidget();
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return Window->LastBoxWidget() == nullptr; }));
 }
