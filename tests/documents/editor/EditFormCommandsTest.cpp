@@ -555,6 +555,35 @@ TEST_F(EditFormCommands, PrintsEveryCopyOfTheRangeAndFollowsATurnedPaper) {
   EXPECT_GT(turned.WidthPt, turned.HeightPt);
 }
 
+// The document's page turns with the paper before its pages are counted:
+// a document that needs more pages on the turned paper prints all of them,
+// every line on a sheet.
+TEST_F(EditFormCommands, ATurnedPaperPrintsEveryPageOfTheTurnedDocument) {
+  TEditorHost host;
+  QStringList lines;
+  for (int n = 1; n <= 90; ++n) lines << QString("line%1end").arg(n);
+  host.TX().SetSelText(lines.join('\n'));
+  const int uprightPages = host.TX().CurrentPages();
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = host.Dir.filePath("turned-long.pdf");
+  printer.setOutputFileName(pdf);
+  host.Frame->SetPrinter(&printer);
+  AnswerNextModal([](QDialog& dialog) {
+    static_cast<QPrintDialog&>(dialog).printer()->setPageOrientation(QPageLayout::Landscape);
+    return AnswerPrintCopies(dialog, 1);
+  });
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&File", "&Print..."}));
+  ASSERT_GT(host.TX().PageWidth(), host.TX().PageHeight());
+  ASSERT_GT(host.TX().CurrentPages(), uprightPages) << "the turned page holds fewer lines";
+
+  const TPdfFacts facts = ReadPdfFacts(pdf);
+  if (facts.Pages < 0) GTEST_SKIP() << "pdfinfo is not installed";
+  EXPECT_EQ(facts.Pages, host.TX().CurrentPages());
+  EXPECT_EQ(NotPrinted(pdf, lines).join(' ').toStdString(), "") << "every line reaches a sheet";
+}
+
 TEST_F(EditFormCommands, AnImageThatCannotBeInsertedIsReported) {
   TEditorHost host;
   const QString bogus = host.Dir.filePath("broken.bmp");
