@@ -271,15 +271,19 @@ TEST_F(EditFormCommands, CloseWithChangesAsksTheQuestionOfTheDocumentsKind) {
     const char* Question;
     bool CanClose, ModifiedAfter;
     int Saves;
+    bool SaveWorks = true;
   } cases[] = {
       {true, QMessageBox::Cancel, "Save \"Report.txw\" back to project resources?", false, true, 0},
       {false, QMessageBox::Cancel, "Save changes to project document 'Report.txw'?", false, true, 0},
       {false, QMessageBox::No, "Save changes to project document 'Report.txw'?", true, false, 0},
       {true, QMessageBox::Yes, "Save \"Report.txw\" back to project resources?", true, false, 1},
+      // A save that fails keeps the document and its changes open.
+      {true, QMessageBox::Yes, "Save \"Report.txw\" back to project resources?", false, true, 1, false},
   };
   for (const TCase& c : cases) {
     host.Frame->SetModified(true);
     host.Saves = 0;
+    host.SaveAnswer = c.SaveWorks;
     host.Frame->IsResource = c.Resource;
     std::string question;
     bool hadCancel = false;
@@ -305,6 +309,12 @@ TEST_F(EditFormCommands, CloseWithChangesAsksTheQuestionOfTheDocumentsKind) {
   });
   EXPECT_TRUE(host.Frame->FormCloseQuery(false));
   EXPECT_FALSE(hadCancel);
+  // Nor can a save that fails keep it open then.
+  host.Frame->SetModified(true);
+  host.SaveAnswer = false;
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::Yes); });
+  EXPECT_TRUE(host.Frame->FormCloseQuery(false));
+  host.SaveAnswer = true;
 
   // File > Close hands the tab to the host.
   QObject tab;
