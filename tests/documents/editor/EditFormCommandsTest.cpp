@@ -77,6 +77,15 @@ class EditFormCommands : public testing::Test {
   void TearDown() override { EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used"; }
 };
 
+// The frame's prints go to the PDF file `name` in the host's folder; its path.
+QString PrintToPdf(TEditorHost& host, QPrinter& printer, const char* name) {
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = host.Dir.filePath(name);
+  printer.setOutputFileName(pdf);
+  host.Frame->SetPrinter(&printer);
+  return pdf;
+}
+
 }  // namespace
 
 TEST_F(EditFormCommands, HyperlinkInsertsTheDialogsTextAsABlueUnderlinedField) {
@@ -536,10 +545,7 @@ TEST_F(EditFormCommands, PrintsEveryCopyOfTheRangeAndFollowsATurnedPaper) {
   host.Press(Qt::Key_S, Qt::ControlModifier);
 
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = host.Dir.filePath("copies.pdf");
-  printer.setOutputFileName(pdf);
-  host.Frame->SetPrinter(&printer);
+  const QString pdf = PrintToPdf(host, printer, "copies.pdf");
   AnswerNextModal([](QDialog& dialog) { return AnswerPrintCopies(dialog, 2); });
   ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&File", "&Print..."}));
   const TPdfFacts facts = ReadPdfFacts(pdf);
@@ -576,10 +582,7 @@ TEST_F(EditFormCommands, ATurnedPaperPrintsEveryPageOfTheTurnedDocument) {
   const int uprightPages = host.TX().CurrentPages();
 
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = host.Dir.filePath("turned-long.pdf");
-  printer.setOutputFileName(pdf);
-  host.Frame->SetPrinter(&printer);
+  const QString pdf = PrintToPdf(host, printer, "turned-long.pdf");
   AnswerNextModal([](QDialog& dialog) {
     static_cast<QPrintDialog&>(dialog).printer()->setPageOrientation(QPageLayout::Landscape);
     return AnswerPrintCopies(dialog, 1);
@@ -627,10 +630,7 @@ TEST_F(EditFormCommands, PreviewsPrintButtonPrintsAndAFailedJobIsReported) {
   TEditorHost host;
   host.Type("preview me");
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = host.Dir.filePath("from-preview.pdf");
-  printer.setOutputFileName(pdf);
-  host.Frame->SetPrinter(&printer);
+  const QString pdf = PrintToPdf(host, printer, "from-preview.pdf");
   AnswerNextModal([](QDialog& preview) {
     for (QPushButton* button : preview.findChildren<QPushButton*>())
       if (button->text() == "&Print...") ClickOn(button);
