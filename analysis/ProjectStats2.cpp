@@ -33,12 +33,12 @@ int32_t OwnerOf(const TUserProjectStatsBlob& r) { return static_cast<int32_t>(r.
 
 uint8_t PendingBit(int32_t channel) {
   switch (channel) {
-    case chUserProjectTimes: return psUserProjectTimes;
+    case chUserProjectStats: return psUserProjectTimes;
     case chUserStats: return psUsers;
     case chProjectStats: return psProject;
     case chProjectUserStats: return psProjectUsers;
-    case chFocusQuotients: return psFocus;
-    case chPersonalTimes: return psPersonal;
+    case chSessionStats: return psFocus;
+    case chPersonalTime: return psPersonal;
     default: return 0;
   }
 }
@@ -67,8 +67,8 @@ void TProjectStats2::SetProject(int32_t projectId) {
   THooks* hub = Hub();
   if (!hub) return;
   const std::vector<int32_t> channels = fProject
-      ? std::vector<int32_t>{chFocusQuotients, chProjectStats, chProjectUserStats, chUserProjectTimes}
-      : std::vector<int32_t>{chFocusQuotients, chUserStats, chPersonalTimes};
+      ? std::vector<int32_t>{chSessionStats, chProjectStats, chProjectUserStats, chUserProjectStats}
+      : std::vector<int32_t>{chSessionStats, chUserStats, chPersonalTime};
   for (int32_t channel : channels) hub->AddHook(channel, this, &TProjectStats2::HookEvent);
   fSubscribed = true;
 }
@@ -180,18 +180,18 @@ void TProjectStats2::HookEvent(int32_t code, intptr_t data, const std::string& t
     }
   } else if (sub == kStatsRecord) {
     switch (channel) {
-      case chUserProjectTimes: StoreRecord(UserProjectTimeList, channel, text); break;
+      case chUserProjectStats: StoreRecord(UserProjectTimeList, channel, text); break;
       case chUserStats: StoreRecord(UserStatsList, channel, text); break;
       case chProjectUserStats: {
         TUserProjectStats probe;
         if (ReadRecord(text, probe) && probe.ProjectId == ProjectId) StoreRecord(ProjectUserStatsList, channel, text);
         break;
       }
-      case chFocusQuotients: StoreRecord(FocusQuotientList, channel, text); break;
-      case chPersonalTimes: StoreRecord(PersonalTimeList, channel, text); break;
+      case chSessionStats: StoreRecord(FocusQuotientList, channel, text); break;
+      case chPersonalTime: StoreRecord(PersonalTimeList, channel, text); break;
       default: break;
     }
-  } else if (sub == kStatsFailed && channel == chPersonalTimes) {
+  } else if (sub == kStatsFailed && channel == chPersonalTime) {
     TDoErrorRec error;
     if (StrToErrorRec(text, error) && OnError) OnError(error);
   }

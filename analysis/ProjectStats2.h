@@ -26,8 +26,8 @@ class THooks;
 
 // Reply streams: the channel of each and its bit in Pending.
 enum : int32_t {
-  chUserProjectTimes = 27, chUserStats = 28, chProjectStats = 29, chProjectUserStats = 30,
-  chFocusQuotients = 31, chPersonalTimes = 32
+  chUserProjectStats = 27, chUserStats = 28, chProjectStats = 29, chProjectUserStats = 30,
+  chSessionStats = 31, chPersonalTime = 32
 };
 // Sub-codes (the code's second byte) of the replies.
 enum : int32_t { kStatsRecord = 0, kStatsBegin = 4, kStatsEnd = 5, kStatsRecalculated = 6, kStatsFailed = 11 };

@@ -205,7 +205,10 @@ bool TEditForm::FormCloseQuery(bool allowCancel) {
   switch (answer) {
     case QMessageBox::Yes:
       Save();
-      return true;
+      // A save that did not happen (the user was told why, or cancelled
+      // choosing where) keeps the document open with its changes, where
+      // closing may be refused.
+      return !fModified || !allowCancel;
     case QMessageBox::No:
       fModified = false;
       return true;

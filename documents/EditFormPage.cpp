@@ -3,7 +3,6 @@
 
 #include <QDialog>
 #include <QFileInfo>
-#include <QPageLayout>
 #include <QPrinter>
 
 #include "core/ErrorRec.h"
@@ -14,6 +13,7 @@
 #include "documents/wp/PageSource.h"
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/TurningPages.h"
 #include "documents/wp/WpDialogs.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/FileDialogs.h"
@@ -23,44 +23,6 @@ namespace {
 constexpr const char* kImageFilter =
     "Windows Bitmap Files (*.BMP)|*.BMP|Tagged Image Format Files (*.TIF)|*.TIF|Windows Metafiles (*.WMF)|*.WMF|"
     "JPEG Image Files (*.JPG)|*.JPG";
-
-QPageLayout::Orientation OrientationOf(const TTXTextControl& control) {
-  return control.PageWidth() < control.PageHeight() ? QPageLayout::Portrait : QPageLayout::Landscape;
-}
-
-// The document's pages as the print routine draws them. The paper turned
-// in the print dialog turns the document's page before its first page is
-// drawn, so the sheets and the pages on them agree (the page stays turned).
-class TTurningPages : public TPageSource {
- public:
-  TTurningPages(TTXTextControl& control, const QPrinter& printer)
-      : fControl(control), fPrinter(printer), fBefore(OrientationOf(control)) {}
-
-  // Turns the page when the printer's orientation no longer matches it.
-  void FollowPrinter() {
-    if (fTurned || fPrinter.pageLayout().orientation() == fBefore) return;
-    fTurned = true;
-    const int width = fControl.PageWidth(), height = fControl.PageHeight();
-    fControl.SetPageWidth(height);
-    fControl.SetPageHeight(width);
-  }
-  bool Turned() const { return fTurned; }
-
-  int PageCount() const override { return fControl.PageCount(); }
-  QSize PaperSizeTwips() const override { return fControl.PaperSizeTwips(); }
-  void DrawPage(int page, QPainter& painter) override {
-    FollowPrinter();
-    fControl.DrawPage(page, painter);
-  }
-  int PrintZoom() const override { return fControl.PrintZoom(); }
-  void SetPrintZoom(int percent) override { fControl.SetPrintZoom(percent); }
-
- private:
-  TTXTextControl& fControl;
-  const QPrinter& fPrinter;
-  QPageLayout::Orientation fBefore;
-  bool fTurned = false;
-};
 
 }  // namespace
 

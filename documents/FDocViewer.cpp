@@ -13,6 +13,7 @@
 #include "documents/wp/HeldForm.h"
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/TurningPages.h"
 #include "documents/wp/WpDialogs.h"
 #include "ui/forms/FBase.h"
 
@@ -91,14 +92,14 @@ void TDocViewerFrame::SelectAll() {
 void TDocViewerFrame::MenuOpening() { miCopy->setEnabled(CanCopy()); }
 
 void TDocViewerFrame::Print() {
-  bool turned = false;
+  // A paper turned in the dialog turns the page shown too, before its pages
+  // are counted and printed.
+  TTurningPages pages(*TX, *fPrinter);
   // Cancelled as well when the control went while the dialog was open.
-  const TPrintOutcome outcome = PrintWithDialog(*TX, *fPrinter, this, &turned, TX);
-  // A paper turned in the dialog turns the page shown too.
-  if (turned) {
-    const int width = TX->PageWidth();
-    TX->SetPageWidth(TX->PageHeight());
-    TX->SetPageHeight(width);
+  const TPrintOutcome outcome = PrintWithDialog(pages, *fPrinter, this, nullptr, TX);
+  if (pages.Turned()) {
+    fPage.Width = TX->PageWidth();
+    fPage.Height = TX->PageHeight();
   }
   if (outcome == TPrintOutcome::Failed)
     DoError(kDocViewerPrintFailed, 0,

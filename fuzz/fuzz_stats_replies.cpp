@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     stats.RequestUserStats(3, 0);
 
-  static constexpr int32_t kChannels[] = {chUserProjectTimes, chUserStats,      chProjectStats,
-                                          chProjectUserStats, chFocusQuotients, chPersonalTimes};
+  static constexpr int32_t kChannels[] = {chUserProjectStats, chUserStats,    chProjectStats,
+                                          chProjectUserStats, chSessionStats, chPersonalTime};
   size_t at = 1;
   while (at + 5 <= size) {
     const int32_t channel = kChannels[data[at] % 6];

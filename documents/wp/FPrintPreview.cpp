@@ -112,9 +112,11 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : TBaseForm(owner) {
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
   // The smallest size the window may be dragged to, yet with every button
-  // (the help button is the last) in sight.
+  // (the help button is the last) in sight, and the page beside the buttons
+  // given three times their width.
   const QSize least = layout->minimumSize();
-  setMinimumSize(std::max(kLeastWindowWidth, least.width()), std::max(kLeastWindowHeight, least.height()));
+  setMinimumSize(std::max({kLeastWindowWidth, least.width(), 4 * panel->sizeHint().width()}),
+                 std::max(kLeastWindowHeight, least.height()));
   setWindowState(Qt::WindowMaximized);
   PageNumChanged();
   UpdateStatus();

@@ -8,6 +8,7 @@
 #include <QSize>
 
 class QPainter;
+class QPrinter;
 
 class TPageSource {
  public:
@@ -31,4 +32,9 @@ class TPageSource {
   // it back to 100 when it closes or prints. The source only keeps it.
   virtual int PrintZoom() const = 0;
   virtual void SetPrintZoom(int percent) = 0;
+
+  // The print dialog was answered with `printer` set up as the user chose,
+  // before any page is counted or drawn for the job: a source whose pages
+  // follow the paper lays them out again here. Nothing by default.
+  virtual void PaperChosen(const QPrinter& printer) { (void)printer; }
 };

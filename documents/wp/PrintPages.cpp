@@ -86,9 +86,12 @@ TPrintOutcome PrintWithDialog(TPageSource& source, QPrinter& printer, QWidget* o
   }
 
   if (orientationChanged) *orientationChanged = printer.pageLayout().orientation() != before;
-  // No range chosen means every page.
-  const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
-  const int to = printer.toPage() > 0 ? printer.toPage() : last;
+  // Pages laid out again for the paper chosen may be more or fewer than
+  // the dialog offered: no range chosen means every page as they are now.
+  source.PaperChosen(printer);
+  const bool range = printer.printRange() == QPrinter::PageRange;
+  const int from = range && printer.fromPage() > 0 ? printer.fromPage() : 1;
+  const int to = range && printer.toPage() > 0 ? printer.toPage() : source.PageCount();
   const int copies = std::max(printer.copyCount(), 1);
   return PrintPageRange(source, printer, from, to, copies) ? TPrintOutcome::Printed : TPrintOutcome::Failed;
 }

@@ -9,6 +9,7 @@
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "documents/wp/PrintPages.h"
+#include "documents/wp/TurningPages.h"
 #include "documents/wp/TXTextControl.h"
 
 namespace {
@@ -81,7 +82,10 @@ bool PrintRtfReport(const std::string& rtf, QPrinter& printer, QWidget* owner, c
     return false;
   }
   busy.Restore();
-  switch (PrintWithDialog(*control, printer, owner)) {
+  // A paper turned in the dialog lays the report out again on it, so no
+  // sheet cuts its page off.
+  TTurningPages pages(*control, printer);
+  switch (PrintWithDialog(pages, printer, owner)) {
     case TPrintOutcome::Printed: return true;
     case TPrintOutcome::Cancelled: return false;
     case TPrintOutcome::Failed: break;

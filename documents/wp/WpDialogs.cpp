@@ -31,7 +31,10 @@ void ShowParagraphFrames(TTXTextControl& control, QWidget* owner) {
   form->SetValues({control.FrameStyle(), control.FrameLineWidth(), control.FrameDistance()});
   if (form.Run() != QDialog::Accepted) return;
   const TFrameValues& chosen = form->Values();
-  control.SetFrameStyle(chosen.Style);
+  // Only the parts the user clicked change: with no box clicked the style
+  // is 0, which would take the whole frame off a paragraph whose line width
+  // or distance was all the user changed.
+  if (chosen.Style != 0) control.SetFrameStyle(chosen.Style);
   // -1: the paragraphs differed and the field was left empty.
   if (chosen.LineWidth != -1) control.SetFrameLineWidth(chosen.LineWidth);
   if (chosen.Distance != -1) control.SetFrameDistance(chosen.Distance);

@@ -55,7 +55,7 @@ struct ProjectReportTest : ::testing::Test {
                  {Text(UserInProject(kAnn, 10, 600, 4, 3, kDay - 0.5, 2)),
                   Text(UserInProject(kBob, 200, 1800, 27, 1, kDay - 3, 5)),
                   Text(UserInProject(kCy, 6, 360, 1, 0, 0, 1))});
-    World.Stream(chUserProjectTimes, request,
+    World.Stream(chUserProjectStats, request,
                  {Text(Times(kAnn, 0.5, 0.1, 0.2)), Text(Times(kBob, 1500 / 86400.0, 61 / 86400.0, 0.01)),
                   Text(Times(kCy, 0.25, 0, 0))});
   }
@@ -170,11 +170,11 @@ TEST(UserReport, WholeAnswerGivesTheGoldenReport) {
   personal.OwnTime = 61 / 86400.0;
   personal.ProjectTime = 1000 / 86400.0;
   world.Stream(chUserStats, request, {Text(user)});
-  world.Stream(chFocusQuotients, request, {Text(focus)});
-  world.Send(kStatsBegin, chPersonalTimes, request);
-  world.Send(kStatsRecord, chPersonalTimes, request, Text(personal));
-  world.Send(kStatsFailed, chPersonalTimes, request, ErrorRecToStr({77, 0, "user 99 is unknown"}));
-  world.Send(kStatsEnd, chPersonalTimes, request);
+  world.Stream(chSessionStats, request, {Text(focus)});
+  world.Send(kStatsBegin, chPersonalTime, request);
+  world.Send(kStatsRecord, chPersonalTime, request, Text(personal));
+  world.Send(kStatsFailed, chPersonalTime, request, ErrorRecToStr({77, 0, "user 99 is unknown"}));
+  world.Send(kStatsEnd, chPersonalTime, request);
   EXPECT_EQ(stats.Pending, 0);
   EXPECT_EQ(errors, 1);
 

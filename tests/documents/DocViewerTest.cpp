@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QGraphicsView>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
@@ -191,6 +192,40 @@ TEST_F(DocViewer, PrintsEveryCopyOfThePages) {
   EXPECT_EQ(facts.Pages, 2 * Viewer.TX->CurrentPages());
   EXPECT_NEAR(facts.WidthPt, 612, 1);  // Letter
   EXPECT_TRUE(Reported.empty());
+}
+
+// A paper turned in the print dialog lays the document out on it before a
+// page is printed: every line reaches a sheet, none is cut off at the foot
+// of a page laid out for the upright paper, and the pages are counted on
+// the turned paper.
+TEST_F(DocViewer, APaperTurnedInThePrintDialogPrintsEveryLineOnIt) {
+  QStringList lines;
+  for (int n = 1; n <= 90; ++n) lines << QString("line%1end").arg(n);
+  Control.SetSelText(lines.join('\n'));
+  const QString file = Path("long.txw");
+  ASSERT_TRUE(Io.SaveDocument(file, kWpFormatOwn));
+  ASSERT_TRUE(Viewer.LoadDocument(file, kWpFormatOwn));
+  ASSERT_LT(Viewer.TX->PageWidth(), Viewer.TX->PageHeight());
+  const int uprightPages = Viewer.TX->CurrentPages();
+
+  const QString pdf = Path("turned.pdf");
+  Viewer.Printer().setOutputFormat(QPrinter::PdfFormat);
+  Viewer.Printer().setOutputFileName(pdf);
+  AnswerNextModal([](QDialog& dialog) {
+    static_cast<QPrintDialog&>(dialog).printer()->setPageOrientation(QPageLayout::Landscape);
+    return PrintCopies(dialog, 1);
+  });
+  Viewer.Print();
+  EXPECT_TRUE(Reported.empty());
+  EXPECT_GT(Viewer.TX->PageWidth(), Viewer.TX->PageHeight()) << "the page shown turns with the paper";
+  EXPECT_EQ(Viewer.PageRecord().Width, Viewer.TX->PageWidth());
+  EXPECT_GT(Viewer.TX->CurrentPages(), uprightPages) << "the turned page holds fewer lines";
+
+  const TPdfFacts facts = ReadPdfFacts(pdf);
+  if (facts.Pages < 0) GTEST_SKIP() << "pdfinfo is not installed";
+  EXPECT_GT(facts.WidthPt, facts.HeightPt);
+  EXPECT_EQ(facts.Pages, Viewer.TX->CurrentPages());
+  EXPECT_EQ(NotPrinted(pdf, lines).join(' ').toStdString(), "") << "every line reaches a sheet";
 }
 
 TEST_F(DocViewer, ThePreviewsPrintButtonPrintsTheDocument) {

@@ -77,6 +77,15 @@ class EditFormCommands : public testing::Test {
   void TearDown() override { EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used"; }
 };
 
+// The frame's prints go to the PDF file `name` in the host's folder; its path.
+QString PrintToPdf(TEditorHost& host, QPrinter& printer, const char* name) {
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = host.Dir.filePath(name);
+  printer.setOutputFileName(pdf);
+  host.Frame->SetPrinter(&printer);
+  return pdf;
+}
+
 }  // namespace
 
 TEST_F(EditFormCommands, HyperlinkInsertsTheDialogsTextAsABlueUnderlinedField) {
@@ -271,15 +280,19 @@ TEST_F(EditFormCommands, CloseWithChangesAsksTheQuestionOfTheDocumentsKind) {
     const char* Question;
     bool CanClose, ModifiedAfter;
     int Saves;
+    bool SaveWorks = true;
   } cases[] = {
       {true, QMessageBox::Cancel, "Save \"Report.txw\" back to project resources?", false, true, 0},
       {false, QMessageBox::Cancel, "Save changes to project document 'Report.txw'?", false, true, 0},
       {false, QMessageBox::No, "Save changes to project document 'Report.txw'?", true, false, 0},
       {true, QMessageBox::Yes, "Save \"Report.txw\" back to project resources?", true, false, 1},
+      // A save that fails keeps the document and its changes open.
+      {true, QMessageBox::Yes, "Save \"Report.txw\" back to project resources?", false, true, 1, false},
   };
   for (const TCase& c : cases) {
     host.Frame->SetModified(true);
     host.Saves = 0;
+    host.SaveAnswer = c.SaveWorks;
     host.Frame->IsResource = c.Resource;
     std::string question;
     bool hadCancel = false;
@@ -305,6 +318,12 @@ TEST_F(EditFormCommands, CloseWithChangesAsksTheQuestionOfTheDocumentsKind) {
   });
   EXPECT_TRUE(host.Frame->FormCloseQuery(false));
   EXPECT_FALSE(hadCancel);
+  // Nor can a save that fails keep it open then.
+  host.Frame->SetModified(true);
+  host.SaveAnswer = false;
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::Yes); });
+  EXPECT_TRUE(host.Frame->FormCloseQuery(false));
+  host.SaveAnswer = true;
 
   // File > Close hands the tab to the host.
   QObject tab;
@@ -526,10 +545,7 @@ TEST_F(EditFormCommands, PrintsEveryCopyOfTheRangeAndFollowsATurnedPaper) {
   host.Press(Qt::Key_S, Qt::ControlModifier);
 
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = host.Dir.filePath("copies.pdf");
-  printer.setOutputFileName(pdf);
-  host.Frame->SetPrinter(&printer);
+  const QString pdf = PrintToPdf(host, printer, "copies.pdf");
   AnswerNextModal([](QDialog& dialog) { return AnswerPrintCopies(dialog, 2); });
   ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&File", "&Print..."}));
   const TPdfFacts facts = ReadPdfFacts(pdf);
@@ -553,6 +569,32 @@ TEST_F(EditFormCommands, PrintsEveryCopyOfTheRangeAndFollowsATurnedPaper) {
   const TPdfFacts turned = ReadPdfFacts(turnedPdf);
   EXPECT_GT(turned.Pages, 0);
   EXPECT_GT(turned.WidthPt, turned.HeightPt);
+}
+
+// The document's page turns with the paper before its pages are counted:
+// a document that needs more pages on the turned paper prints all of them,
+// every line on a sheet.
+TEST_F(EditFormCommands, ATurnedPaperPrintsEveryPageOfTheTurnedDocument) {
+  TEditorHost host;
+  QStringList lines;
+  for (int n = 1; n <= 90; ++n) lines << QString("line%1end").arg(n);
+  host.TX().SetSelText(lines.join('\n'));
+  const int uprightPages = host.TX().CurrentPages();
+
+  QPrinter printer(QPrinter::HighResolution);
+  const QString pdf = PrintToPdf(host, printer, "turned-long.pdf");
+  AnswerNextModal([](QDialog& dialog) {
+    static_cast<QPrintDialog&>(dialog).printer()->setPageOrientation(QPageLayout::Landscape);
+    return AnswerPrintCopies(dialog, 1);
+  });
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&File", "&Print..."}));
+  ASSERT_GT(host.TX().PageWidth(), host.TX().PageHeight());
+  ASSERT_GT(host.TX().CurrentPages(), uprightPages) << "the turned page holds fewer lines";
+
+  const TPdfFacts facts = ReadPdfFacts(pdf);
+  if (facts.Pages < 0) GTEST_SKIP() << "pdfinfo is not installed";
+  EXPECT_EQ(facts.Pages, host.TX().CurrentPages());
+  EXPECT_EQ(NotPrinted(pdf, lines).join(' ').toStdString(), "") << "every line reaches a sheet";
 }
 
 TEST_F(EditFormCommands, AnImageThatCannotBeInsertedIsReported) {
@@ -588,10 +630,7 @@ TEST_F(EditFormCommands, PreviewsPrintButtonPrintsAndAFailedJobIsReported) {
   TEditorHost host;
   host.Type("preview me");
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = host.Dir.filePath("from-preview.pdf");
-  printer.setOutputFileName(pdf);
-  host.Frame->SetPrinter(&printer);
+  const QString pdf = PrintToPdf(host, printer, "from-preview.pdf");
   AnswerNextModal([](QDialog& preview) {
     for (QPushButton* button : preview.findChildren<QPushButton*>())
       if (button->text() == "&Print...") ClickOn(button);

@@ -39,3 +39,12 @@ inline QString PdfPageText(const QString& file, int page) {
   const QString n = QString::number(page);
   return RunPdfTool("pdftotext", {"-f", n, "-l", n, file, "-"}).simplified();
 }
+
+// The texts of `texts` that appear nowhere in the PDF's text.
+inline QStringList NotPrinted(const QString& file, const QStringList& texts) {
+  const QString printed = RunPdfTool("pdftotext", {file, "-"});
+  QStringList missing;
+  for (const QString& text : texts)
+    if (!printed.contains(text)) missing << text;
+  return missing;
+}

@@ -227,6 +227,7 @@ TEST_F(PrintPreviewForm, SmallestSizeKeepsEveryButtonInSight) {
   form.SetPageSource(&source);
   EXPECT_GE(form.minimumWidth(), 200);
   EXPECT_GE(form.minimumHeight(), 280);
+  EXPECT_GE(form.minimumWidth(), 4 * form.panel->sizeHint().width()) << "the page keeps room beside the buttons";
   QRect help, window;
   int pageWidth = 0;
   Run(

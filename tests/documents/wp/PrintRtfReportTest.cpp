@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSpinBox>
@@ -89,6 +90,32 @@ TEST_F(PrintRtfReport, ThreePagesInTwoCopiesMakeSixSheets) {
   const char* words[] = {"one", "two", "three"};
   for (int sheet = 1; sheet <= 6; ++sheet)
     EXPECT_EQ(PdfPageText(pdf, sheet), QString("Report page %1").arg(words[(sheet - 1) % 3])) << sheet;
+}
+
+// A paper turned in the dialog lays the report out on it: no line is cut
+// off at the foot of an upright page printed on a turned sheet.
+TEST_F(PrintRtfReport, APaperTurnedInTheDialogPrintsEveryLine) {
+  QStringList lines;
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 ";
+  for (int n = 1; n <= 90; ++n) {
+    lines << QString("row%1end").arg(n);
+    rtf += lines.back().toStdString() + "\\par ";
+  }
+  rtf += "}";
+  QPrinter printer;
+  const QString pdf = Dir.filePath("turned-report.pdf");
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  AnswerNextModal([](QDialog& dialog) {
+    static_cast<QPrintDialog&>(dialog).printer()->setPageOrientation(QPageLayout::Landscape);
+    return AnswerPrintDialog(dialog, {1, 0, 0, true});
+  });
+  EXPECT_TRUE(::PrintRtfReport(rtf, printer));
+  EXPECT_TRUE(Reported.empty());
+  const TPdfFacts facts = ReadPdfFacts(pdf);
+  if (facts.Pages < 0) GTEST_SKIP() << "pdfinfo is not installed";
+  EXPECT_GT(facts.WidthPt, facts.HeightPt);
+  EXPECT_EQ(NotPrinted(pdf, lines).join(' ').toStdString(), "") << "every line reaches a sheet";
 }
 
 TEST_F(PrintRtfReport, CancelAndFailuresLeaveNoFileAndReportTheirCode) {

@@ -134,6 +134,15 @@ TEST_F(WpDialogs, FramesGoOnTheSelectedParagraphsAndShowNextTime) {
   EXPECT_EQ(control.FrameStyle() & (kWpFrameLeft | kWpFrameBottom), kWpFrameBottom);
   EXPECT_EQ(control.FrameLineWidth(), 60);
 
+  // A thicker line and no box clicked: the frame stays as it was.
+  Answer<TFramesForm>([](TFramesForm& f) {
+    TypeOver(f.cboLineWidth, "5");
+    return f.cmdOK;
+  });
+  ShowParagraphFrames(control);
+  EXPECT_EQ(control.FrameStyle() & (kWpFrameLineBits | kWpFrameDoubleLines), kWpFrameBottom | kWpFrameDoubleLines);
+  EXPECT_EQ(control.FrameLineWidth(), 100);
+
   // The second paragraph kept no frame.
   control.SetSelStart(20);
   control.SetSelLength(0);
