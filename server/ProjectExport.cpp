@@ -25,6 +25,7 @@
 #include "server/BookmarkStore.h"
 #include "server/ContentStore.h"
 #include "server/ExportUsers.h"
+#include "server/OBriefcaseJournal.h"
 #include "server/ProjectExchange.h"
 #include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
@@ -127,7 +128,15 @@ bool TProjectExchange::WriteProjectBody(TStream& s, TExportProjectInfo& info, co
   info.HomeServerId = project->HomeServerId;
   const bool own = Config && (project->HomeServerId == TGuid{} || project->HomeServerId == Config->ServerId);
   if (Config && project->HomeServerId == TGuid{}) info.HomeServerId = Config->ServerId;
-  info.ServerName = own ? Config->ServerName : "Unknown";
+  // A copy of another server's project carries that server's name, as its
+  // briefcase entry recorded it: an importer files the copy under it.
+  info.ServerName = "Unknown";
+  if (own) {
+    info.ServerName = Config->ServerName;
+  } else if (const TBriefcaseItem* copy = Journal ? Journal->ItemById(project->Id) : nullptr;
+             copy && !copy->IsFolderEntry() && !copy->SourceServerName.empty()) {
+    info.ServerName = copy->SourceServerName;
+  }
   if (request.Flags & efEncipher) info.ExportFlags |= edEnciphered;
   if (request.Flags & efNoReExport) info.ExportFlags |= edNoReExport;
   TEnumUser* user = nullptr;

@@ -6,7 +6,8 @@
 // same connection, so a handle seen on one connection is worthless on
 // another. A connection that closes detaches its sessions at once (the
 // connection object is freed right after) and frees them later from the hub
-// queue, never during a walk of the session list.
+// queue, never during a walk of the session list. Each hello makes a
+// session, so a connection holds at most SessionsPerConnection of them.
 #include <fmt/printf.h>
 
 #include "core/FileUtils.h"
@@ -113,6 +114,28 @@ void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
                             ProgramVersionText()));
     SendRawMessage(connection, kConnectRefused, ErrorRecToStr(LastErr()));
     return;
+  }
+  {
+    // Every hello makes a session: one connection holds a bounded number of
+    // them, and what sessions it closed it no longer holds.
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    auto [first, last] = fConnectionSessions.equal_range(connection.Handle());
+    size_t held = 0;
+    for (auto it = first; it != last;) {
+      auto* listed = dynamic_cast<TBrowserSClient*>(FindSession(it->second));
+      if (listed && listed->RPC() == &connection) {
+        ++held;
+        ++it;
+      } else {
+        it = fConnectionSessions.erase(it);
+      }
+    }
+    if (held >= Settings.SessionsPerConnection) {
+      SetLastErr(srverr::kConnectionSessionsFull, 0,
+                 fmt::sprintf(srverr::kConnectionSessionsFullText, static_cast<int>(held)));
+      SendRawMessage(connection, kConnectRefused, ErrorRecToStr(LastErr()));
+      return;
+    }
   }
   auto session = std::make_unique<TBrowserSClient>(*this, info);
   TBrowserSClient* raw = session.get();

@@ -168,6 +168,11 @@ constexpr uint16_t kServerConnectionsFull = 7113;
 inline constexpr const char* kServerConnectionsFullText =
     "The server already holds %d connections that have not logged on, the most it takes at once: try again in a "
     "minute";
+// The sessions one connection holds already, the most it may (SessionsPerConnection).
+constexpr uint16_t kConnectionSessionsFull = 7118;
+inline constexpr const char* kConnectionSessionsFullText =
+    "This connection already holds %d sessions, the most one connection may: close one of them, or connect "
+    "again";
 constexpr uint16_t kLogonTimeUp = 7114;
 inline constexpr const char* kLogonTimeUpText =
     "The server closed the connection because it did not log on within %d seconds: connect again to log on";

@@ -33,6 +33,8 @@ void TServerSettings::Load() {
   if (reg.ReadInteger("ConnectionQueuesMB", value) && value >= 4) ConnectionQueuesBytes = static_cast<size_t>(value) << 20;
   if (reg.ReadInteger("SessionsPerAccount", value) && value >= 1 && value <= 10000)
     SessionsPerAccount = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("SessionsPerConnection", value) && value >= 1 && value <= 10000)
+    SessionsPerConnection = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ConnectionsBeforeLogonPerAddress", value) && value >= 1 && value <= 100000)
     ConnectionsBeforeLogonPerAddress = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ConnectionsBeforeLogon", value) && value >= 1 && value <= 100000)

@@ -40,6 +40,9 @@
 //   "SessionsPerAccount"   sessions one account may hold logged on at once
 //                          (default 20, 1 to 10000); one more logon of it
 //                          is refused (7106)
+//   "SessionsPerConnection"  sessions one connection may hold at once, each
+//                          made by a hello (default 16, 1 to 10000); one
+//                          more hello is refused (7118)
 //   "ConnectionsBeforeLogonPerAddress"  connections one peer address may
 //                          hold before they have logged on (default 128,
 //                          1 to 100000); one more is refused (7112)
@@ -86,6 +89,7 @@ struct TServerSettings {
   uint32_t LargeRequestBurstBytes = 16384 * 1024;
   size_t ConnectionQueuesBytes = size_t{64} << 20;
   uint32_t SessionsPerAccount = 20;
+  uint32_t SessionsPerConnection = 16;
   uint32_t ConnectionsBeforeLogonPerAddress = 128;
   uint32_t ConnectionsBeforeLogon = 512;
   uint32_t LogonSeconds = 60;

@@ -327,11 +327,11 @@ void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& 
     case 0x06:
       if (!fClient->FolioBilling.LoadFromStr(text)) ReportError(LastErr());
       break;
-    case 0x80:
-      fClient->FolioBilling.AddBillingCode(text);
-      break;
-    case 0x81:
+    case 0x80:  // the server took a new folio code (0x800F)
       fClient->FolioBilling.AddFolioCode(text);
+      break;
+    case 0x81:  // ...or a new billing code (0x810F)
+      fClient->FolioBilling.AddBillingCode(text);
       break;
     default:
       break;

@@ -154,6 +154,50 @@ TEST_F(Connect, AnAcceptedHelloIsAnsweredInClearThenKeyed) {
   EXPECT_FALSE(later.Key.empty());
 }
 
+// Every hello makes a session: one connection holds no more than the setting
+// says. One hello more is told why and makes nothing; a session the client
+// closed leaves room for a new one; the connection's sessions still work.
+TEST_F(Connect, OneConnectionHoldsABoundedNumberOfSessions) {
+  constexpr uint32_t kBound = 3;
+  OnServer([&] { Server->Settings.SessionsPerConnection = kBound; });
+  TRawClient client(Port);
+  ASSERT_TRUE(client.Ok());
+  std::vector<uint32_t> handles;
+  for (uint32_t i = 0; i < kBound; ++i) {
+    const TAccepted accepted = Accept(client);
+    ASSERT_FALSE(accepted.Key.empty()) << "hello " << i;
+    handles.push_back(accepted.Handle);
+  }
+  ASSERT_EQ(Server->SessionCount(), kBound);
+
+  auto refusedHello = [&](TDoErrorRec& error) {
+    if (!client.Hello(HelloInfo())) return false;
+    TRawPacket p;
+    while (client.NextMessage(p))
+      if (p.Code == kConnectRefused) return StrToErrorRec(p.Text, error);
+    return false;
+  };
+  TDoErrorRec error;
+  ASSERT_TRUE(refusedHello(error));
+  EXPECT_EQ(error.Code, srverr::kConnectionSessionsFull);
+  EXPECT_EQ(error.Text,
+            "This connection already holds 3 sessions, the most one connection may: close one of them, or connect again");
+  EXPECT_EQ(Server->SessionCount(), kBound);
+
+  // A closed session's place is free again.
+  ASSERT_TRUE(client.Send(opCloseSession, handles[0]));
+  ASSERT_TRUE(WaitFor([&] { return Server->SessionCount() == kBound - 1; }));
+  const TAccepted again = Accept(client);
+  EXPECT_FALSE(again.Key.empty()) << "the closed session's place was not given back";
+  EXPECT_EQ(Server->SessionCount(), kBound);
+  // The sessions the connection holds still answer.
+  ASSERT_TRUE(SendEcho(client, handles[1], "still here"));
+  TRawPacket echo;
+  bool echoed = false;
+  while (!echoed && client.NextMessage(echo)) echoed = echo.Code == 0x0117 && echo.Text == "still here";
+  EXPECT_TRUE(echoed);
+}
+
 TEST_F(Connect, ARequestReachesOnlyASessionOfItsOwnConnection) {
   TRawClient a(Port), b(Port);
   ASSERT_TRUE(a.Ok() && b.Ok());

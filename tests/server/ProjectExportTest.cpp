@@ -20,6 +20,7 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "server/ExportUsers.h"
+#include "server/OBriefcaseJournal.h"
 #include "server/ProjectExport.h"
 #include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
@@ -454,4 +455,54 @@ TEST_F(ProjectExportRequest, ResourcesTravelWithTheirFilesAndAnUnreadableOneFail
   EXPECT_EQ(rec.Code, srverr::kExportResourceUnreadable);
   EXPECT_NE(rec.Text.find("notes.txt"), std::string::npos) << rec.Text;
   EXPECT_EQ(TempExportFiles(), 0);
+}
+
+TEST_F(ProjectExportRequest, TheDescriptionNamesTheServerTheProjectBelongsTo) {
+  TGuid foreign{};
+  std::string ownName;
+  OnServer([&] {
+    foreign = Server->Config->ServerId;
+    foreign.D4[7] ^= 0x5A;
+    ownName = Server->Config->ServerName;
+  });
+  struct TCase {
+    const char* what;
+    bool ownProject;
+    const char* briefcaseServer;  // null: no briefcase entry for the project
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {"this server's own project", true, nullptr, ownName},
+      {"a briefcase copy of another server's project", false, "Harbour Corehall", "Harbour Corehall"},
+      {"another server's project nobody recorded", false, nullptr, "Unknown"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    OnServer([&] {
+      TEnumProject* project = nullptr;
+      ASSERT_TRUE(Server->GetProject(P, project));
+      project->HomeServerId = c.ownProject ? Server->Config->ServerId : foreign;
+      ASSERT_TRUE(Server->SaveProject(*project, false));
+      Server->ReleaseProject(project);
+      int index = -1;
+      if (Server->Journal->FindById(P, index)) Server->Journal->DeleteAt(index);
+      if (c.briefcaseServer) {
+        TBriefcaseItem item;
+        item.Id = P;
+        item.OwnerUserId = OlgaId;
+        item.SourceProjectId = 77;
+        item.SourceServerGUID = foreign;
+        item.SourceServerName = c.briefcaseServer;
+        Server->Journal->Merge(item);
+      }
+    });
+    const std::string file = Joined(Export(Olga, *OlgaLog, 0));
+    ASSERT_FALSE(file.empty());
+    TMemoryStream s(file);
+    s.SetPosition(kFileHeaderSize);
+    TExportProjectInfo info;
+    ASSERT_TRUE(LoadBlockFromStr(ReadStr(s), rtExportProjectInfo,
+                                 [&](TStream& p, uint16_t v) { info.ReadFromStream(p, v); }));
+    EXPECT_EQ(info.ServerName, c.expected);
+  }
 }

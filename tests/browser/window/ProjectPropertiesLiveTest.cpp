@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -80,6 +82,54 @@ TEST_F(ProjectPropertiesLive, TheProjectMenuEditsTheOpenProjectAndTheServerTakes
     return description == "Edited from the menu";
   })) << description;
   EXPECT_EQ(shownTitle, name);
+}
+
+
+TEST_F(ProjectPropertiesLive, ANewFolioOrBillingReferenceIsOfferedAgainInItsOwnList) {
+  OpenLoggedOnWindow();
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  auto typeInto = [](QComboBox* box, const char* text) {
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+  };
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = dynamic_cast<TProjectPropertiesForm&>(dialog);
+    ProcessMessagesUntil([&] { return form.btnOk->isEnabled(); }, kLoggedOnWaitMs);
+    typeInto(form.cbFolioRef, "F-207");
+    typeInto(form.cbBillingRef, "B-118");
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    return form.result();
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectProperties"));
+  // The server announces each new code to every session, this one included.
+  const TFolioBillRead& codes = Window->Client()->FolioBilling;
+  auto listed = [](const std::vector<std::string>& list, const char* code) {
+    return std::find(list.begin(), list.end(), code) != list.end();
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    const size_t heard = listed(codes.FolioCodes(), "F-207") + listed(codes.BillingCodes(), "F-207") +
+                         listed(codes.FolioCodes(), "B-118") + listed(codes.BillingCodes(), "B-118");
+    return heard == 2;
+  }));
+
+  std::set<std::string> folio, billing;
+  bool shown = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    shown = true;
+    auto& form = dynamic_cast<TProjectPropertiesForm&>(dialog);
+    for (int i = 0; i < form.cbFolioRef->count(); ++i) folio.insert(form.cbFolioRef->itemText(i).toStdString());
+    for (int i = 0; i < form.cbBillingRef->count(); ++i) billing.insert(form.cbBillingRef->itemText(i).toStdString());
+    dialog.reject();
+    return dialog.result();
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectProperties"));
+  ASSERT_TRUE(RunUntil([&] { return shown; }));
+  EXPECT_EQ(folio.count("F-207"), 1u);
+  EXPECT_EQ(folio.count("B-118"), 0u);
+  EXPECT_EQ(billing.count("B-118"), 1u);
+  EXPECT_EQ(billing.count("F-207"), 0u);
 }
 
 }  // namespace
