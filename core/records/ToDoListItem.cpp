@@ -104,20 +104,31 @@ bool TToDoListItem::IsGroupTask() const {
 
 bool TToDoListItem::AssignorView(const TToDoViewer& v) const { return v.UserId == Assignor && IsGroupTask(); }
 
-bool TToDoListItem::AllDone(const TToDoViewer& v) const {
-  int members = v.Groups ? v.Groups->CountMembers(Assignee) : 0;
-  return members == static_cast<int>(Completions.Count());
+// Completions stay with the task when their users leave the workgroup or
+// their accounts go, and such completions finish nothing: counted against
+// the members they would call the task done while a present member has not
+// done it (and the server would stop watching it for its late action).
+bool TToDoListItem::AllMembersDone(const TPermUserGroups* groups) const {
+  if (!groups) return Completions.Count() == 0;  // no member known
+  // No membership names the members of a task for everybody: its
+  // completions are counted against the (empty) count as they always were.
+  if (!IsWorkgroupId(Assignee)) return groups->CountMembers(Assignee) == static_cast<int>(Completions.Count());
+  for (int i = 0; i < groups->Count(); ++i) {
+    const TPermUserGroupRec* member = groups->GetItem(i);
+    if (member->HasGroup(Assignee) && !Completions.Contains(member->UserId)) return false;
+  }
+  return true;
 }
 
 bool TToDoListItem::IsCompleted(const TToDoViewer& v) const {
-  if (AssignorView(v)) return AllDone(v);
+  if (AssignorView(v)) return AllMembersDone(v.Groups);
   if (IsGroupTask()) return Completions.Contains(v.UserId);
   return Status == tsCompleted;
 }
 
 bool TToDoListItem::IsOverdue(const TToDoViewer& v) const {
   if (IsDeleted()) return false;
-  if (AssignorView(v)) return !AllDone(v) && HasLateAction() && v.Now >= Due;
+  if (AssignorView(v)) return !AllMembersDone(v.Groups) && HasLateAction() && v.Now >= Due;
   if (!HasLateAction()) return false;
   if (!IsGroupTask()) return Status == tsOverdue;
   return !Completions.Contains(v.UserId) && v.Now >= Due;
@@ -125,7 +136,7 @@ bool TToDoListItem::IsOverdue(const TToDoViewer& v) const {
 
 bool TToDoListItem::IsPending(const TToDoViewer& v) const {
   if (IsDeleted()) return false;
-  if (AssignorView(v)) return !AllDone(v);
+  if (AssignorView(v)) return !AllMembersDone(v.Groups);
   if (IsOverdue(v)) return false;
   if (IsGroupTask()) return !Completions.Contains(v.UserId);
   return Status == tsPending;
@@ -139,7 +150,7 @@ bool TToDoListItem::IsPendingFor(int32_t user, const TPermUserGroups* groups) co
 int TToDoListItem::GetStatus(const TToDoViewer& v) const {
   if (AssignorView(v)) {
     if (IsDeleted()) return tsDeleted;
-    if (AllDone(v)) return tsCompleted;
+    if (AllMembersDone(v.Groups)) return tsCompleted;
     if (HasLateAction() && v.Now >= Due) return tsOverdue;
     return tsPending;
   }
@@ -169,8 +180,7 @@ std::string TToDoListItem::GetStatusText(const TToDoViewer& v) const { return St
 int TToDoListItem::GetServerStatus(const TPermUserGroups* groups, double now) const {
   if (!IsGroupTask()) return Repeat != trNone && Status == tsOverdue ? tsPending : Status;
   if (IsDeleted()) return tsDeleted;
-  int members = groups ? groups->CountMembers(Assignee) : 0;
-  if (members == static_cast<int>(Completions.Count())) return tsCompleted;
+  if (AllMembersDone(groups)) return tsCompleted;
   if (HasLateAction() && now >= Due) return tsOverdue;
   return tsPending;
 }

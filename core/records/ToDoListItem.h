@@ -117,5 +117,6 @@ class TToDoListItem {
   void WriteFields(TStream& s) const;
   void ReadFields(TStream& s, uint16_t version);
   bool AssignorView(const TToDoViewer& viewer) const;
-  bool AllDone(const TToDoViewer& viewer) const;
+  // Every present member of the assignee has completed the task.
+  bool AllMembersDone(const TPermUserGroups* groups) const;
 };

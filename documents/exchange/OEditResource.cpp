@@ -12,6 +12,7 @@
 #include "core/ProductIds.h"
 #include "core/SendFileParams.h"
 #include "core/TextCase.h"
+#include "core/UsualFileMode.h"
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
@@ -441,7 +442,9 @@ void TEditResourcesManager::ResourceOpenWith(int32_t projectId, const TEnumResou
 void TEditResourcesManager::DownloadToFile(int32_t projectId, const TEnumResource* resource,
                                            const std::string& fileName) {
   if (!resource) return;
-  TFileStream target(fileName, TFileStream::Create, 0600);
+  // The user's own file, kept where the user chose: made like every other
+  // file the user keeps, not private like the job's temporary files.
+  TFileStream target(fileName, TFileStream::Create, UsualFileMode());
   if (!target.IsOpen()) {
     std::string reason;
     SysErrorText(target.Errno(), reason);

@@ -340,6 +340,9 @@ TEST_F(ToDoMonitorTest, OnlyTasksPendingForTheServerWithALateActionAreWatched) {
       {"group task past its due time", laMailAssignee, tsPending, cast.Team, trNone, earlier, {}, false},
       {"repeating group task past its due time", laMailAssignee, tsPending, cast.Team, trWeekly, earlier, {}, true},
       {"group task all done", laMailAssignee, tsPending, cast.Team, trNone, later, {cast.Bob, cast.Cid, cast.Dee}, false},
+      // Ann is no member (any more): her completion leaves Dee's part open.
+      {"group task done by as many users as members, one no member", laMailAssignee, tsPending, cast.Team, trNone,
+       later, {cast.Ann, cast.Bob, cast.Cid}, true},
   };
   for (const auto& c : cases) {
     size_t count = 99;

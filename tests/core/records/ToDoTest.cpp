@@ -64,6 +64,43 @@ TEST_F(ToDoGroupTask, EachUserSeesHisOwnStatus) {
   EXPECT_EQ(fTask.GetServerStatus(&fGroups, kDue), tsCompleted);
 }
 
+// User 2 completes his part and then leaves the team; user 3 completes hers.
+// User 4 has still not done it: the task is not finished for its assignor
+// nor for the server, which keeps watching it for its late action.
+TEST_F(ToDoGroupTask, CompletionsOfFormerMembersFinishNothing) {
+  struct TCase {
+    const char* How;
+    void (*Leave)(TPermUserGroups&);
+  };
+  const TCase cases[] = {
+      {"left the workgroup",
+       [](TPermUserGroups& groups) {
+         TPermUserGroupRec rec;
+         rec.UserId = 2;
+         groups.Merge(rec);
+       }},
+      {"account deleted", [](TPermUserGroups& groups) { groups.Delete(2); }},
+  };
+  for (const auto& c : cases) {
+    fTask = TToDoListItem();
+    fGroups.Clear();
+    SetUp();
+    fTask.LateAction = 1;
+    fTask.AddCompletion(2);
+    c.Leave(fGroups);
+    fTask.AddCompletion(3);
+    EXPECT_EQ(fTask.GetStatus(As(1)), tsPending) << c.How;
+    EXPECT_EQ(fTask.GetStatus(As(1, kDue)), tsOverdue) << c.How;
+    EXPECT_FALSE(fTask.IsCompleted(As(1))) << c.How;
+    EXPECT_EQ(fTask.GetServerStatus(&fGroups, kDue - 1), tsPending) << c.How;
+    EXPECT_TRUE(fTask.IsPendingFor(4, &fGroups)) << c.How;
+
+    fTask.AddCompletion(4);  // the last present member
+    EXPECT_EQ(fTask.GetStatus(As(1, kDue)), tsCompleted) << c.How;
+    EXPECT_EQ(fTask.GetServerStatus(&fGroups, kDue), tsCompleted) << c.How;
+  }
+}
+
 TEST_F(ToDoGroupTask, WithoutLateActionNobodyIsOverdue) {
   EXPECT_EQ(fTask.GetStatus(As(1, kDue + 5)), tsPending);
   EXPECT_EQ(fTask.GetStatus(As(4, kDue + 5)), tsPending);

@@ -11,6 +11,7 @@
 
 #include "core/HookIds.h"
 #include "core/SendFileParams.h"
+#include "core/UsualFileMode.h"
 #include "core/ohooks.h"
 #include "exchange/EditResourceLiveFixture.h"
 #include "testsupport/BlockedTempFolder.h"
@@ -337,6 +338,9 @@ TEST_F(EditResourceSessions, DownloadsToAFileToAMailAndOfAnUnknownId) {
   ASSERT_TRUE(Pump([&] { return MA().Jobs().empty(); }));
   EXPECT_TRUE(Told(fmt::sprintf("Resource \"Notes\" has been saved to file \"%s\"", target)));
   EXPECT_EQ(FileText(target), kNotes);
+  struct stat saved {};
+  ASSERT_EQ(::stat(target.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 0777, UsualFileMode()) << "the saved file is the user's, not private to the program";
 
   MA().DownloadAndEmail(Project, &notes);
   ASSERT_TRUE(Pump([&] { return !mails.Texts.empty(); }));
