@@ -25,6 +25,7 @@
 #include "../../TraceCapture.h"
 #include "HostWorld.h"
 #include "RecordingListener.h"
+#include "platform/UrlSession.h"
 #include "web/host/FindPrompt.h"
 #include "web/host/FrameProtocol.h"
 #include "web/host/HostPrinting.h"
@@ -323,6 +324,29 @@ TEST_F(HostContract, NavigationCarriesPostDataAndHeaders) {
   EXPECT_EQ(echo.value("content_type").toString(), "application/x-www-form-urlencoded");
   EXPECT_EQ(echo.value("content_length").toString(), "10");
   EXPECT_EQ(echo.value("body").toString().toStdString(), body);
+}
+
+// The settings extend the session's user agent after the engine exists:
+// the requests of pages made then carry what the session holds now.
+TEST_F(HostContract, RequestsCarryTheSessionsUserAgentAsItChanges) {
+  Engine();  // made first, as the program makes it before the settings load
+  const std::string before = UrlSessionUserAgent();
+  for (const std::string agent : {"Mozilla/5.0 (X11; Linux x86_64; Corvallumen Browser 7Q/1.0)", "Plain agent 2"}) {
+    SCOPED_TRACE(agent);
+    SetUrlSessionUserAgent(agent);
+    TRecordingListener listener;
+    auto host = NewHost(listener);
+    const int finished = listener.Finished;
+    host->Navigate(TNavigateRequest{World().EchoUrl(), "a=1", {"Content-Type: application/x-www-form-urlencoded"}});
+    ASSERT_TRUE(WaitUntil([&] { return listener.Finished > finished; }, Patience()));
+    ASSERT_TRUE(WaitFrames(*host, 1));
+    std::string text;
+    host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
+    ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }, Patience()));
+    const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    EXPECT_EQ(echo.value("agent").toString().toStdString(), agent) << text;
+  }
+  SetUrlSessionUserAgent(before);
 }
 
 TEST_F(HostContract, BeforeNavigateSeesEveryFrameAndMayCancel) {
