@@ -76,6 +76,19 @@ class HostContract : public testing::Test {
     return Load(*host, listener, World().Publish(page), 1) ? host->Frames().front().Id : 0;
   }
 
+  // Posts the form body to the echo page in a new host; the page's text (the
+  // request as the peer saw it, JSON) in `text`.
+  bool PostToEcho(const std::string& body, std::string& text) {
+    TRecordingListener listener;
+    auto host = NewHost(listener);
+    const int before = listener.Finished;
+    host->Navigate(TNavigateRequest{World().EchoUrl(), body, {"Content-Type: application/x-www-form-urlencoded"}});
+    if (!WaitUntil([&] { return listener.Finished > before; }, Patience()) || !WaitFrames(*host, 1)) return false;
+    text.clear();
+    host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
+    return WaitUntil([&] { return !text.empty(); }, Patience());
+  }
+
   bool WaitFrames(IBrowserHost& host, size_t count) {
     return WaitUntil(
         [&] {
@@ -308,17 +321,9 @@ TEST_F(HostContract, FramesTellTheirNameAndReferrerAndTheSelection) {
 }
 
 TEST_F(HostContract, NavigationCarriesPostDataAndHeaders) {
-  TRecordingListener listener;
-  auto host = NewHost(listener);
   const std::string body("a=1&b=two\0", 10);
-  TNavigateRequest request{World().EchoUrl(), body, {"Content-Type: application/x-www-form-urlencoded"}};
-  const int before = listener.Finished;
-  host->Navigate(request);
-  ASSERT_TRUE(WaitUntil([&] { return listener.Finished > before; }, Patience()));
-  ASSERT_TRUE(WaitFrames(*host, 1));
   std::string text;
-  host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
-  ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }, Patience()));
+  ASSERT_TRUE(PostToEcho(body, text));
   const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
   EXPECT_EQ(echo.value("method").toString(), "POST") << text;
   EXPECT_EQ(echo.value("content_type").toString(), "application/x-www-form-urlencoded");
@@ -334,15 +339,8 @@ TEST_F(HostContract, RequestsCarryTheSessionsUserAgentAsItChanges) {
   for (const std::string agent : {"Mozilla/5.0 (X11; Linux x86_64; Corvallumen Browser 7Q/1.0)", "Plain agent 2"}) {
     SCOPED_TRACE(agent);
     SetUrlSessionUserAgent(agent);
-    TRecordingListener listener;
-    auto host = NewHost(listener);
-    const int finished = listener.Finished;
-    host->Navigate(TNavigateRequest{World().EchoUrl(), "a=1", {"Content-Type: application/x-www-form-urlencoded"}});
-    ASSERT_TRUE(WaitUntil([&] { return listener.Finished > finished; }, Patience()));
-    ASSERT_TRUE(WaitFrames(*host, 1));
     std::string text;
-    host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
-    ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }, Patience()));
+    ASSERT_TRUE(PostToEcho("a=1", text));
     const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
     EXPECT_EQ(echo.value("agent").toString().toStdString(), agent) << text;
   }
