@@ -1,5 +1,6 @@
 #include "platform/UrlSession.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -14,6 +15,11 @@ std::string& Agent() {
   return agent;
 }
 
+std::shared_ptr<TUserAgentFollower>& Follower() {
+  static std::shared_ptr<TUserAgentFollower> follower;
+  return follower;
+}
+
 }  // namespace
 
 std::string UrlSessionUserAgent() {
@@ -22,6 +28,17 @@ std::string UrlSessionUserAgent() {
 }
 
 void SetUrlSessionUserAgent(const std::string& agent) {
+  std::shared_ptr<TUserAgentFollower> follower;
+  {
+    std::lock_guard lock(AgentMutex());
+    Agent() = agent;
+    follower = Follower();
+  }
+  // Outside the lock: the follower may read the agent again.
+  if (follower && *follower) (*follower)(agent);
+}
+
+void SetUrlSessionAgentFollower(TUserAgentFollower follower) {
   std::lock_guard lock(AgentMutex());
-  Agent() = agent;
+  Follower() = follower ? std::make_shared<TUserAgentFollower>(std::move(follower)) : nullptr;
 }

@@ -172,12 +172,17 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
 
   bool projectChanged = false;
   if (!Trim(addkeywords).empty()) {
-    project->Keywords = MergedKeywords(project->Keywords, addkeywords);
-    projectChanged = true;
-    TProjectKeywords record;
-    record.ProjectId = static_cast<uint32_t>(projectid);
-    record.Keywords = project->Keywords;
-    fServer.Broadcast(bkProjects, projectid, RecordText(record), kProjectKeywordsChanged);
+    std::string merged = MergedKeywords(project->Keywords, addkeywords);
+    // Keywords the project holds already change nothing: its clients are not
+    // told, so none of them rates its open pages again for the same list.
+    if (merged != project->Keywords) {
+      project->Keywords = std::move(merged);
+      projectChanged = true;
+      TProjectKeywords record;
+      record.ProjectId = static_cast<uint32_t>(projectid);
+      record.Keywords = project->Keywords;
+      fServer.Broadcast(bkProjects, projectid, RecordText(record), kProjectKeywordsChanged);
+    }
   }
   int32_t categoryId = submitted.CategoryId;
   if (categoryId < 0 && (!fServer.BookmarkStore().FindOrAddCategory(projectid, category, categoryId) || categoryId < 0))

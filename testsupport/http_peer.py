@@ -30,8 +30,9 @@ see what it asked for.
                      sends a client elsewhere)
   HEAD               any of the above without its body
   POST /answer;...   the scripted answer, as for GET
-  POST /echo         JSON: the method, the Content-Type and Content-Length
-                     headers as received (null when absent) and the body
+  POST /echo         JSON: the method, the Content-Type, Content-Length and
+                     User-Agent headers as received (null when absent) and
+                     the body
 """
 import argparse
 import json
@@ -279,7 +280,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_scripted(parse_qs(url.params or url.query, keep_blank_values=True))
             return
         answer = {"method": "POST", "content_type": self.headers.get("Content-Type"),
-                  "content_length": length, "body": body.decode("latin-1")}
+                  "content_length": length, "body": body.decode("latin-1"),
+                  "agent": self.headers.get("User-Agent")}
         self.send_bytes(200, json.dumps(answer).encode(), "application/json")
 
 

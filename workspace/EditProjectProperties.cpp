@@ -8,6 +8,18 @@
 #include "rpc/BrowserClient.h"
 #include "workspace/FProjectCategories.h"
 
+namespace {
+
+// The client's record still holds the keywords from before the update (the
+// server's answer brings the new ones); without a record nothing says they
+// stayed the same.
+bool KeywordsChanged(const TBrowserClient& client, int32_t projectId, const std::string& keywords) {
+  const TEnumProject* held = client.Projects.FindProject(projectId);
+  return !held || held->Keywords != keywords;
+}
+
+}  // namespace
+
 bool EditProjectProperties(TBrowserClient& client, THooks& hub, int32_t projectId,
                            const TProjectPropertiesOptions& options, QWidget* owner) {
   TProjectPropertiesForm form(client, hub, owner);
@@ -26,6 +38,7 @@ bool EditProjectProperties(TBrowserClient& client, THooks& hub, int32_t projectI
     return false;
   }
   client.ProjectUpdate(projectId, record);
-  if (options.AnnounceKeywords) hub.Fire(hkProjectKeywords, reinterpret_cast<intptr_t>(&project), project.Keywords);
+  if (options.AnnounceKeywords && (!options.OnlyChangedKeywords || KeywordsChanged(client, projectId, project.Keywords)))
+    hub.Fire(hkProjectKeywords, reinterpret_cast<intptr_t>(&project), project.Keywords);
   return true;
 }

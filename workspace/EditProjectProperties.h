@@ -2,7 +2,8 @@
 // "Project Properties...", the Scrapbook's properties, the projects
 // window's "Properties..."): the dialog on the project, and on OK the
 // edited record sent as the project's update and, when asked, its keywords
-// announced on the hub (hkProjectKeywords, the record as data).
+// announced on the hub (hkProjectKeywords, the record as data), always or
+// only when they changed.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,10 @@ class THooks;
 
 struct TProjectPropertiesOptions {
   bool AnnounceKeywords = true;  // the Scrapbook's properties do not
+  // Announced only when they differ from the keywords of the client's own
+  // record of the project (the import wizard's tree): the open pages are not
+  // rated again for keywords that stayed the same.
+  bool OnlyChangedKeywords = false;
   // Empty: the project categories dialog.
   TProjectPropertiesForm::TCategoriesDialog CategoriesDialog;
 };

@@ -18,8 +18,9 @@ const char* const kTabHints[THistoryForm::kTabCount] = {
     "View project Bookmarks, Snippets and Resources\n\rTip: Click the tab icon to select a sort order",
     "View the Navigation history for this project",
     "View the Navigation History for selected users\n\rTip: Click the tab icon to select a sort order",
-    "Review or edit Tours of project bookmarks and resources\n\rTip: Add URLs or resources to a tour with the "
-    "Organizer Tab right-click menu options",
+    // One hint over two lines (the parentheses say so to the compiler too).
+    ("Review or edit Tours of project bookmarks and resources\n\rTip: Add URLs or resources to a tour with the "
+     "Organizer Tab right-click menu options"),
 };
 
 // The adapter's tip for the point of the view's viewport.

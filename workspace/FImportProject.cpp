@@ -232,7 +232,7 @@ void TImportProjectForm::BuildTreeMenu() {
   });
   add(menuProjectTreeview, "miProperties", "P&roperties...", [this] {
     if (const TEnumFolder* node = fTreeProxy->GetSelected())
-      EditFolderNodeProperties(this, fClient, DefaultProjectsDialogs(fClient, fHub), *node);
+      EditFolderNodeProperties(this, fClient, DefaultProjectsDialogs(fClient, fHub, true), *node);
   });
   connect(menuProjectTreeview, &QMenu::aboutToShow, this, &TImportProjectForm::TreeMenuOpening);
   connect(tvProjects, &QWidget::customContextMenuRequested, this,

@@ -37,14 +37,15 @@ bool AskSaveFileName(QWidget* owner, const std::string& title, const std::string
 
 using namespace projects_dialogs;
 
-TProjectsDialogs DefaultProjectsDialogs(TBrowserClient& client, THooks& hub) {
+TProjectsDialogs DefaultProjectsDialogs(TBrowserClient& client, THooks& hub, bool onlyChangedKeywords) {
   TProjectsDialogs dialogs;
   dialogs.FolderName = [&client](QWidget* owner, int32_t parentId, int32_t folderId, const std::string& caption,
                                  std::string& name) {
     return AskFolderName(client, owner, parentId, folderId, caption, name);
   };
-  dialogs.ProjectProperties = [&client, &hub](QWidget* owner, int32_t projectId) {
+  dialogs.ProjectProperties = [&client, &hub, onlyChangedKeywords](QWidget* owner, int32_t projectId) {
     TProjectPropertiesOptions options;
+    options.OnlyChangedKeywords = onlyChangedKeywords;
     options.CategoriesDialog = [&client](int32_t id, QWidget* dialogOwner) {
       TProjectCategoriesForm::ShowForProject(client, dialogOwner, id);
     };

@@ -36,5 +36,6 @@ struct TProjectsDialogs {
 };
 
 // The dialogs of a window on this client and hub (ProjectsDialogs.cpp binds
-// the program's own).
-TProjectsDialogs DefaultProjectsDialogs(TBrowserClient& client, THooks& hub);
+// the program's own). With `onlyChangedKeywords` the project properties
+// announce the keywords only when they changed (the import wizard's tree).
+TProjectsDialogs DefaultProjectsDialogs(TBrowserClient& client, THooks& hub, bool onlyChangedKeywords = false);

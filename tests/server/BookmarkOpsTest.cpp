@@ -107,6 +107,12 @@ TEST_F(BookmarkOps, PropsMergesKeywordsAndFilesUnderACategoryByName) {
   };
   EXPECT_EQ(countsHeard(*ALog), 1u);
   EXPECT_EQ(countsHeard(*BLog), 1u) << "another client's list of the categories shows the new count";
+
+  // Keywords the project holds already change nothing and are not announced.
+  ForgetAll();
+  Props(A, Submitted("https://q.example/", "lens", -1), "Prisms", "prism, optics");
+  EXPECT_TRUE(Heard(bkProjects, 0x8600).empty());
+  ASSERT_GT(RowByUrl("https://q.example/").Id, 0);
 }
 
 TEST_F(BookmarkOps, PropsDescriptionAndCommentsUnderTheAuthorLock) {

@@ -39,6 +39,7 @@
 #include "server/ProjectExport.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/controls/CPassEdit.h"
+#include "workspace/FProjectProps.h"
 #include "workspace/ProjectsSeams.h"
 
 namespace {
@@ -457,6 +458,54 @@ TEST_F(ImportWizard, TheTreeMenuOffersWhatTheNodeAllows) {
   menu->findChild<QAction*>("miDelete")->trigger();
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "Cannot delete \"Imports\" - either delete or move children folders and projects before trying again"});
+}
+
+// The tree's "P&roperties..." on a project: the dialog sends the edited
+// record, and the keywords are announced only when they changed (else the
+// open pages would be rated again for nothing).
+TEST_F(ImportWizard, TheTreesProjectPropertiesAnnounceOnlyChangedKeywords) {
+  auto form = Open(WriteFile({}));
+  Forward(*form);
+  ASSERT_EQ(form->Page(), 2);
+  struct TCase {
+    const char* What;
+    std::string Description;   // typed over the old one
+    std::string KeywordsTyped;  // appended to the keywords; empty: untouched
+    size_t Announced;
+  };
+  const TCase cases[] = {
+      {"the description alone", "Lenses ground by hand", "", 0},
+      {"a keyword added", "Lenses ground by hand", "laser", 1},
+      {"the description again", "Lenses and lasers", "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ClickTreeNode(form->tvProjects, form->DestinationTree(), Existing);
+    THubEvents heard(fClient->Hub(), {hkProjectKeywords});
+    std::string sentDescription;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& props = static_cast<TProjectPropertiesForm&>(dialog);
+      EXPECT_TRUE(Pump([&] { return props.btnOk->isEnabled(); }));
+      props.editDescription->setFocus();
+      Type(props.editDescription, c.Description);
+      if (!c.KeywordsTyped.empty()) {
+        props.memoKeywords->setFocus();
+        QTest::keyClick(props.memoKeywords, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(props.memoKeywords, QString::fromStdString(c.KeywordsTyped));
+      }
+      QTest::mouseClick(props.btnOk, Qt::LeftButton);
+      return props.result();
+    });
+    Q_EMIT form->menuProjectTreeview->aboutToShow();
+    form->menuProjectTreeview->findChild<QAction*>("miProperties")->trigger();
+    // The server's answer brings the record that was sent back to the client.
+    ASSERT_TRUE(Pump([&] {
+      const TEnumProject* held = fClient->Api.Projects.FindProject(Existing);
+      return held && held->Description == c.Description;
+    }));
+    ASSERT_TRUE(fClient->Sync());
+    EXPECT_EQ(heard.Events.size(), c.Announced);
+  }
 }
 
 // Page 1 of a protected, enciphered file on a real X display (xvfb-run,

@@ -109,6 +109,13 @@ TWebEngine::TWebEngine() : fToken(RandomToken()), fReserve(std::make_unique<TVie
   // engine gives up on the entry is at most an eighth of it.
   fProfile->setHttpCacheMaximumSize(kHttpCacheBytes);
   fProfile->setHttpUserAgent(QString::fromStdString(UrlSessionUserAgent()));
+  // The settings extend the session's agent only after the engine exists
+  // (the main window loads them): the profile follows every change, on its
+  // own thread.
+  QWebEngineProfile* profile = fProfile.get();
+  SetUrlSessionAgentFollower([profile](const std::string& agent) {
+    QMetaObject::invokeMethod(profile, [profile, agent] { profile->setHttpUserAgent(QString::fromStdString(agent)); });
+  });
 
   fGate = new TRequestGate(fProfile.get());
   fProfile->setUrlRequestInterceptor(fGate);
@@ -130,6 +137,7 @@ TWebEngine::TWebEngine() : fToken(RandomToken()), fReserve(std::make_unique<TVie
 }
 
 TWebEngine::~TWebEngine() {
+  SetUrlSessionAgentFollower(nullptr);
   fReserve.reset();
   // Pages must go before their profile, also those still finishing a call.
   for (auto& page : fPages) delete page.data();

@@ -17,6 +17,7 @@
 #include "FakeSnippetPages.h"
 #include "core/OKeywordStat.h"
 #include "core/debug.h"
+#include "platform/UrlSession.h"
 #include "web/host/BodyHtml.h"
 #include "web/host/DocumentGather.h"
 #include "web/host/HostCommon.h"
@@ -105,7 +106,8 @@ std::string EchoText(const TNavigateRequest& request) {
   return Json(QJsonObject{{"method", post ? "POST" : "GET"},
                           {"content_type", type},
                           {"content_length", length},
-                          {"body", QString::fromLatin1(request.PostData.data(), qsizetype(request.PostData.size()))}});
+                          {"body", QString::fromLatin1(request.PostData.data(), qsizetype(request.PostData.size()))},
+                          {"agent", QString::fromStdString(UrlSessionUserAgent())}});
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ class TFakeEngine final : public IBrowserEngine {
   void AddPage(const std::string& url, const TFakeFrame& page) { fPages[url] = page; }
   const TFakeFrame* PageAt(const std::string& url) const;
   // A page that shows the request that loaded it, as the HTTP peer's /echo
-  // does: JSON of "method", "content_type", "content_length" and "body".
+  // does: JSON of "method", "content_type", "content_length", "body" and
+  // "agent" (the session's user agent, which every request carries).
   void AddEchoPage(const std::string& url) { fEchoPages.insert(url); }
   bool IsEchoPage(const std::string& url) const { return fEchoPages.count(url) > 0; }
   // A file the engine downloads instead of showing it.

@@ -25,6 +25,7 @@
 #include "../../TraceCapture.h"
 #include "HostWorld.h"
 #include "RecordingListener.h"
+#include "platform/UrlSession.h"
 #include "web/host/FindPrompt.h"
 #include "web/host/FrameProtocol.h"
 #include "web/host/HostPrinting.h"
@@ -73,6 +74,19 @@ class HostContract : public testing::Test {
     page.Text = text;
     host = NewHost(listener);
     return Load(*host, listener, World().Publish(page), 1) ? host->Frames().front().Id : 0;
+  }
+
+  // Posts the form body to the echo page in a new host; the page's text (the
+  // request as the peer saw it, JSON) in `text`.
+  bool PostToEcho(const std::string& body, std::string& text) {
+    TRecordingListener listener;
+    auto host = NewHost(listener);
+    const int before = listener.Finished;
+    host->Navigate(TNavigateRequest{World().EchoUrl(), body, {"Content-Type: application/x-www-form-urlencoded"}});
+    if (!WaitUntil([&] { return listener.Finished > before; }, Patience()) || !WaitFrames(*host, 1)) return false;
+    text.clear();
+    host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
+    return WaitUntil([&] { return !text.empty(); }, Patience());
   }
 
   bool WaitFrames(IBrowserHost& host, size_t count) {
@@ -307,22 +321,30 @@ TEST_F(HostContract, FramesTellTheirNameAndReferrerAndTheSelection) {
 }
 
 TEST_F(HostContract, NavigationCarriesPostDataAndHeaders) {
-  TRecordingListener listener;
-  auto host = NewHost(listener);
   const std::string body("a=1&b=two\0", 10);
-  TNavigateRequest request{World().EchoUrl(), body, {"Content-Type: application/x-www-form-urlencoded"}};
-  const int before = listener.Finished;
-  host->Navigate(request);
-  ASSERT_TRUE(WaitUntil([&] { return listener.Finished > before; }, Patience()));
-  ASSERT_TRUE(WaitFrames(*host, 1));
   std::string text;
-  host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
-  ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }, Patience()));
+  ASSERT_TRUE(PostToEcho(body, text));
   const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
   EXPECT_EQ(echo.value("method").toString(), "POST") << text;
   EXPECT_EQ(echo.value("content_type").toString(), "application/x-www-form-urlencoded");
   EXPECT_EQ(echo.value("content_length").toString(), "10");
   EXPECT_EQ(echo.value("body").toString().toStdString(), body);
+}
+
+// The settings extend the session's user agent after the engine exists:
+// the requests of pages made then carry what the session holds now.
+TEST_F(HostContract, RequestsCarryTheSessionsUserAgentAsItChanges) {
+  Engine();  // made first, as the program makes it before the settings load
+  const std::string before = UrlSessionUserAgent();
+  for (const std::string agent : {"Mozilla/5.0 (X11; Linux x86_64; Corvallumen Browser 7Q/1.0)", "Plain agent 2"}) {
+    SCOPED_TRACE(agent);
+    SetUrlSessionUserAgent(agent);
+    std::string text;
+    ASSERT_TRUE(PostToEcho("a=1", text));
+    const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    EXPECT_EQ(echo.value("agent").toString().toStdString(), agent) << text;
+  }
+  SetUrlSessionUserAgent(before);
 }
 
 TEST_F(HostContract, BeforeNavigateSeesEveryFrameAndMayCancel) {
