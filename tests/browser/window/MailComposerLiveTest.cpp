@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 #include "LoggedOnWindowTest.h"
 #include "MailComposers.h"
@@ -68,4 +69,35 @@ TEST_F(MailComposerLive, EmailMenuOpensTheComposerWhichSendsAndRemembersTheRecip
   std::vector<std::string> history;
   LoadMRUList(HKEY_CURRENT_USER, EmailToHistoryKey(client.ServerConfig.ServerId, client.GetUserId()), history);
   EXPECT_EQ(history, std::vector<std::string>{"Bob Baker <bob@127.0.0.1>"});
+}
+
+// "Always send a blind copy to yourself (bcc)" of the Configuration dialog
+// (the user flag it sets) sends the sender a copy of the mail written in the
+// composer.
+TEST_F(MailComposerLive, TheBlindCopyOptionSendsTheSenderACopy) {
+  testsupport::TSmtpPeer peer;
+  ASSERT_TRUE(peer.Started()) << peer.Error();
+  OpenLoggedOnWindow();
+  MailThroughOwnComposer(*Window, peer.Server());
+  Window->Client()->User.Flags |= ufBlindCopyToSelf;
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+
+  ASSERT_TRUE(ChooseEmailItem());
+  ASSERT_TRUE(RunUntil([&] { return OpenComposers(*Window).size() == 1; }));
+  QPointer<TEmailMessageWindow> composer(OpenComposers(*Window)[0]);
+  composer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(composer.data()));
+  QLineEdit* to = composer->findChild<QComboBox*>("cbTo")->lineEdit();
+  to->setFocus();
+  QTest::keyClicks(to, "Bob Baker <bob@127.0.0.1>");
+  QLineEdit* subject = composer->findChild<QLineEdit*>("edtSubject");
+  subject->setFocus();
+  QTest::keyClicks(subject, "Copy for me");
+  QTest::mouseClick(composer->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
+
+  const auto data = peer.WaitEvents("DATA");
+  ASSERT_EQ(data.size(), 1u);
+  std::vector<std::string> recipients = testsupport::Strings(data[0]["rcpt"].toArray());
+  std::sort(recipients.begin(), recipients.end());
+  EXPECT_EQ(recipients, (std::vector<std::string>{"admin@127.0.0.1", "bob@127.0.0.1"}));
 }
