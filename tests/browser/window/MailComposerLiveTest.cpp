@@ -41,6 +41,7 @@ TEST_F(MailComposerLive, EmailMenuOpensTheComposerWhichSendsAndRemembersTheRecip
   OpenLoggedOnWindow();
   TBrowserClient& client = *Window->Client();
   MailThroughOwnComposer(*Window, peer.Server());
+  client.User.Flags &= ~ufBlindCopyToSelf;  // no copy for the sender (new accounts ask for one)
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
 
   ASSERT_TRUE(ChooseEmailItem());

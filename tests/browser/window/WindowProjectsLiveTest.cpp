@@ -16,7 +16,9 @@
 #include "browser/session/ConnectionPorts.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/viewer/OpenTabs.h"
 #include "core/records/EnumUser.h"
+#include "rpc/UserRecordUpdate.h"
 #include "web/tab/OBrowserTab.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
@@ -217,12 +219,19 @@ TEST_F(WindowResumeLive, TheLastVisitsTabsComeBackOnlyWithTheProjectResumeOn) {
     SCOPED_TRACE(c.Resume ? "resume on" : "resume off");
     ASSERT_TRUE(OpenProject(project));
     if (!ShowsPage(page)) ASSERT_NE(Window->Viewer()->GoUrl(page, kGoNewTab), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ShowsPage(page); }));
     ASSERT_TRUE(CloseProject());  // stores the open tabs with the user's state
     ASSERT_TRUE(SyncWindow());
     ASSERT_FALSE(ShowsPage(page));
-    TEnumUser& user = Window->Client()->User;
+    // The option as the Configuration stores it: in the user's record at the server.
+    TEnumUser user = Window->Client()->User;
     user.Flags = c.Resume ? (user.Flags | ufResumeProject) : (user.Flags & ~ufResumeProject);
+    SendUserRecord(*Window->Client(), user);
+    ASSERT_TRUE(SyncWindow());
+    ASSERT_TRUE(RunUntil([&] { return Window->Client()->User.Flags == user.Flags; }));
     ASSERT_TRUE(OpenProject(project));  // the state has arrived and been taken
+    // The saved pages open one after another: wait until the last has.
+    ASSERT_TRUE(RunUntil([&] { return !Window->Viewer()->OpenTabs().Loading(); }));
     EXPECT_EQ(ShowsPage(page), c.Reopened);
   }
 }
