@@ -187,9 +187,9 @@ TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
 namespace {
 
 // The window with browser tabs on the scripted engine.
-class WindowResumeLive : public TLoggedOnWindowTest {
+class WindowResumeLive : public WindowProjectsLive {
  protected:
-  WindowResumeLive() : TLoggedOnWindowTest("window-resume") { Engine = &FakeEngine; }
+  WindowResumeLive() { Engine = &FakeEngine; }
   bool ShowsPage(const std::string& url) {
     THtmlViewerFrame& frame = *Window->Viewer();
     for (int i = 0; i < frame.TabCount(); ++i)
@@ -205,10 +205,8 @@ class WindowResumeLive : public TLoggedOnWindowTest {
 // while the user keeps the project resume on ("Disable Project Resume" of
 // the Configuration clears the user flag).
 TEST_F(WindowResumeLive, TheLastVisitsTabsComeBackOnlyWithTheProjectResumeOn) {
-  OpenLoggedOnWindow();
   testsupport::TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
-  const int32_t project = b.NewProject("Travels");
+  const int32_t project = OpenWindowAndSecondClientsProject(b, "Travels");
   ASSERT_GT(project, 0);
   const std::string page = "http://127.0.0.1:1/resume-page";
   const struct {
