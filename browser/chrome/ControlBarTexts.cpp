@@ -1,6 +1,6 @@
 #include "browser/chrome/ControlBarTexts.h"
 
-QString LabelText(const QString& name) { return QString(name).replace('&', "&&"); }
+QString ButtonCaption(const QString& name) { return QString(name).replace('&', "&&"); }
 
 QString ProjectHint(const QString& folderPath) {
   const QString reason = "The name of your current project - click for Project Wizard";

@@ -10,8 +10,10 @@
 
 #include "analysis/ResearchStats.h"
 
-// A name for a label: every "&" doubled, so it shows as itself.
-QString LabelText(const QString& name);
+// A name for a button's caption: every "&" doubled, so that it shows as
+// itself and not as the button's mnemonic. (The bar's labels show names as
+// plain text as they are.)
+QString ButtonCaption(const QString& name);
 // The project name's hint: tooltip and status-bar parts naming the folder path.
 QString ProjectHint(const QString& folderPath);
 // The user name's hint: this computer's names and addresses (one a line)

@@ -49,8 +49,12 @@ QToolButton* FlatButton(QWidget* parent, const QString& caption, const QString& 
   return button;
 }
 
+// Shows names as they are: a label takes no "&" as a mnemonic (it has no
+// buddy) and no markup from a name another user gave.
 QLabel* HintedLabel(QWidget* parent, const QString& text, const QString& hint) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   label->setToolTip(ShortHint(hint));
   label->setStatusTip(LongHint(hint));
   return label;
@@ -112,6 +116,7 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   };
   fTasks = FlatButton(this, "To-Do:", "Click to view assigned to-do tasks");
   fCostTitle = new QLabel("$", this);
+  fCostTitle->setTextFormat(Qt::PlainText);  // the server configuration's currency text
   fCostValue = HintedLabel(this, "0", "Displays your current billing charge for this project");
   fCostValue->hide();
   auto* timeTitle = new QLabel("HH:MM", this);
@@ -168,16 +173,16 @@ void TControlBarFrame::ResetClock() {
 }
 
 void TControlBarFrame::SetProjectName(const QString& name, const QString& folderPath, int kind) {
-  fProject->setText(LabelText(Cut(fProject, name, kNameMaxWidth)));
-  fProjectTitle->setText(LabelText(QString::fromStdString(ProjectKindText(kind))));
+  fProject->setText(Cut(fProject, name, kNameMaxWidth));
+  fProjectTitle->setText(ButtonCaption(QString::fromStdString(ProjectKindText(kind))));
   SetHint(fProject, ProjectHint(folderPath));
 }
 
-void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(Cut(fUser, name, kNameMaxWidth))); }
+void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(Cut(fUser, name, kNameMaxWidth)); }
 
 void TControlBarFrame::SetUserTitle(const QString& title) {
   const QString shown = fUserTitle->fontMetrics().elidedText(title, Qt::ElideMiddle, kTitleMaxWidth);
-  fUserTitle->setText(LabelText(shown));
+  fUserTitle->setText(ButtonCaption(shown));
   const QString hint = ShortHint(kUserTitleHint);
   fUserTitle->setToolTip(shown == title ? hint : title + "\r\n" + hint);
 }

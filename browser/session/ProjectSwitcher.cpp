@@ -13,6 +13,7 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/EnumUser.h"
 #include "core/records/ProjectModifier.h"
 #include "core/records/ProjectRecords.h"
 #include "rpc/BrowserClient.h"
@@ -389,7 +390,9 @@ void TProjectSwitcher::UserProjectStateEvent(int32_t code, intptr_t data, const 
     fPort.SetClockCounters(state.Timer3, state.Timer1);
     fPort.CloseAllTabs();
     fPort.OpenStartPage();
-    fPort.ResumeLastVisit(state.ResumeState);
+    // The tabs of the last visit come back only while the user keeps the
+    // project resume on ("Disable Project Resume" of the Configuration).
+    if (fClient.User.Flags & ufResumeProject) fPort.ResumeLastVisit(state.ResumeState);
     for (const std::string& path : fPort.TakeDocumentFiles())
       if (fPort.BrowserTabCount() < kMaxDocumentTabs) fPort.OpenDocumentFile(path);
     if (fPort.BrowserTabCount() == 0) fPort.GoHome(kHomeFirstPage);

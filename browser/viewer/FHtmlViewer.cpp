@@ -75,10 +75,13 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   // The browser toolbar: the navigation buttons, the project and server
   // labels, the URL box, Go, Keywords and the project search; shown while a
   // browser tab is current.
+  // Both show names as they are: no "&" mnemonic, no markup.
   fProjectLabel = new QLabel(this);
   fProjectLabel->setObjectName(QStringLiteral("lblProject"));
+  fProjectLabel->setTextFormat(Qt::PlainText);
   fServerLabel = new QLabel(this);
   fServerLabel->setObjectName(QStringLiteral("lblServer"));
+  fServerLabel->setTextFormat(Qt::PlainText);
   fUrlBox = new TBrowserComboBox(this);
   fUrlBox->setObjectName(QStringLiteral("cboUrl"));
   fUrlBox->SetMaxLength(kUrlBoxMaxLength);
@@ -633,9 +636,8 @@ void THtmlViewerFrame::StopAllBrowsers() {
 // ---- labels and notifications ------------------------------------------------------------
 
 void THtmlViewerFrame::SetProjectName(const std::string& name) {
-  QString shown = fProjectLabel->fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideRight, kLabelMaxWidth);
-  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  fProjectLabel->setText(shown);
+  fProjectLabel->setText(
+      fProjectLabel->fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideRight, kLabelMaxWidth));
   fEventsEnabled = !name.empty();
 }
 

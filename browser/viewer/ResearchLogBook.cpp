@@ -64,6 +64,8 @@ TResearchLogBook::TResearchLogBook(QWidget* parent) : QWidget(parent) {
   fModifiedOn = new QLabel(QStringLiteral("Date modified:   "), this);
   fModifiedBy->setObjectName(QStringLiteral("lblLastModUser"));
   fModifiedOn->setObjectName(QStringLiteral("lblLastMod"));
+  // A user's name shows as it is, never as markup.
+  fModifiedBy->setTextFormat(Qt::PlainText);
   fEdit = new QPushButton(QStringLiteral("&Edit"), this);
   fApply = new QPushButton(QStringLiteral("&Apply"), this);
   fCancel = new QPushButton(QStringLiteral("Ca&ncel"), this);

@@ -29,7 +29,7 @@ bool CompleteSender(int32_t code, intptr_t data, const TEnumUser& user, TSendFil
   if (((code >> 8) & 0xFF) != 0 || data == 0) return false;
   out = std::move(*reinterpret_cast<TSendFileParams*>(data));
   out.SetFrom(user.FullName, user.Email);
-  if (user.Options & uoBccSelf) out.AddBCC(user.FullName, user.Email);
+  if (user.Flags & ufBlindCopyToSelf) out.AddBCC(user.FullName, user.Email);
   out.SignatureFile = user.SignatureFile;
   return true;
 }

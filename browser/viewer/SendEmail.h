@@ -13,10 +13,6 @@
 class THooks;
 class TEnumUser;
 
-// The user's option "send me a copy of each mail" (bit 0 of the second
-// option byte).
-constexpr uint32_t uoBccSelf = 0x100;
-
 // A mailto link's recipients (in the link's order), subject and body as a
 // mail to compose.
 TSendFileParams MailOfMailtoJob(const TMailtoJob& job);
@@ -26,7 +22,8 @@ void miSendEmailClick(THooks& hub);
 
 // The window's side of hub 219 (sub-code 0 only): takes the job out of the
 // event (the sender keeps nothing, so its temporary attachments travel
-// with it), with the user as sender, the user also as BCC when the option
-// asks for a copy, and the user's signature. False for other sub-codes or
+// with it), with the user as sender, the user also as BCC when the user's
+// flag "always send a blind copy to yourself" (ufBlindCopyToSelf, which the
+// Configuration dialog sets) asks for a copy, and the user's signature. False for other sub-codes or
 // no job.
 bool CompleteSender(int32_t code, intptr_t data, const TEnumUser& user, TSendFileParams& out);

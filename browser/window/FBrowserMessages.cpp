@@ -202,6 +202,8 @@ void TBrowserForm::UpdateSleepInhibitor() {
 // ---- hub events, in subscription order ----------------------------------------
 
 void TBrowserForm::ShowErrorEvent(int32_t, intptr_t, const std::string& text) {
+  // What the status bar said was under way ("Opening project ...") has ended.
+  if (fChrome) fChrome->SetStatusText({});
   TDoErrorRec rec;
   if (!StrToErrorRec(text, rec)) {
     DS("TBrowserForm.ShowErrorEvent: unreadable error record");

@@ -456,8 +456,10 @@ void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string&
   fControlBar->SetProjectOpen(true);
   // The window caption stays the current page's title: the project's name
   // shows in the control bar and the view frame.
-  // The view frame's label; with a project its page events reach the window.
-  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(name);
+  // The view frame's label shows where the project is (its folder path; the
+  // name while the folder tree does not hold it yet); with a project its
+  // page events reach the window.
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(path.empty() ? name : path);
 }
 
 void TWindowChrome::ResetProjectChrome() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "rpc/CollectionDisplay.h"
+#include "ui/pictures/images.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ void FillLevels(QMenu* menu, const TMenuModelItem& model, int levels) {
     }
     QAction* action = menu->addAction(caption);
     action->setData(QVariant::fromValue<qlonglong>(item.Tag));
+    // A model's pictures are those of the menus' image list ("New category", "New Tour...").
+    if (item.ImageIndex >= 0) action->setIcon(MenuImages().Icon(item.ImageIndex));
     if (item.OnClick) {
       // The handler sees the item as the model had it when the menu was built.
       auto copy = std::make_shared<TMenuModelItem>(TMenuModelItem{item.Caption, item.Tag, item.ImageIndex, item.OnClick, {}});

@@ -40,7 +40,7 @@ TEST_F(ControlBar, EachTickShowsTheProjectsMinutesThenTellsTheWindow) {
 
 TEST_F(ControlBar, ProjectNameKindAndHint) {
   bar.SetProjectName("R&D", "Work/R&D", 2);
-  EXPECT_EQ(bar.ProjectLabel()->text(), "R&&D") << "shown with a single ampersand";
+  EXPECT_EQ(bar.ProjectLabel()->text(), "R&D") << "a label without a buddy shows every \"&\"";
   EXPECT_EQ(bar.ProjectTitle()->text(), "Personal Briefcase Project");
   EXPECT_EQ(bar.ProjectLabel()->toolTip(),
             "The name of your current project - click for Project Wizard\r\nCurrent project: Work/R&D");
@@ -57,7 +57,7 @@ TEST_F(ControlBar, TrailHintsAreEmptyWithoutTheHistoryWindow) {
 
 TEST_F(ControlBar, UserHintListsTheAddressesAndKeepsTheStatusPart) {
   bar.SetUserName("Ann & Bob");
-  EXPECT_EQ(bar.UserLabel()->text(), "Ann && Bob");
+  EXPECT_EQ(bar.UserLabel()->text(), "Ann & Bob");
   QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(bar.UserLabel(), &move);
   QApplication::sendEvent(bar.UserLabel(), &move);

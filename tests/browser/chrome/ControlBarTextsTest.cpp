@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 
 TEST(ControlBarTexts, NamesAndCurrency) {
-  QLabel label(LabelText("R&D && more"));
-  EXPECT_EQ(label.text(), "R&&D &&&& more");
+  EXPECT_EQ(ButtonCaption("R&D && more"), "R&&D &&&& more") << "a button takes \"&\" as its mnemonic";
   EXPECT_EQ(CurrencyTitle(""), "$");
   EXPECT_EQ(CurrencyTitle("EUR"), "EUR");
 }

@@ -49,6 +49,7 @@
 #include "core/records/Permissions.h"
 #include "core/records/ResourceFields.h"
 #include "server/CategoryTransfers.h"
+#include "ui/pictures/images.h"
 #include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
 #include "testsupport/LiveClient.h"
@@ -301,6 +302,17 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
   EXPECT_TRUE(Enabled("miProjectBookmarksAddToTour"));
   ASSERT_FALSE(tours->actions().isEmpty());
   EXPECT_EQ(tours->actions().back()->text(), "New Tour...") << "rebuilt with a selection";
+  {
+    // The new items of the tours and of the categories show the menus' picture of a new item.
+    const QImage newItem = MenuImages().Icon(18).pixmap(16, 16).toImage();
+    ASSERT_FALSE(newItem.isNull());
+    EXPECT_EQ(tours->actions().back()->icon().pixmap(16, 16).toImage(), newItem) << "New Tour...";
+    QMenu* categories = Menus().Item("miProjectBookmarksTransfer")->menu();
+    ASSERT_NE(categories, nullptr);
+    ASSERT_FALSE(categories->actions().isEmpty());
+    EXPECT_EQ(categories->actions().back()->text(), "New category");
+    EXPECT_EQ(categories->actions().back()->icon().pixmap(16, 16).toImage(), newItem) << "New category";
+  }
   CloseMenu(menu);
   // The Scrapbook: Copy wants a selection, Delete and Select All a list.
   menu = RightClick(pkScrapbook, {});

@@ -23,13 +23,21 @@ TEST(SendEmail, TheCommandPostsAnEmptyMailAndTheWindowCompletesTheSender) {
                 if (CompleteSender(code, data, user, params)) completed.push_back(std::move(params));
               }));
 
+  // The copy follows the user flag the Configuration dialog sets; the
+  // options word's bit of the same value is another setting.
   const struct {
+    uint16_t Flags;
     uint32_t Options;
     bool Copy;
-  } cases[] = {{0, false}, {uoShowStickyNotes, false}, {uoBccSelf, true}, {uoBccSelf | uoShowStickyNotes, true}};
+  } cases[] = {{0, 0, false},
+               {ufBuiltInMailto, uoShowStickyNotes, false},
+               {0, 0x100, false},
+               {ufBlindCopyToSelf, 0, true},
+               {ufBlindCopyToSelf | ufBuiltInMailto, uoShowStickyNotes, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Options);
+    SCOPED_TRACE(testing::Message() << "flags " << c.Flags << " options " << c.Options);
     completed.clear();
+    user.Flags = c.Flags;
     user.Options = c.Options;
     miSendEmailClick(hub);
     ASSERT_EQ(completed.size(), 1u);
@@ -50,7 +58,8 @@ TEST(SendEmail, TheCommandPostsAnEmptyMailAndTheWindowCompletesTheSender) {
   link.Body = "See the drawing.";
   TSendFileParams job = MailOfMailtoJob(link);
   TSendFileParams mail;
-  user.Options = uoBccSelf;
+  user.Flags = ufBlindCopyToSelf;
+  user.Options = 0;
   ASSERT_TRUE(CompleteSender(hkSendEmail, reinterpret_cast<intptr_t>(&job), user, mail));
   EXPECT_EQ(mail.Subject, "Lens");
   EXPECT_EQ(mail.Text, "See the drawing.");

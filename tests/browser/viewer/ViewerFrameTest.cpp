@@ -392,11 +392,11 @@ TEST(ViewerFrame, GoHomeAsksForStartupInformationOncePerDay) {
   EXPECT_EQ(requests, 2);
 }
 
-TEST(ViewerFrame, ProjectNameDoublesAmpersandsAndEnablesEvents) {
+TEST(ViewerFrame, ProjectNameShowsAsItIsAndEnablesEvents) {
   TViewerWorld world;
   world.Frame->SetProjectName("R&D");
   EXPECT_TRUE(world.Frame->EventsEnabled());
-  EXPECT_EQ(world.Frame->findChild<QLabel*>("lblProject")->text(), "R&&D");
+  EXPECT_EQ(world.Frame->findChild<QLabel*>("lblProject")->text(), "R&D");
   world.Frame->SetProjectName("");
   EXPECT_FALSE(world.Frame->EventsEnabled());
 }

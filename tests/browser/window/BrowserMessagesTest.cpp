@@ -11,6 +11,9 @@
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "analysis/EncryptedPage.h"
+#include "browser/chrome/BrowserStatusPanels.h"
+#include "browser/chrome/CWebStatusBar.h"
+#include "browser/window/WindowChrome.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/MessageDlgRequest.h"
@@ -103,6 +106,28 @@ TEST_F(BrowserMessages, ErrorEventsByCodeAndProject) {
   Form().LastBoxWidget()->close();
   Hub().Fire(chError, 0, "garbage");  // unreadable: traced only
   EXPECT_EQ(Form().LastShownBox().Text, "Error 2110: Server says no");
+}
+
+// An error ends what the status bar said was under way, also when it shows
+// no box (a project limit while no project is open).
+TEST_F(BrowserMessages, AnErrorClearsTheStatusText) {
+  ASSERT_NE(Form().Chrome(), nullptr);
+  const TWebStatusPanel& status = Form().Chrome()->StatusBar().Panels().Items(TBrowserStatusPanels::kStatusText);
+  const struct {
+    int32_t Code;
+    bool Box;
+  } cases[] = {{2110, true}, {2202, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    Form().Chrome()->SetStatusText("Creating project 'Demo'...");
+    ASSERT_EQ(status.Text(), "Creating project 'Demo'...");
+    DoError(c.Code, 0, "Refused");
+    EXPECT_TRUE(status.Text().isEmpty());
+    if (c.Box) {
+      ASSERT_NE(Form().LastBoxWidget(), nullptr);
+      Form().LastBoxWidget()->close();
+    }
+  }
 }
 
 // The server refuses posts sent too fast one by one: the first refusal of

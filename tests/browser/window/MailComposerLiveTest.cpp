@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 #include "LoggedOnWindowTest.h"
 #include "MailComposers.h"
@@ -34,6 +35,8 @@ class MailComposerLive : public TLoggedOnWindowTest {
 
 }  // namespace
 
+// "Always send a blind copy to yourself (bcc)" of the Configuration (the
+// user flag it sets; new accounts have it) sends the sender a copy too.
 TEST_F(MailComposerLive, EmailMenuOpensTheComposerWhichSendsAndRemembersTheRecipient) {
   testsupport::TSmtpPeer peer;
   ASSERT_TRUE(peer.Started()) << peer.Error();
@@ -42,30 +45,42 @@ TEST_F(MailComposerLive, EmailMenuOpensTheComposerWhichSendsAndRemembersTheRecip
   MailThroughOwnComposer(*Window, peer.Server());
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
 
-  ASSERT_TRUE(ChooseEmailItem());
-  ASSERT_TRUE(RunUntil([&] { return OpenComposers(*Window).size() == 1; }));
-  QPointer<TEmailMessageWindow> composer(OpenComposers(*Window)[0]);
-  composer->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(composer.data()));
-  EXPECT_EQ(composer->findChild<QLineEdit*>("edtFrom")->text(), "Ada Admin <admin@127.0.0.1>");
-  QLineEdit* to = composer->findChild<QComboBox*>("cbTo")->lineEdit();
-  to->setFocus();
-  QTest::keyClicks(to, "Bob Baker <bob@127.0.0.1>");
-  QLineEdit* subject = composer->findChild<QLineEdit*>("edtSubject");
-  subject->setFocus();
-  QTest::keyClicks(subject, "Field notes");
-  QPlainTextEdit* memo = composer->findChild<QPlainTextEdit*>("memoMessage");
-  memo->setFocus();
-  QTest::keyClicks(memo, "See you at the lab.");
-  QTest::mouseClick(composer->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
+  const struct {
+    bool Copy;
+    std::vector<std::string> Recipients;  // sorted
+  } cases[] = {{false, {"bob@127.0.0.1"}}, {true, {"admin@127.0.0.1", "bob@127.0.0.1"}}};
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Copy ? "with a copy" : "without a copy");
+    client.User.Flags = c.Copy ? (client.User.Flags | ufBlindCopyToSelf) : (client.User.Flags & ~ufBlindCopyToSelf);
+    QApplication::setActiveWindow(Window.get());
+    ASSERT_TRUE(ChooseEmailItem());
+    ASSERT_TRUE(RunUntil([&] { return OpenComposers(*Window).size() == 1; }));
+    QPointer<TEmailMessageWindow> composer(OpenComposers(*Window)[0]);
+    composer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(composer.data()));
+    EXPECT_EQ(composer->findChild<QLineEdit*>("edtFrom")->text(), "Ada Admin <admin@127.0.0.1>");
+    QLineEdit* to = composer->findChild<QComboBox*>("cbTo")->lineEdit();
+    to->setFocus();
+    QTest::keyClicks(to, "Bob Baker <bob@127.0.0.1>");
+    QLineEdit* subject = composer->findChild<QLineEdit*>("edtSubject");
+    subject->setFocus();
+    QTest::keyClicks(subject, "Field notes");
+    QPlainTextEdit* memo = composer->findChild<QPlainTextEdit*>("memoMessage");
+    memo->setFocus();
+    QTest::keyClicks(memo, "See you at the lab.");
+    QTest::mouseClick(composer->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
 
-  const auto data = peer.WaitEvents("DATA");
-  ASSERT_EQ(data.size(), 1u);
-  EXPECT_EQ(testsupport::Strings(data[0]["rcpt"].toArray()), std::vector<std::string>{"bob@127.0.0.1"});
-  EXPECT_EQ(data[0]["mail_from"].toString(), "admin@127.0.0.1");
-  ASSERT_TRUE(RunUntil([&] { return composer.isNull(); })) << "sent: the composer frees itself";
-  EXPECT_TRUE(Window->ExtraWindows().empty());
-  std::vector<std::string> history;
-  LoadMRUList(HKEY_CURRENT_USER, EmailToHistoryKey(client.ServerConfig.ServerId, client.GetUserId()), history);
-  EXPECT_EQ(history, std::vector<std::string>{"Bob Baker <bob@127.0.0.1>"});
+    const auto data = peer.WaitEvents("DATA", ++sent);
+    ASSERT_EQ(data.size(), sent);
+    std::vector<std::string> recipients = testsupport::Strings(data.back()["rcpt"].toArray());
+    std::sort(recipients.begin(), recipients.end());
+    EXPECT_EQ(recipients, c.Recipients);
+    EXPECT_EQ(data.back()["mail_from"].toString(), "admin@127.0.0.1");
+    ASSERT_TRUE(RunUntil([&] { return composer.isNull(); })) << "sent: the composer frees itself";
+    EXPECT_TRUE(Window->ExtraWindows().empty());
+    std::vector<std::string> history;
+    LoadMRUList(HKEY_CURRENT_USER, EmailToHistoryKey(client.ServerConfig.ServerId, client.GetUserId()), history);
+    EXPECT_EQ(history, std::vector<std::string>{"Bob Baker <bob@127.0.0.1>"});
+  }
 }

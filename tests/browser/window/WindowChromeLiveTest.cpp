@@ -222,3 +222,41 @@ TEST_F(WindowChromeLive, TheClocksSecondHandTurnsAquaWhenIdleAndSilverAtTheNextK
   }
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
+
+namespace {
+
+// Whether the label shows `text` as it is: drawn the same as when it is
+// given that text as plain text (no "&" taken as a mnemonic, no markup).
+bool ShowsAsItIs(QLabel& label, const QString& text) {
+  const QImage shown = label.grab().toImage();
+  const QString kept = label.text();
+  const Qt::TextFormat format = label.textFormat();
+  label.setTextFormat(Qt::PlainText);
+  label.setText(text);
+  const QImage plain = label.grab().toImage();
+  label.setTextFormat(format);
+  label.setText(kept);
+  return shown == plain;
+}
+
+}  // namespace
+
+// A name holding "&" or markup (another user named the project) shows as it
+// is in the control bar and in the browser toolbar's project label.
+TEST_F(WindowChromeLive, AProjectNameWithAnAmpersandAndMarkupShowsAsItIs) {
+  OpenLoggedOnWindow();
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  const std::string name = "R&D <b>L</b>";
+  const int32_t project = admin.NewProject(name);
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(OpenProject(project));
+  QLabel& bar = *Chrome().ControlBar().ProjectLabel();
+  auto* toolbar = Window->Viewer()->findChild<QLabel*>("lblProject");
+  ASSERT_NE(toolbar, nullptr);
+  const QString path = QString::fromStdString(Window->Client()->Folders.GetPath(project));
+  ASSERT_TRUE(path.endsWith(QString::fromStdString(name))) << path.toStdString();
+  ASSERT_TRUE(RunUntil([&] { return !bar.text().isEmpty() && !toolbar->text().isEmpty(); }));
+  EXPECT_TRUE(ShowsAsItIs(bar, QString::fromStdString(name))) << bar.text().toStdString();
+  EXPECT_TRUE(ShowsAsItIs(*toolbar, path)) << toolbar->text().toStdString();
+}

@@ -46,7 +46,7 @@ TEST(WindowChrome, ProjectSwitchCallsReachTheControlBarCaptionAndBannerArea) {
   const QString caption = window.Form->windowTitle();
   chrome.ShowProjectTitle("R&D", "Work/R&D", 0);
   EXPECT_EQ(window.Form->windowTitle(), caption) << "the caption stays the page's title";
-  EXPECT_EQ(chrome.ControlBar().ProjectLabel()->text(), "R&&D");
+  EXPECT_EQ(chrome.ControlBar().ProjectLabel()->text(), "R&D");
   chrome.EnableProjectCommands(true);
   EXPECT_TRUE(chrome.ControlBar().TasksButton()->isEnabled());
   chrome.Banner().SetStatusGraphShown(true);
