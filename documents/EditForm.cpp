@@ -204,8 +204,13 @@ bool TEditForm::FormCloseQuery(bool allowCancel) {
   if (watch.WentTold()) return false;
   switch (answer) {
     case QMessageBox::Yes:
+      // A save that failed (the save told why) or found no place (its file
+      // choice cancelled) leaves the text unsaved: where the close may be
+      // cancelled, the document stays open with it rather than close and
+      // lose it (a close that offers no Cancel, the desktop's session
+      // ending, goes on).
       Save();
-      return true;
+      return !allowCancel || !fModified;
     case QMessageBox::No:
       fModified = false;
       return true;
