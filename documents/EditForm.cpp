@@ -204,11 +204,13 @@ bool TEditForm::FormCloseQuery(bool allowCancel) {
   if (watch.WentTold()) return false;
   switch (answer) {
     case QMessageBox::Yes:
+      // A save that failed (the save told why) or found no place (its file
+      // choice cancelled) leaves the text unsaved: where the close may be
+      // cancelled, the document stays open with it rather than close and
+      // lose it (a close that offers no Cancel, the desktop's session
+      // ending, goes on).
       Save();
-      // A save that did not happen (the user was told why, or cancelled
-      // choosing where) keeps the document open with its changes, where
-      // closing may be refused.
-      return !fModified || !allowCancel;
+      return !allowCancel || !fModified;
     case QMessageBox::No:
       fModified = false;
       return true;

@@ -5,12 +5,20 @@
 void TAcceptPace::NoteAbandoned(const std::string& address, TClock::time_point now) {
   TAddress& entry = fAddresses.Entry(address, now);
   (void)entry.Departures.Take(kPerSecond, kBurst, now);  // an empty bucket stays empty
-  if (entry.RecentDepartures == 0 || now - entry.WindowStart > kRestWindow) {
-    entry.WindowStart = now;
-    entry.RecentDepartures = 0;
+  if (entry.Count < entry.Lately.size()) {
+    entry.Lately[entry.Count++] = now;
+  } else {
+    entry.Lately[entry.Oldest] = now;
+    entry.Oldest = (entry.Oldest + 1) % entry.Lately.size();
   }
-  ++entry.RecentDepartures;
   (void)fAll.Take(kAllPerSecond, kAllBurst, now);
+}
+
+bool TAcceptPace::KeepsNothing(TAddress& entry, TClock::time_point now) {
+  if (!Quiet(entry, now)) return false;
+  if (entry.Count == 0) return true;
+  const auto& newest = entry.Lately[(entry.Oldest + entry.Count - 1) % entry.Lately.size()];
+  return now - newest > kRestWindow;
 }
 
 bool TAcceptPace::TurnOf(const std::string& address, TClock::time_point now, TTurn& turn) {

@@ -33,11 +33,17 @@
 // so callers kept at their bound and opening bare connections cannot push
 // the shared line ahead of everyone else.
 //
-// Only the server thread uses it. Addresses whose bucket has refilled and
-// whose turns have passed are forgotten first when the table is full
-// (server/BucketTable.h).
+// "Lately" slides: the last kRestDepartures + 1 departures of an address
+// are kept, and the address is not at rest while the oldest of them lies
+// within kRestWindow of now.
+//
+// Only the server thread uses it. When the table is full, addresses whose
+// bucket has refilled, whose turns have passed and who have not left within
+// kRestWindow are forgotten first, then those at rest that still count
+// departures, then the least recently seen (server/BucketTable.h).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +63,7 @@ class TAcceptPace {
   static constexpr uint32_t kRestDepartures = 3;
   static constexpr std::chrono::seconds kRestWindow{30};
 
-  explicit TAcceptPace(size_t capacity = 10000) : fAddresses(capacity, &AtRest) {}
+  explicit TAcceptPace(size_t capacity = 10000) : fAddresses(capacity, &KeepsNothing, &AtRest) {}
 
   // A connection from `address` left without having logged on.
   void NoteAbandoned(const std::string& address, TClock::time_point now);
@@ -73,14 +79,23 @@ class TAcceptPace {
   struct TAddress {
     TPostPacing Departures;
     TClock::time_point NextTurn{};
-    // The departures counted since WindowStart (a window of kRestWindow).
-    uint32_t RecentDepartures = 0;
-    TClock::time_point WindowStart{};
+    // The times of the last kRestDepartures + 1 departures, a ring: Oldest
+    // is the next to be overwritten once Count has reached the ring's size.
+    std::array<TClock::time_point, kRestDepartures + 1> Lately{};
+    uint32_t Oldest = 0, Count = 0;
   };
-  static bool AtRest(TAddress& entry, TClock::time_point now) {
-    const bool fewLately = now - entry.WindowStart > kRestWindow || entry.RecentDepartures <= kRestDepartures;
-    return fewLately && entry.Departures.Full(kPerSecond, kBurst, now) && entry.NextTurn <= now;
+  // Its bucket refilled and its turns passed: nothing held against it now.
+  static bool Quiet(TAddress& entry, TClock::time_point now) {
+    return entry.Departures.Full(kPerSecond, kBurst, now) && entry.NextTurn <= now;
   }
+  // More than kRestDepartures departures within the kRestWindow up to now.
+  static bool ManyLately(const TAddress& entry, TClock::time_point now) {
+    return entry.Count == entry.Lately.size() && now - entry.Lately[entry.Oldest] <= kRestWindow;
+  }
+  // Its connections go at once (it may still count a few departures).
+  static bool AtRest(TAddress& entry, TClock::time_point now) { return Quiet(entry, now) && !ManyLately(entry, now); }
+  // No different from an address nobody has left from.
+  static bool KeepsNothing(TAddress& entry, TClock::time_point now);
   // The turn a connection from `address` arriving `now` gets, and the lines
   // it waits in; false when it goes at once.
   struct TTurn {

@@ -223,8 +223,12 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
     }
     case csClosing:
       // While the refusal or the close's questions are open, nothing
-      // closes the window under them.
-      if (fAskingBeforeClose) return TEnd::Quiet;
+      // closes the window under them; a close asked meanwhile is taken up
+      // once they are answered (AskBeforeClosing).
+      if (fAskingBeforeClose) {
+        if (code == crLogoffAndClose) fCloseAskedWhileAsking = true;
+        return TEnd::Quiet;
+      }
       if (fAskBeforeClose) return AskBeforeClosing();
       StatusOff();
       fPorts.Session.CloseWindow();
@@ -359,9 +363,19 @@ TConnectionMachine::TEnd TConnectionMachine::AskBeforeClosing() {
   fAskingBeforeClose = true;
   StatusOff();
   if (fRefusal) fPorts.Session.TellError(*std::exchange(fRefusal, std::nullopt));
+  // A close asked under the refusal's box is the one these questions answer.
+  fCloseAskedWhileAsking = false;
   const bool may = fPorts.Session.CanLogoff(!fFields.Closing);
   fAskingBeforeClose = false;
   if (fFields.State != csClosing) return TEnd::Quiet;
+  // Cancel there, but the window was asked to close while the questions
+  // were open (the desktop's session ending, the user's close): that close
+  // is not dropped; its questions come again (without Cancel when the
+  // desktop's session ends).
+  if (!may && std::exchange(fCloseAskedWhileAsking, false)) {
+    fAskBeforeClose = true;
+    return TEnd::FireAndStep;
+  }
   if (!may) {
     fFields.State = csNeedLogon;
     return TEnd::FireAndStep;

@@ -157,6 +157,8 @@ class TConnectionMachine {
   // while it does.
   bool fAskBeforeClose = false;
   bool fAskingBeforeClose = false;
+  // A close asked while those questions were open.
+  bool fCloseAskedWhileAsking = false;
   std::optional<TDoErrorRec> fRefusal;
   // The first-user set-up's answers, kept for the connection made again.
   std::optional<TFirstUser> fFirstUser;

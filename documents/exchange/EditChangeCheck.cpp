@@ -64,6 +64,12 @@ bool TEditResourcesManager::CopyLetGo(TEditResource& job, const TFileStamp& now)
   return job.SeenHeld || std::chrono::steady_clock::now() - job.HandedOverAt >= kLetGoGrace;
 }
 
+bool TEditResourcesManager::EditorMayWrite(TEditResource& job) {
+  if (job.State != ersEditing) return false;
+  if (job.Process) return job.Process->Running();
+  return job.LaunchedWithoutProcess && !CopyLetGo(job, StampOf(job.LocalCopy));
+}
+
 void TEditResourcesManager::CheckEditedFiles() {
   if (fBusy) return;
   fBusy = true;

@@ -34,7 +34,11 @@ constexpr const char* kSaveJpegText = "Save changes to '%s'?";
 constexpr const char* kSaveBackText = "Save '%s' back to project?";
 constexpr const char* kKeptCopyText =
     "Resource '%s' was being edited in another program when the session ended, and the changes cannot be saved "
-    "back to the project: %s.\r\n\r\nThe edited copy is kept in \"%s\".\r\n\r\nOpen the folder that holds it?";
+    "back to the project: %s.\r\n\r\nThe edited copy is kept in \"%s\".";
+constexpr const char* kStillOpenText =
+    "\r\n\r\nThe other program still has the resource open: what it saves from now on goes to \"%s\", which is "
+    "kept as well.";
+constexpr const char* kOpenFolderText = "\r\n\r\nOpen the folder that holds it?";
 constexpr const char* kFolderFailedText = "Unable to open the folder \"%s\" (%s)";
 constexpr uint16_t kFolderFailed = 5030;
 constexpr THelpContext kChangeHelpContext = kHelpResourcesSection;
@@ -82,9 +86,11 @@ bool AskReload(const std::string& shownName) {
   return Ask(fmt::sprintf(kReloadText, shownName), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TellKeptCopy(const std::string& shownName, const std::string& reason, const std::string& copy) {
-  if (MessageDlg(fmt::sprintf(kKeptCopyText, shownName, reason, copy), TMsgDlgType::Warning,
-                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+void TellKeptCopy(const std::string& shownName, const std::string& reason, const std::string& copy,
+                  const std::string& stillSavedTo) {
+  std::string text = fmt::sprintf(kKeptCopyText, shownName, reason, copy);
+  if (!stillSavedTo.empty()) text += fmt::sprintf(kStillOpenText, stillSavedTo);
+  if (MessageDlg(text + kOpenFolderText, TMsgDlgType::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   std::string why;
   if (!OpenFolderOf(copy, why)) DoError(kFolderFailed, 0, fmt::sprintf(kFolderFailedText, ExtractFileDir(copy), why));

@@ -27,8 +27,11 @@ int AskCopyChanged(const std::string& shownName, bool lockChoice, bool& keepLock
 // Another user stored new content: reload it? Yes.
 bool AskReload(const std::string& shownName);
 // An edit kept over a session's end cannot carry on: says why once, names
-// the kept copy, and opens the folder that holds it when the user asks.
-void TellKeptCopy(const std::string& shownName, const std::string& reason, const std::string& copy);
+// the kept copy (and, while the other program still has it open, the file
+// that program goes on saving to), and opens the folder that holds the
+// kept copy when the user asks.
+void TellKeptCopy(const std::string& shownName, const std::string& reason, const std::string& copy,
+                  const std::string& stillSavedTo);
 
 // Opens the folder that holds the file in the desktop's application for
 // folders; false with the reason when there is none or it did not start.

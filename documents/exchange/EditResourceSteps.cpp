@@ -80,12 +80,15 @@ bool DeleteJobFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-std::string KeepEditedCopy(const std::string& copy) {
+std::string KeepEditedCopy(const std::string& copy, bool stillOpen) {
   if (!FileExists(copy)) return copy;
-  // The unique name is made as an empty file, then the copy takes its place.
+  // The unique name is made as an empty file, then the copy takes its place
+  // (or fills it, while the program may still save to the old path).
   const std::string kept = CreateUniqueFile(JoinPath(KeptEditsDir(), ExtractFileName(copy)));
   if (kept.empty()) return copy;
-  if (::rename(copy.c_str(), kept.c_str()) == 0) return kept;
+  if (stillOpen ? CopyFileStreamed(copy, kept) && ::chmod(kept.c_str(), 0600) == 0
+                : ::rename(copy.c_str(), kept.c_str()) == 0)
+    return kept;
   ::unlink(kept.c_str());
   return copy;
 }

@@ -91,8 +91,11 @@ bool DeleteJobFile(const std::string& path);
 // Moves an edited copy whose edit could not go back to its project into
 // the folder of kept edits (platform/Paths.h, KeptEditsDir) under its own
 // name, made unique there; the path it then has (the old one when it could
-// not be moved).
-std::string KeepEditedCopy(const std::string& copy);
+// not be kept). While the program that edits it may still save to it
+// (`stillOpen`) it is copied instead: that program's later saves go to the
+// old path, which stays, where a move would leave them unseen in tmp/ and
+// the kept file older than the user's last save.
+std::string KeepEditedCopy(const std::string& copy, bool stillOpen);
 
 // Whether the file is a program or a script by its content or its name:
 // ELF (AppImages too), "#!" scripts, Windows programs ("MZ"), desktop

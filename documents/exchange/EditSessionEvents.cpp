@@ -160,11 +160,14 @@ void TEditResourcesManager::CannotCarryOn(uint32_t jobId, const std::string& rea
         job->LockHeld = (record->Flags & rfLocked) != 0 && record->LockedBy == fClient.GetUserId();
   TEditJobs::GiveUp(*job);
   // The copy may hold the only one of the edit: it goes where nothing of
-  // the program clears it, and the user is told that place.
-  job->LocalCopy = KeepEditedCopy(job->LocalCopy);
+  // the program clears it, and the user is told that place; and, while the
+  // other program may still save to the copy, that file as well.
+  const std::string edited = job->LocalCopy;
+  const bool stillOpen = EditorMayWrite(*job);
+  job->LocalCopy = KeepEditedCopy(edited, stillOpen);
   const std::string copy = job->LocalCopy;
   EndJob(job);
-  TellKeptCopy(name, reason, copy);
+  TellKeptCopy(name, reason, copy, stillOpen && copy != edited ? edited : std::string());
 }
 
 // ---- the project's resource list (hub 147) ------------------------------------------------

@@ -123,8 +123,11 @@ TEditResourcesManager::~TEditResourcesManager() {
   TEditJobs::TList jobs = fJobs.TakeAll();
   for (auto& job : jobs) {
     if (job->WaitsForLogon() && job->CopyChanged()) {
-      job->LocalCopy = KeepEditedCopy(job->LocalCopy);
-      DSA("Edited copy of resource '%s' kept in %s", job->ShownName(), job->LocalCopy);
+      const std::string edited = job->LocalCopy;
+      const bool stillOpen = EditorMayWrite(*job);
+      job->LocalCopy = KeepEditedCopy(edited, stillOpen);
+      DSA("Edited copy of resource '%s' kept in %s%s", job->ShownName(), job->LocalCopy,
+          stillOpen ? " (its program still saves to " + edited + ")" : std::string());
     }
     fClient.Transfers.Remove(job.get());
     fClient.AsyncCancel(job->Id);

@@ -198,6 +198,9 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   // The change check's test of a session without a process: its copy is no
   // longer in use.
   bool CopyLetGo(TEditResource& job, const TFileStamp& now);
+  // Whether the program an outside edit runs in may still save to its copy:
+  // its process runs, or the instance handed the copy has not let go of it.
+  bool EditorMayWrite(TEditResource& job);
 
   // Save back and upload.
   bool AskSaveBack(TEditResource& job, bool forced, bool withCancel);

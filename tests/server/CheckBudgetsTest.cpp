@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace std::chrono;
 
@@ -267,4 +268,72 @@ TEST(AcceptPace, OnlyBookedConnectionsTakeTurnsAndAnAddressAtRestGoesAtOnce) {
   EXPECT_EQ(pace.WaitMs(leftOnce, t1), 0);
   EXPECT_EQ(TakeTurn(pace, leftOnce, t1), 0);
   EXPECT_EQ(pace.WaitMs("10.9.9.9", t1), 0) << "an address nobody has left from";
+}
+
+namespace {
+
+// Departures from an address of its own, booked to the longest wait: the
+// shared line is full at `now`, so an address not at rest waits or is refused.
+void FillSharedLine(TAcceptPace& pace, TAcceptPace::TClock::time_point now) {
+  const std::string flooding = "10.8.0.1";
+  for (int i = 0; i <= static_cast<int>(TAcceptPace::kAllBurst); ++i) pace.NoteAbandoned(flooding, now);
+  for (int booked = 0; TakeTurn(pace, flooding, now) >= 0;) ASSERT_LT(++booked, 10000);
+}
+
+}  // namespace
+
+// "Lately" is the last kRestWindow up to the moment asked, wherever the
+// departures fall: four within a fraction of a second are many, even across
+// the end of a window that the first departure long ago opened.
+TEST(AcceptPace, DeparturesAreCountedOverTheWindowBeforeNow) {
+  struct TCase {
+    const char* what;
+    std::vector<milliseconds> departures;  // after the first, which is at 0
+    bool atRest;                           // 200 ms after the last
+  };
+  const TCase cases[] = {
+      {"four in 0.4 s at the end of a window opened 30 s before", {milliseconds(29800), milliseconds(29900), milliseconds(30100), milliseconds(30200)}, false},
+      {"three in 0.3 s at the end of that window", {milliseconds(29900), milliseconds(30100), milliseconds(30200)}, true},
+      {"four in two seconds", {milliseconds(500), milliseconds(1000), milliseconds(2000)}, false},
+      {"four over 31 seconds", {milliseconds(10000), milliseconds(20000), milliseconds(31000)}, true},
+      {"three in 0.3 s long after the first", {milliseconds(40000), milliseconds(40100), milliseconds(40200)}, true},
+  };
+  for (const TCase& c : cases) {
+    TAcceptPace pace;
+    const auto t0 = TAcceptPace::TClock::now();
+    const std::string address = "10.4.0.1";
+    pace.NoteAbandoned(address, t0);
+    for (milliseconds at : c.departures) pace.NoteAbandoned(address, t0 + at);
+    const auto asked = t0 + c.departures.back() + milliseconds(200);
+    FillSharedLine(pace, asked);
+    EXPECT_EQ(pace.WaitMs(address, asked) == 0, c.atRest) << c.what;
+  }
+}
+
+// A full table forgets first what keeps nothing, then what only counts,
+// then the least recently seen: never an address that keeps leaving and
+// is still being paced, only because it sorts first.
+TEST(AcceptPace, AFullTableForgetsTheLeastOfWhatItHolds) {
+  const auto t0 = TAcceptPace::TClock::now();
+  const std::string leftLongAgo = "10.5.0.4", countedThree = "10.5.0.3", pacedFirst = "10.5.0.1",
+                    newcomer = "10.5.0.9";
+  TAcceptPace pace(3);
+  pace.NoteAbandoned(leftLongAgo, t0 - seconds(40));
+  for (int i = 3; i > 0; --i) pace.NoteAbandoned(countedThree, t0 - seconds(i));
+  FillSharedLine(pace, t0);  // a third entry, busy
+  pace.NoteAbandoned(newcomer, t0);
+  // The one counted at three leaves once more: four within the window.
+  pace.NoteAbandoned(countedThree, t0);
+  EXPECT_NE(pace.WaitMs(countedThree, t0 + milliseconds(100)), 0) << "its first three departures were forgotten";
+
+  // Every entry busy: the least recently seen starts afresh, not the first.
+  TAcceptPace busy(3);
+  for (int i = 0; i < static_cast<int>(TAcceptPace::kBurst) + 2; ++i) busy.NoteAbandoned(pacedFirst, t0);
+  for (const char* other : {"10.5.0.2", "10.5.0.3"})
+    for (int i = 0; i < static_cast<int>(TAcceptPace::kBurst) + 2; ++i) busy.NoteAbandoned(other, t0);
+  EXPECT_EQ(TakeTurn(busy, pacedFirst, t0), 0);
+  EXPECT_GT(TakeTurn(busy, pacedFirst, t0), 0);
+  busy.NoteAbandoned(newcomer, t0);
+  EXPECT_GT(busy.WaitMs(pacedFirst, t0), 0) << "the address still leaving was forgotten";
+  EXPECT_EQ(busy.Size(), 3u);
 }

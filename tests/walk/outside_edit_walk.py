@@ -21,8 +21,9 @@ after the logon the program asks again, and Yes stores the new text. Third
 resource: the user, in another session (cvclient), unlocks and deletes it
 while the program has none; after the logon the program warns once, in a
 box mapped and active, naming the kept copy's path in the data folder's
-"Kept edits", and the copy with the editor's text is there (and no longer in
-tmp/).
+"Kept edits", where the copy with the editor's text is, and, as the editor
+still has it open, the file in tmp/ the editor goes on saving to, where its
+next save lands.
 Driven only by X input (xdotool), judged from outside (window states, the
 trace log, cvclient, screenshots saved under the artefacts folder). Exits
 77 (skipped) without Xvfb, openbox, the X tools or PIL.
@@ -480,7 +481,9 @@ class OutsideEditWalk(ProgramHarness):
         program logs on again. Once the project is open the program says once, in a box
         mapped and active, that the changes cannot be saved back and where
         the copy is kept (No: no folder opened): the data folder's "Kept
-        edits", where the copy is with the editor's text, gone from tmp/."""
+        edits", where the copy is with the editor's text. The editor still
+        has the file open: the box names that file as well, it stays, and
+        the editor's next save lands there."""
         self.upload(DRAFT)
         self.show_resources()
         pid, copy, _ = self.edit_from_list(DRAFT, 3)
@@ -501,12 +504,19 @@ class OutsideEditWalk(ProgramHarness):
         where = os.path.join(self.home, "Kept edits", os.path.basename(copy))
         if not kept or kept.group(1) != where:
             raise WalkFailure(f"the box does not name the kept copy {where!r}: {told!r}")
-        if os.path.exists(copy):
-            raise WalkFailure(f"the copy is still in the temporary folder: {copy}")
-        with open(where, encoding="utf-8") as f:
-            if f.read() != DRAFT_EDITED:
-                raise WalkFailure(f"the kept copy {where} does not hold the editor's text")
+        still = re.search(r'what it saves from now on goes to "([^"]+)"', told)
+        if not still or still.group(1) != copy:
+            raise WalkFailure(f"the box does not name the file the editor still saves to {copy!r}: {told!r}")
+        for path in (where, copy):
+            with open(path, encoding="utf-8") as f:
+                if f.read() != DRAFT_EDITED:
+                    raise WalkFailure(f"{path} does not hold the editor's text")
         self.answer(box, "alt+n")
+        later = DRAFT_EDITED + "Typed after the warning\n"
+        self.editor_saves(pid, later)
+        with open(copy, encoding="utf-8") as f:
+            if f.read() != later:
+                raise WalkFailure(f"the editor's save after the warning is not in {copy}")
         self.editor_ends(pid)
         if self.program.poll() is not None:
             raise WalkFailure(f"the program ended ({self.program.returncode})")

@@ -520,7 +520,10 @@ TEST_F(ConnectionMachineF, ClosingStateClosesTheWindowEveryTime) {
 // the refusal is told in a box the user answers and the ordinary close asks
 // its questions (documents with unsaved text, outside edits) before the
 // window closes; a refusal there keeps the program at the logon dialog.
-// Nothing closes the window while the box or a question is open.
+// Nothing closes the window while the box or a question is open; but a
+// close asked under the questions is not dropped: once they are answered
+// with Cancel, its questions come again (a close asked under the refusal's
+// box is the one the questions answer).
 TEST_F(ConnectionMachineF, BarredLogonTellsTheRefusalAndAsksBeforeTheWindowCloses) {
   for (const bool agreed : {true, false}) {
     SCOPED_TRACE(agreed ? "agreed to close" : "Cancel at a question");
@@ -546,6 +549,15 @@ TEST_F(ConnectionMachineF, BarredLogonTellsTheRefusalAndAsksBeforeTheWindowClose
     Calls expected{"Tell(2107:Login failed 3 times in a row (wrong password).)", "CanLogoff(1)"};
     if (agreed) expected.push_back("CloseWindow");
     EXPECT_EQ(fake.Calls, expected);
+    if (!agreed) {
+      // The close asked under the questions: they come again.
+      EXPECT_EQ(machine->State(), csClosing);
+      ASSERT_EQ(fake.Posted, std::vector<int32_t>{ciStep});
+      fake.DuringTell = fake.DuringCanLogoff = nullptr;
+      fake.ClearLogs();
+      Feed(ciStep);
+      EXPECT_EQ(fake.Calls, (Calls{"CanLogoff(1)"}));
+    }
     EXPECT_EQ(machine->State(), agreed ? csClosing : csNeedLogon);
     EXPECT_EQ(machine->CanClose(), agreed);
     if (!agreed) {

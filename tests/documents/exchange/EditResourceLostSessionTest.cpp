@@ -416,50 +416,66 @@ TEST_F(EditResourceLostSession, AnEditedCopyOnItsWayUpWhenTheSessionEndsIsAskedA
 // Where the edit cannot carry on, the job ends keeping its copy, the user
 // is told once why and where the copy is, and Yes opens the folder that
 // holds it; the project keeps what it had. The copy, the only one of the
-// edit, is moved into the data folder's "Kept edits", which nothing of the
-// program clears (tmp/, where it was, is temporary work).
+// edit, goes into the data folder's "Kept edits", which nothing of the
+// program clears (tmp/, where it was, is temporary work): moved when the
+// other program has ended; copied while it still has the file open (its
+// own process runs, or the instance it was handed to holds it open), for
+// that program's later saves still go to the old path, which the user is
+// then told as well and which keeps them.
 TEST_F(EditResourceLostSession, AnEditThatCannotCarryOnSaysWhereItsCopyIsKept) {
   Launcher.OpensFolders();
+  enum TEditor { kEnded, kStillRunning, kHandedOver };
   struct TCase {
     const char* Name;
     const char* User;
     std::function<void(const TEnumResource&)> Meanwhile;  // what B does while A is away
     const char* Reason;
     std::string Stored;  // what the project then holds (a deleted one in its trash)
+    TEditor Editor;      // the other program when the job gives up
   };
   const TCase cases[] = {
-      {"another user logs on", "bob", nullptr, "another user has logged on", kNotes},
+      {"another user logs on", "bob", nullptr, "another user has logged on", kNotes, kHandedOver},
       {"deleted meanwhile", "ann",
        [&](const TEnumResource& r) {
          B.Api.ResourceDeletePend(Project, std::string(reinterpret_cast<const char*>(&r.Id), sizeof r.Id), 1);
          ASSERT_TRUE(B.Sync());
        },
-       "the resource was deleted", kNotes},
+       "the resource was deleted", kNotes, kEnded},
       {"locked by another user meanwhile", "ann",
        [&](const TEnumResource& r) {
          B.Api.ResourceLock(Project, r.Id, 1);
          ASSERT_TRUE(B.Sync());
        },
-       "another user has locked the resource", kNotes},
+       "another user has locked the resource", kNotes, kStillRunning},
       {"changed meanwhile", "ann",
        [&](const TEnumResource& r) { ASSERT_GT(UploadRecord(B, Project, r, Compressed("B's text\n")), 0); },
-       "the resource was changed meanwhile", "B's text\n"},
+       "the resource was changed meanwhile", "B's text\n", kEnded},
   };
+  const std::string kLaterSave = "saved after the warning\n";
   int n = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Errors.clear();
     Answers.Asked.clear();
     std::remove(Launcher.Opened().c_str());
-    Launcher.HandingOver();
+    if (c.Editor == kHandedOver)
+      Launcher.HandingOverToHolder();
+    else
+      Launcher.Waiting("printf '" + kLaterSave.substr(0, kLaterSave.size() - 1) + "\\n' >> \"$1\"");
     const TEnumResource notes = Store("Notes " + std::to_string(++n));
-    const uint32_t id = Edit(notes, true);
+    const uint32_t id = Edit(notes, c.Editor == kHandedOver);
     ASSERT_NE(id, 0u);
+    if (c.Editor == kHandedOver) ASSERT_TRUE(Pump([&] { return FileExists(Launcher.Holding()); }));
     const std::string copy = M().JobById(id)->LocalCopy;
     PutFile(copy, kEdited);
     ShiftWriteTime(copy, 5);
 
     ASSERT_NO_FATAL_FAILURE(KillTheServerAndStartItAgain());
+    if (c.Editor == kEnded) {
+      // The program saves once more and ends while there is no session.
+      Launcher.Release();
+      ASSERT_TRUE(Pump([&] { return M().JobById(id)->State == ersAppEnded; }));
+    }
     ASSERT_TRUE(LogOnAgain(B, Address, "bob", "bobpw"));
     if (c.Meanwhile) ASSERT_NO_FATAL_FAILURE(c.Meanwhile(notes));
     Answers.Next(QMessageBox::Yes);
@@ -469,14 +485,30 @@ TEST_F(EditResourceLostSession, AnEditThatCannotCarryOnSaysWhereItsCopyIsKept) {
     ASSERT_TRUE(Pump([&] { return M().Jobs().empty(); })) << "the job ended";
     ASSERT_EQ(Answers.Asked.size(), 2u) << "told once";
     const std::string kept = JoinPath(JoinPath(DataDir(), "Kept edits"), ExtractFileName(copy));
+    const std::string stillOpen =
+        c.Editor == kEnded ? std::string()
+                           : fmt::sprintf("\r\n\r\nThe other program still has the resource open: what it saves from "
+                                          "now on goes to \"%s\", which is kept as well.",
+                                          copy);
     EXPECT_EQ(Answers.Asked[1],
               fmt::sprintf("Resource '%s' was being edited in another program when the session ended, and the changes "
-                           "cannot be saved back to the project: %s.\r\n\r\nThe edited copy is kept in \"%s\".\r\n\r\n"
+                           "cannot be saved back to the project: %s.\r\n\r\nThe edited copy is kept in \"%s\".%s\r\n\r\n"
                            "Open the folder that holds it?",
-                           notes.Description, c.Reason, kept));
-    EXPECT_FALSE(FileExists(copy)) << "moved out of the temporary folder";
+                           notes.Description, c.Reason, kept, stillOpen));
+    const std::string edited = c.Editor == kEnded ? kEdited + kLaterSave : kEdited;
+    EXPECT_EQ(FileText(kept), edited) << "the copy is kept";
+    if (c.Editor == kEnded) {
+      EXPECT_FALSE(FileExists(copy)) << "moved out of the temporary folder";
+    } else {
+      EXPECT_EQ(FileText(copy), kEdited) << "the file the other program has open stays";
+      Launcher.Release();
+      if (c.Editor == kStillRunning)  // a save after the warning lands where the warning said it would
+        EXPECT_TRUE(Pump([&] { return FileText(copy) == kEdited + kLaterSave; })) << FileText(copy);
+      else
+        EXPECT_TRUE(Pump([&] { return !FileExists(Launcher.Holding()); }));
+    }
     std::filesystem::remove_all(TempDir());  // as tmp/ may be cleared
-    EXPECT_EQ(FileText(kept), kEdited) << "the copy is kept";
+    EXPECT_EQ(FileText(kept), edited) << "the kept copy does not depend on tmp/";
     EXPECT_TRUE(Pump([&] { return FileText(Launcher.Opened()) == ExtractFileDir(kept); })) << "its folder opened";
     EXPECT_TRUE(Errors.empty()) << Errors[0].Text;
     EXPECT_EQ(PlainContent(DownloadResource(B, Project, notes.Id)), c.Stored);
