@@ -463,11 +463,13 @@ TEST_F(EditResourceSessions, ALostSessionAsksNothingAndKeepsOutsideEditsForTheNe
     EXPECT_EQ(editrestest::FileText(copy), std::string(kNotes) + kEditedLine) << copy;
   Launcher.Release();
   // The manager goes with the program: the edited copies, the only ones of
-  // their edits now, go where nothing of the program clears them.
+  // their edits now, go where nothing of the program clears them. Both
+  // editors were let go with the session a moment ago and may still save
+  // where they are: each copy is copied, and stays for them.
   A.Api.EditResources.SetWork(nullptr);
   for (const std::string& copy : copies) {
     const std::string kept = JoinPath(KeptEditsDir(), ExtractFileName(copy));
-    EXPECT_FALSE(FileExists(copy)) << copy;
+    EXPECT_TRUE(FileExists(copy)) << copy;
     EXPECT_EQ(editrestest::FileText(kept), std::string(kNotes) + kEditedLine) << kept;
   }
 }
