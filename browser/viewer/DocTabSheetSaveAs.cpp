@@ -241,7 +241,12 @@ void TDocTabSheet::SaveAsProjectDocument() {
                  : fmt::sprintf("Project '%s' has no project document - create one?", projectName);
   const TEditResource* existingJob = existing ? jobs->FindJob(existing->Id, projectId) : nullptr;
   if (existingJob && existingJob->State == ersEditing) {
-    if (existing->Id == fResource->Id) SaveLocally(fFileName);
+    // The editor's own save: its text goes up to the project as well,
+    // not only to the local copy, which would leave it unsaved but unasked.
+    if (existing->Id == fResource->Id) {
+      bool saved = false;
+      Save(saved);
+    }
     DoError(kProjectDocumentEdited, erfInformation, "You are currently editing the project document");
     return;
   }

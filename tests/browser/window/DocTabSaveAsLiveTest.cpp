@@ -223,8 +223,10 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   const std::string written = editrestest::FileText(path);
   EXPECT_EQ(SniffTxw(QByteArray::fromStdString(written.substr(0, 30))).Offset, 30) << "a document file";
   EXPECT_NE(written.find("Typed Focal"), std::string::npos);
-  // The tab edits that file now, bound to no resource.
+  // The tab edits that file now, bound to no resource: the window names
+  // the file by its path, the tab strip names it for what it is.
   EXPECT_EQ(tab->Caption(), path);
+  EXPECT_EQ(StripText(tab), "Default Project Document [edit]");
   EXPECT_FALSE(tab->Bound());
   EXPECT_EQ(tab->Job(), nullptr);
   EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
@@ -399,6 +401,29 @@ class DocTabDeleteProjectPage : public DocTabSaveAs {
   }
   int32_t Document = 0;
 };
+
+// Saving the project document as the project document while editing it is
+// refused as a replacement, but what was typed is saved to the project.
+TEST_F(DocTabDeleteProjectPage, SavingTheEditedDocumentAsItselfSavesItsText) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditProjectDocument(Bob, Project);
+  ASSERT_NE(tab, nullptr);
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Typed ");
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Project &Document"));
+  EXPECT_TRUE(RunUntil([&] { return Window->LastShownBox().Text == "You are currently editing the project document"; }))
+      << Window->LastShownBox().Text;
+  if (QMessageBox* box = Window->LastBoxWidget()) box->close();
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+  EXPECT_TRUE(RunUntil([&] {
+    return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, Document)).find("Typed") !=
+           std::string::npos;
+  }));
+}
 
 TEST_F(DocTabDeleteProjectPage, WithTheRightTheDocumentGoesAndItsTabCloses) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
