@@ -205,6 +205,10 @@ class TDocTabSheet : public QWidget {
   void ResourceCloned(const std::string& text);
   // Saves the editor's text to the path without uploading it.
   bool SaveLocally(const std::string& path);
+  // Writes a copy of the document to `path` (in the format its extension
+  // names, else `fallbackFormat`); the document's own changes stay marked
+  // unsaved, as the copy is not where they belong.
+  bool SaveCopy(const std::string& path, int fallbackFormat);
   // Lets go of the job and the resource: the document is a plain file now.
   void Unbind();
   // Locks the resource for editing where the project's folder asks for it.

@@ -249,6 +249,30 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   EXPECT_EQ(editrestest::FileText(path), "kept");
 }
 
+// Kept off the editor ("No" to opening it), the default project document
+// is only a copy: the resource's own changes are still unsaved, and
+// closing asks about them.
+TEST_F(DocTabSaveAs, TheDefaultProjectDocumentLeftAsACopyKeepsTheChangesUnsaved) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+  const std::string path = JoinPath(DataDir(), "projkvr.txw");
+  std::remove(path.c_str());
+  std::string open;
+  AnswerBox(open, QMessageBox::No);
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
+  EXPECT_EQ(open, "Open saved default project document in editor?");
+  EXPECT_NE(editrestest::FileText(path).find("Typed Focal"), std::string::npos);
+  EXPECT_TRUE(tab->Bound());
+  std::string saveBack;
+  AnswerBox(saveBack, QMessageBox::Yes);
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+  EXPECT_EQ(saveBack, "Save \"Lens notes\" back to project resources?");
+  EXPECT_TRUE(RunUntil([&] { return StoredText().find("Typed") != std::string::npos; }));
+}
+
 TEST_F(DocTabSaveAs, ReplacingAProjectDocumentAnotherUserHoldsLockedIsRefused) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
   // Bob makes the project's document and takes its lock.
