@@ -69,6 +69,17 @@ class DocTabSaveAs : public DocTabLive {
     return nullptr;
   }
   const TEnumProject* OpenedProject() const { return Window->Client()->Projects.FindProject(Project); }
+  // The default project document saved afresh from the tab, the question
+  // about opening it in the editor answered with `answer`; its path.
+  std::string SaveAsDefaultDocument(TDocTabSheet& tab, int answer) {
+    const std::string path = JoinPath(DataDir(), "projkvr.txw");
+    std::remove(path.c_str());
+    std::string open;
+    AnswerBox(open, answer);
+    EXPECT_TRUE(ChooseSaveAs(tab, "Default Project Document"));
+    EXPECT_EQ(open, "Open saved default project document in editor?");
+    return path;
+  }
 };
 
 // Keeps the in-process server from carrying out requests while it lives:
@@ -214,12 +225,7 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   TDocTabSheet* tab = EditTyped();
   ASSERT_NE(tab, nullptr);
   const uint32_t jobId = tab->Job()->Id;
-  const std::string path = JoinPath(DataDir(), "projkvr.txw");
-  std::remove(path.c_str());
-  std::string open;
-  AnswerBox(open, QMessageBox::Yes);
-  ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
-  EXPECT_EQ(open, "Open saved default project document in editor?");
+  const std::string path = SaveAsDefaultDocument(*tab, QMessageBox::Yes);
   const std::string written = editrestest::FileText(path);
   EXPECT_EQ(SniffTxw(QByteArray::fromStdString(written.substr(0, 30))).Offset, 30) << "a document file";
   EXPECT_NE(written.find("Typed Focal"), std::string::npos);
@@ -256,12 +262,7 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentLeftAsACopyKeepsTheChangesUnsaved)
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
   TDocTabSheet* tab = EditTyped();
   ASSERT_NE(tab, nullptr);
-  const std::string path = JoinPath(DataDir(), "projkvr.txw");
-  std::remove(path.c_str());
-  std::string open;
-  AnswerBox(open, QMessageBox::No);
-  ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
-  EXPECT_EQ(open, "Open saved default project document in editor?");
+  const std::string path = SaveAsDefaultDocument(*tab, QMessageBox::No);
   EXPECT_NE(editrestest::FileText(path).find("Typed Focal"), std::string::npos);
   EXPECT_TRUE(tab->Bound());
   std::string saveBack;
