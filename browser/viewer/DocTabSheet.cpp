@@ -122,6 +122,8 @@ bool TDocTabSheet::CreateDocControl() {
       fViewer = new TDocViewerFrame(this);
       layout()->addWidget(fViewer);
       fViewer->SetupControl();
+      // A plain click follows a link here: the pointer shows which words are links.
+      if (fViewer->TX) fViewer->TX->SetEnableHyperlinks(true);
     } else {
       fEditor = new TXTCDocEditorForm(Client(), this);
       layout()->addWidget(fEditor);
