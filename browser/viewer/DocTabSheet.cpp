@@ -122,6 +122,8 @@ bool TDocTabSheet::CreateDocControl() {
       fViewer = new TDocViewerFrame(this);
       layout()->addWidget(fViewer);
       fViewer->SetupControl();
+      // A plain click follows a link here: the pointer shows which words are links.
+      if (fViewer->TX) fViewer->TX->SetEnableHyperlinks(true);
     } else {
       fEditor = new TXTCDocEditorForm(Client(), this);
       layout()->addWidget(fEditor);
@@ -266,7 +268,7 @@ std::string TDocTabSheet::GetCaption() const {
     return fmt::sprintf("%s [edit]", NamePart(fResource->Description));
   }
   // The default project document is named by its whole path.
-  if (!fBound && fResource->Id == kDefaultDocumentId && !fFileName.empty()) return fFileName;
+  if (IsDefaultDocument()) return fFileName;
   if (fBound) {
     std::string name = NamePart(fResource->Description);
     const TEnumProject* project = OpenProject();
@@ -286,13 +288,23 @@ std::string TDocTabSheet::GetCaption() const {
   return "(untitled)";
 }
 
+bool TDocTabSheet::IsDefaultDocument() const {
+  return !fBound && fResource->Id == kDefaultDocumentId && !fFileName.empty();
+}
+
+std::string TDocTabSheet::StripCaption() const {
+  if (!fDisconnected && fEditor && IsDefaultDocument())
+    return "Default Project Document [edit]";
+  return GetCaption();
+}
+
 void TDocTabSheet::CaptionChanged() {
   if (!fHost.Hub) return;
   QPointer<TDocTabSheet> alive(this);
   fHost.Hub->Fire(hkTabCaption, reinterpret_cast<intptr_t>(this), {});
   // The strip follows the tab from viewer to editor and back; a tab whose
   // session was lost keeps the name it showed.
-  const std::string caption = alive ? GetCaption() : std::string();
+  const std::string caption = alive ? StripCaption() : std::string();
   if (!caption.empty() && fHost.ShowCaption) fHost.ShowCaption(this, caption);
 }
 
@@ -342,7 +354,7 @@ void TDocTabSheet::LoadJobFile() {
 void TDocTabSheet::Save(bool& saved) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TEditResource* job = Job();
-  if (!job && fResource->Id == kDefaultDocumentId && !fFileName.empty()) {
+  if (!job && IsDefaultDocument()) {
     saved = SaveLocally(fFileName);
     if (!saved) ReportError(LastErr());
   } else if (!job) {

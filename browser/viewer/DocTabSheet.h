@@ -91,6 +91,10 @@ class TDocTabSheet : public QWidget {
   void LoadFromFile(const std::string& fileName);
   void LoadJobFile();
   std::string GetCaption() const;
+  // What the tab strip writes on the tab: the caption, except that the
+  // default project document, whose caption is its whole path, is named
+  // for what it is there.
+  std::string StripCaption() const;
   // Saves the document to its file; a bound job's copy is uploaded.
   void Save(bool& saved);
   // The editor's "Save As" commands (TSaveAsKind); DocTabSheetSaveAs.cpp.
@@ -170,6 +174,8 @@ class TDocTabSheet : public QWidget {
   TEditResourcesManager* Jobs() const;
   const TEnumProject* OpenProject() const;
   void CaptionChanged();
+  // The tab edits the default project document file, bound to no resource.
+  bool IsDefaultDocument() const;
   void LetJobGo(int subCode);
   // Whether the user keeps the resource's lock; true without asking once
   // the resource is no longer listed (nothing left to let go).
@@ -199,6 +205,10 @@ class TDocTabSheet : public QWidget {
   void ResourceCloned(const std::string& text);
   // Saves the editor's text to the path without uploading it.
   bool SaveLocally(const std::string& path);
+  // Writes a copy of the document to `path` (in the format its extension
+  // names, else `fallbackFormat`); the document's own changes stay marked
+  // unsaved, as the copy is not where they belong.
+  bool SaveCopy(const std::string& path, int fallbackFormat);
   // Lets go of the job and the resource: the document is a plain file now.
   void Unbind();
   // Locks the resource for editing where the project's folder asks for it.

@@ -102,6 +102,16 @@ bool TDocTabSheet::SaveLocally(const std::string& path) {
   return fEditor->SaveDocument(QString::fromStdString(path), format > 0 ? format : kWpFormatOwn);
 }
 
+bool TDocTabSheet::SaveCopy(const std::string& path, int fallbackFormat) {
+  if (!fEditor) return false;
+  TEditForm* form = fEditor->EditForm();
+  const bool modified = form->Modified();
+  const int format = GetDocFileFormat(path);
+  const bool saved = fEditor->SaveDocument(QString::fromStdString(path), format > 0 ? format : fallbackFormat);
+  form->SetModified(modified);
+  return saved;
+}
+
 bool TDocTabSheet::LockIfWorkProject(int32_t resourceId) {
   TEditResourcesManager* jobs = Jobs();
   if (!jobs || !Client() || !jobs->IsWorkProject(Client()->CurrentProjectId)) return false;
@@ -241,7 +251,12 @@ void TDocTabSheet::SaveAsProjectDocument() {
                  : fmt::sprintf("Project '%s' has no project document - create one?", projectName);
   const TEditResource* existingJob = existing ? jobs->FindJob(existing->Id, projectId) : nullptr;
   if (existingJob && existingJob->State == ersEditing) {
-    if (existing->Id == fResource->Id) SaveLocally(fFileName);
+    // The editor's own save: its text goes up to the project as well,
+    // not only to the local copy, which would leave it unsaved but unasked.
+    if (existing->Id == fResource->Id) {
+      bool saved = false;
+      Save(saved);
+    }
     DoError(kProjectDocumentEdited, erfInformation, "You are currently editing the project document");
     return;
   }
@@ -321,10 +336,12 @@ void TDocTabSheet::SaveAsDefaultProjectDocument() {
   if (FileExists(path) &&
       !AskedYes(fmt::sprintf("\"%s\" already exists - overwrite existing default project document?", path)))
     return;
-  if (!SaveLocally(path)) {
+  if (!SaveCopy(path, kWpFormatOwn)) {
     DoError(kSaveDefaultFailed, 0, fmt::sprintf("Unable to save file '%s' (%s)", path, LastErr().Text));
     return;
   }
+  // The tab that edits this very file has its changes saved now.
+  if (IsDefaultDocument() && fFileName == path) fEditor->EditForm()->SetModified(false);
   if (!AskedYes("Open saved default project document in editor?")) return;
   Unbind();
   fResource->Id = kDefaultDocumentId;
@@ -369,11 +386,5 @@ void TDocTabSheet::SaveToFile() {
       MessageDlg(fmt::sprintf("File '%s' already exists -  overwrite?", path), TMsgDlgType::Confirmation,
                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
-  // A copy elsewhere leaves the document's own changes unsaved.
-  TEditForm* form = Editor()->EditForm();
-  const bool modified = form->Modified();
-  const int format = GetDocFileFormat(path);
-  const bool saved = Editor()->SaveDocument(file, format > 0 ? format : kWpFormatWord);
-  form->SetModified(modified);
-  if (!saved) DoError(kSaveFileFailed, 0, fmt::sprintf("Unable to save file '%s' (%s)", path, LastErr().Text));
+  if (!SaveCopy(path, kWpFormatWord)) DoError(kSaveFileFailed, 0, fmt::sprintf("Unable to save file '%s' (%s)", path, LastErr().Text));
 }

@@ -184,10 +184,13 @@ TEST_F(DocTabAids, LinkFieldsFollowInTheViewerAndInTheEditorOnlyWithShift) {
   ASSERT_TRUE(Viewed());
   ASSERT_NO_FATAL_FAILURE(ClickWord("WEBLINK"));
   ASSERT_EQ(Opened, (std::vector<std::pair<intptr_t, std::string>>{{1, "http://127.0.0.1:9/lens.htm"}}));
+  // The pointer on the link shows that a click follows it.
+  EXPECT_EQ(Viewport(*DocumentTab()->GetTextControl())->cursor().shape(), Qt::PointingHandCursor);
 
   ASSERT_TRUE(Edited());
   ASSERT_NO_FATAL_FAILURE(ClickWord("WEBLINK"));
   EXPECT_EQ(Opened.size(), 1u) << "a plain click in the editor edits";
+  EXPECT_NE(Viewport(*DocumentTab()->GetTextControl())->cursor().shape(), Qt::PointingHandCursor);
   ASSERT_NO_FATAL_FAILURE(ClickWord("WEBLINK", Qt::ShiftModifier));
   EXPECT_EQ(Opened.size(), 2u) << "Shift follows the link";
   CloseEditorUnsaved();

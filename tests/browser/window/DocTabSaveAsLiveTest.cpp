@@ -69,6 +69,17 @@ class DocTabSaveAs : public DocTabLive {
     return nullptr;
   }
   const TEnumProject* OpenedProject() const { return Window->Client()->Projects.FindProject(Project); }
+  // The default project document saved afresh from the tab, the question
+  // about opening it in the editor answered with `answer`; its path.
+  std::string SaveAsDefaultDocument(TDocTabSheet& tab, int answer) {
+    const std::string path = JoinPath(DataDir(), "projkvr.txw");
+    std::remove(path.c_str());
+    std::string open;
+    AnswerBox(open, answer);
+    EXPECT_TRUE(ChooseSaveAs(tab, "Default Project Document"));
+    EXPECT_EQ(open, "Open saved default project document in editor?");
+    return path;
+  }
 };
 
 // Keeps the in-process server from carrying out requests while it lives:
@@ -214,17 +225,14 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   TDocTabSheet* tab = EditTyped();
   ASSERT_NE(tab, nullptr);
   const uint32_t jobId = tab->Job()->Id;
-  const std::string path = JoinPath(DataDir(), "projkvr.txw");
-  std::remove(path.c_str());
-  std::string open;
-  AnswerBox(open, QMessageBox::Yes);
-  ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
-  EXPECT_EQ(open, "Open saved default project document in editor?");
+  const std::string path = SaveAsDefaultDocument(*tab, QMessageBox::Yes);
   const std::string written = editrestest::FileText(path);
   EXPECT_EQ(SniffTxw(QByteArray::fromStdString(written.substr(0, 30))).Offset, 30) << "a document file";
   EXPECT_NE(written.find("Typed Focal"), std::string::npos);
-  // The tab edits that file now, bound to no resource.
+  // The tab edits that file now, bound to no resource: the window names
+  // the file by its path, the tab strip names it for what it is.
   EXPECT_EQ(tab->Caption(), path);
+  EXPECT_EQ(StripText(tab), "Default Project Document [edit]");
   EXPECT_FALSE(tab->Bound());
   EXPECT_EQ(tab->Job(), nullptr);
   EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
@@ -245,6 +253,25 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
   EXPECT_EQ(overwrite, "\"" + path + "\" already exists - overwrite existing default project document?");
   EXPECT_EQ(editrestest::FileText(path), "kept");
+}
+
+// Kept off the editor ("No" to opening it), the default project document
+// is only a copy: the resource's own changes are still unsaved, and
+// closing asks about them.
+TEST_F(DocTabSaveAs, TheDefaultProjectDocumentLeftAsACopyKeepsTheChangesUnsaved) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+  const std::string path = SaveAsDefaultDocument(*tab, QMessageBox::No);
+  EXPECT_NE(editrestest::FileText(path).find("Typed Focal"), std::string::npos);
+  EXPECT_TRUE(tab->Bound());
+  std::string saveBack;
+  AnswerBox(saveBack, QMessageBox::Yes);
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+  EXPECT_EQ(saveBack, "Save \"Lens notes\" back to project resources?");
+  EXPECT_TRUE(RunUntil([&] { return StoredText().find("Typed") != std::string::npos; }));
 }
 
 TEST_F(DocTabSaveAs, ReplacingAProjectDocumentAnotherUserHoldsLockedIsRefused) {
@@ -399,6 +426,29 @@ class DocTabDeleteProjectPage : public DocTabSaveAs {
   }
   int32_t Document = 0;
 };
+
+// Saving the project document as the project document while editing it is
+// refused as a replacement, but what was typed is saved to the project.
+TEST_F(DocTabDeleteProjectPage, SavingTheEditedDocumentAsItselfSavesItsText) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditProjectDocument(Bob, Project);
+  ASSERT_NE(tab, nullptr);
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Typed ");
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Project &Document"));
+  EXPECT_TRUE(RunUntil([&] { return Window->LastShownBox().Text == "You are currently editing the project document"; }))
+      << Window->LastShownBox().Text;
+  if (QMessageBox* box = Window->LastBoxWidget()) box->close();
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+  EXPECT_TRUE(RunUntil([&] {
+    return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, Document)).find("Typed") !=
+           std::string::npos;
+  }));
+}
 
 TEST_F(DocTabDeleteProjectPage, WithTheRightTheDocumentGoesAndItsTabCloses) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
