@@ -117,6 +117,46 @@ std::string CreateUniqueFile(std::string_view path) {
   return name.empty() ? std::string() : CreateNumbered(ExtractFileDir(full), name, false);
 }
 
+std::string CreateHiddenFileBeside(const std::string& path, unsigned mode, int& error) {
+  std::string name = ExtractFileName(path);
+  // Room for the dot and the unique suffix within a file name's 255 bytes,
+  // cut without splitting a UTF-8 sequence.
+  if (name.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  std::string temp = JoinPath(ExtractFileDir(path), "." + name + ".XXXXXX");
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return {};
+  }
+  const bool moded = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  error = errno;
+  ::close(fd);
+  if (!moded) {
+    ::unlink(temp.c_str());
+    return {};
+  }
+  error = 0;
+  return temp;
+}
+
+bool ReplaceRefusal(const std::string& path, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+    return true;
+  }
+  if (::access(path.c_str(), W_OK) != 0) {
+    error = errno;
+    return true;
+  }
+  return false;
+}
+
 std::string CreateUniqueTempDir(std::string_view name) {
   const std::string base = LastNameComponent(name);
   return base.empty() ? std::string() : CreateNumbered(TempDir(), base, true);

@@ -24,6 +24,17 @@ std::string NewTempFileName(std::string_view prefix);
 std::string CreateUniqueTempFile(std::string_view name);
 // The same beside the given path, in the path's own folder.
 std::string CreateUniqueFile(std::string_view path);
+// A new empty hidden file in the path's own folder, ".<name>.XXXXXX" made
+// unique (the name cut short enough for the folder to take it), created
+// exclusively with the mode: a whole new content for the path is written
+// there and renamed onto it only once complete, so a failure leaves an
+// existing file as it was. Empty with the errno in `error` when the folder
+// takes no new file.
+std::string CreateHiddenFileBeside(const std::string& path, unsigned mode, int& error);
+// Why an existing file at the path cannot be replaced by one written beside
+// it (a folder, or a file the user may not write); false when it can, or
+// when nothing is there.
+bool ReplaceRefusal(const std::string& path, int& error);
 // A new folder "name", or "name1", "name2", ... in the temporary folder.
 std::string CreateUniqueTempDir(std::string_view name);
 

@@ -13,6 +13,7 @@
 #include "core/records/Permissions.h"
 #include "core/records/ResourceFields.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/SessionRecords.h"
 #include "workspace/FSiteItems.h"
 #include "workspace/HistoryWindowPort.h"
 #include "workspace/PrivilegeText.h"
@@ -117,8 +118,14 @@ void TSiteItemsForm::EditResource(const TEnumResource& found) {
   TEnumResource resource = found;
   std::string categoryText;
   const int32_t project = fClient.CurrentProjectId;
+  // Deleted elsewhere while the dialog is open, or its session ended, it is
+  // not stored again.
+  const std::string name = resource.Description;
+  const TSessionMark session(fClient);
+  const TLiveRef<const TEnumResource> held = SessionRecord(session, fClient.Resources, project, resource.Id);
   if (!port->EditResourceProperties(project, resource, (resource.Flags & kResourceFixedName) == 0, categoryText))
     return;
+  if (!FoundOrTold(session, held, name)) return;
   std::string record;
   if (!SaveBlockToStr(
           kRecordVersion, TEnumResource::Tag,

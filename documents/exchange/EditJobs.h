@@ -102,7 +102,8 @@ struct TEditResource {
   TEnumResource ServerRecord;
   std::string TransferFile;  // the bytes as they travel
   std::string LocalCopy;     // the plain file
-  std::string TargetFile;    // DownloadToFile's file, deleted unless complete
+  std::string TargetFile;    // DownloadToFile's file, the user's: never deleted
+  std::string TargetPart;    // written beside it, renamed onto it once complete, else deleted
   std::string CategoryOrName;
   std::string Password;  // never traced
   int PasswordAttempts = 0;

@@ -4,7 +4,9 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "core/FileUtils.h"
@@ -445,16 +447,22 @@ void TEditResourcesManager::ResourceOpenWith(int32_t projectId, const TEnumResou
 void TEditResourcesManager::DownloadToFile(int32_t projectId, const TEnumResource* resource,
                                            const std::string& fileName) {
   if (!resource) return;
-  // The user's own file, kept where the user chose: made like every other
-  // file the user keeps, not private like the job's temporary files.
-  TFileStream target(fileName, TFileStream::Create, UsualFileMode());
-  if (!target.IsOpen()) {
+  // The user may have chosen a file to replace: the download goes into a
+  // hidden file beside it, renamed onto it only once complete, so one that
+  // fails or is cancelled leaves the old file as it was. The new file is
+  // the user's own, made like every other file the user keeps (not private
+  // like the job's temporary files).
+  int error = 0;
+  std::string part;
+  if (!ReplaceRefusal(fileName, error)) part = CreateHiddenFileBeside(fileName, UsualFileMode(), error);
+  if (part.empty()) {
     std::string reason;
-    SysErrorText(target.Errno(), reason);
+    SysErrorText(error, reason);
     return Report({kTargetCreateFailed, 0, fmt::sprintf(kCreateFailedText, fileName, reason)});
   }
   TEditResource* job = AddJob(projectId, *resource, ejToFile, 0, 0);
   job->TargetFile = fileName;
+  job->TargetPart = part;
   StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
 }
 
@@ -572,17 +580,17 @@ void TEditResourcesManager::AskPassword(uint32_t jobId) {
 }
 
 void TEditResourcesManager::Expand(TEditResource& job) {
-  std::string output = job.TargetFile;
+  std::string output = job.TargetPart, shown = job.TargetFile;
   if (job.Kind != ejToFile) {
     job.LocalCopy = NewLocalCopyFor(ResourceShownFileName(job.Resource));
-    output = job.LocalCopy;
+    output = shown = job.LocalCopy;
   }
   job.State = ersDecompressing;
   SetEntryText(job, fmt::sprintf(kEntryDecompress, job.ShownName()));
   const uint32_t id = job.Id;
-  OnWorker(id, [this, id, transfer = job.TransferFile, output] {
+  OnWorker(id, [this, id, transfer = job.TransferFile, output, shown] {
     TDoErrorRec error;
-    const bool ok = ExpandTransfer(transfer, output, output, [this, id](int64_t done, int64_t total) {
+    const bool ok = ExpandTransfer(transfer, output, shown, [this, id](int64_t done, int64_t total) {
       OnGui(id, [done, total, this](TEditResource& held) {
         held.Done = done;
         held.Total = total;
@@ -605,9 +613,14 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
       job.State = ersDownloaded;
       return Inform(fmt::sprintf(kDownloadedText, job.ShownName()));
     case ejToFile: {
-      job.State = ersDownloaded;
       const std::string file = job.TargetFile, name = job.ShownName();
-      job.TargetFile.clear();  // complete: the file stays
+      if (::rename(job.TargetPart.c_str(), file.c_str()) != 0) {
+        std::string reason;
+        SysErrorText(errno, reason);
+        return JobFailed(job.Id, {kTargetCreateFailed, 0, fmt::sprintf(kCreateFailedText, file, reason)});
+      }
+      job.State = ersDownloaded;
+      job.TargetPart.clear();  // complete: it is the user's file now
       EndJob(&job);
       return Inform(fmt::sprintf(kSavedToFileText, name, file));
     }
@@ -907,7 +920,7 @@ void TEditResourcesManager::FreeJob(std::unique_ptr<TEditResource> job) {
   job->Process.reset();
   job->TransferStream.reset();
   DeleteJobFile(job->TransferFile);
-  DeleteJobFile(job->TargetFile);
+  DeleteJobFile(job->TargetPart);
   DeleteJobFile(job->MadeFile);
   if ((job->Flags & ejfDeleteLocalCopy) != 0) DeleteJobFile(job->LocalCopy);
 }

@@ -105,23 +105,6 @@ std::FILE* CreatePartFile(const std::string& target, std::string& partName, int&
   return nullptr;
 }
 
-// Why the target cannot take the export: its folder must take a new file
-// (checked by making the part file) and an existing target must be a
-// writable plain file.
-bool TargetRefusal(const std::string& target, int& error) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-    return true;
-  }
-  if (::access(target.c_str(), W_OK) != 0) {
-    error = errno;
-    return true;
-  }
-  return false;
-}
-
 // What the client's export service holds: the jobs.
 class TJobsSlot final : public IExportProjectJobs {
  public:
@@ -218,7 +201,7 @@ bool TExportProjectJobs::ExportProjectToFile(int32_t projectId, uint32_t flags, 
   // The export goes into a file beside the target, renamed onto it once
   // complete: a failed export must not leave half a file or spoil an old one.
   int error = 0;
-  if (!export_jobs::TargetRefusal(fileName, error))
+  if (!ReplaceRefusal(fileName, error))
     job->Output = export_jobs::CreatePartFile(fileName, job->PartFileName, error);
   if (!job->Output) {
     DoError(erExportCreate, 0, fmt::sprintf(export_jobs::kCreateExportText, fileName, export_jobs::ErrnoText(error)));

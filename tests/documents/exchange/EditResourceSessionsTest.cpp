@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include <QBuffer>
 #include <QImage>
@@ -362,6 +363,47 @@ TEST_F(EditResourceSessions, DownloadsToAFileToAMailAndOfAnUnknownId) {
   ASSERT_TRUE(Pump([&] { return HasError(editres::kNotFound) && MA().HasLocalCopy(notes.Id, Project); }));
   EXPECT_TRUE(HasError(editres::kNotFound, "Unable to download resource Ghost - resource not found"));
   EXPECT_EQ(MA().Jobs().size(), 1u);
+}
+
+// A download into a file the user chose to replace: the old file stays as
+// it was until the download is complete, whatever ends it before, and no
+// part of the download is left beside it.
+TEST_F(EditResourceSessions, ADownloadReplacesTheUsersFileOnlyOnceComplete) {
+  StartManagers(A);
+  const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
+  const TEnumResource sealed =
+      Store(A, "Sealed", "sealed.txt", Enciphered(Compressed(kNotes), "pw12"), rfEnciphered);
+  TEnumResource ghost = notes;
+  ghost.Id = 987654;
+  struct TCase {
+    const char* Name;
+    const TEnumResource* Resource;
+    bool CancelPassword;
+    bool Replaced;
+  };
+  const TCase cases[] = {
+      {"unknown to the server", &ghost, false, false},
+      {"password question cancelled", &sealed, true, false},
+      {"complete", &notes, false, true},
+  };
+  const std::string folder = JoinPath(DataDir(), "chosen");
+  ASSERT_TRUE(ForceDirectories(folder));
+  const std::string target = JoinPath(folder, "report.txt");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PutFile(target, "the user's old report");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    if (c.CancelPassword) Answers.CancelPassword();
+    MA().DownloadToFile(Project, c.Resource, target);
+    ASSERT_TRUE(Pump([&] { return MA().Jobs().empty(); }));
+    EXPECT_EQ(FileText(target), c.Replaced ? std::string(kNotes) : "the user's old report");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.Replaced ? UsualFileMode() : 0640u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"report.txt"}) << "nothing of the download beside it";
+  }
 }
 
 // Another user stores new content of a resource B views: B is asked to
