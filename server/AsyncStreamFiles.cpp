@@ -58,6 +58,7 @@ void TAsyncFileDownload::Step() {
   const bool first = !fFile;
   if (first && !Open()) {
     fFailed = true;
+    EndTransfer();
     return;
   }
   const int64_t left = std::max<int64_t>(fFile->Size() - fFile->Position(), 0);
@@ -66,15 +67,24 @@ void TAsyncFileDownload::Step() {
   if (!data.empty() && fFile->Read(data.data(), data.size()) != data.size()) {
     SendFailure(FileError("read", Path, errno != 0 ? errno : EIO));
     fFailed = true;
+    EndTransfer();
     return;
   }
   const bool more = fFile->Position() < fFile->Size();
   if (!more) Done = true;
   Send(scChunk | (first ? mcFirstChunk : 0) | (more ? mcMoreChunks : 0), data);
+  if (!more) EndTransfer();
 }
 
-TAsyncExportProject::~TAsyncExportProject() {
+void TAsyncFileDownload::EndTransfer() {
   fFile.reset();
+  fEnded = true;
+}
+
+TAsyncExportProject::~TAsyncExportProject() { EndTransfer(); }
+
+void TAsyncExportProject::EndTransfer() {
+  TAsyncFileDownload::EndTransfer();
   ::unlink(Path.c_str());  // the export file exists only for this download
 }
 
@@ -93,9 +103,13 @@ TDoErrorRec TAsyncExportProject::OpenError(const std::string& reason) const {
 // ---------------------------------------------------------------------------
 // Upload
 
-TAsyncUpload::~TAsyncUpload() {
+TAsyncUpload::~TAsyncUpload() { EndTransfer(); }
+
+void TAsyncUpload::EndTransfer() {
   fFile.reset();
   if (!fTempPath.empty()) ::unlink(fTempPath.c_str());
+  fTempPath.clear();
+  fEnded = true;
 }
 
 bool TAsyncUpload::OpenTempFile(TDoErrorRec& error) {
@@ -130,23 +144,27 @@ void TAsyncUpload::Data(const std::string& chunk) {
     fCommitted = true;
     Done = true;
     if (!fFailed && !fFile && !CreateTempFile()) fFailed = true;  // an empty file is a file too
+    const bool endsNow = EndsWithCommit();
     if (fFailed) {
       Commit(nullptr);
-      return;
+    } else {
+      fFile->SetPosition(0);
+      Commit(fFile.get());
     }
-    fFile->SetPosition(0);
-    Commit(fFile.get());
+    if (endsNow) EndTransfer();
     return;
   }
   if (fFailed) return;  // reported once; the rest of the upload is dropped
   if (!fFile && !CreateTempFile()) {
     fFailed = true;
+    EndTransfer();
     return;
   }
   errno = 0;
   if (fFile->Write(chunk.data(), chunk.size()) != chunk.size()) {
     SendFailure(FileError("write", fTempPath, errno != 0 ? errno : ENOSPC));
     fFailed = true;
+    EndTransfer();
     return;
   }
   Send(scUploadAck, {});

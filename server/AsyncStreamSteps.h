@@ -189,13 +189,15 @@ class TAsyncSingleAnswer : public TAsyncBatchEnum {
 };
 
 // A file sent 4096 bytes (BatchSize) a step; the file is opened on the
-// first step and closed when the stream is freed.
+// first step and closed once its last chunk is out or it failed, at the
+// latest when the stream is freed.
 class TAsyncFileDownload : public TAsyncBatchEnum {
  public:
   TAsyncFileDownload(TBrowserSClient* session, const TStreamKind& kind, uint32_t handle, int32_t objectId,
                      std::string path);
   ~TAsyncFileDownload() override;
   void Step() override;
+  bool TransferOpen() const override { return !fEnded; }
 
   const std::string Path;
 
@@ -203,21 +205,28 @@ class TAsyncFileDownload : public TAsyncBatchEnum {
   // Opens the file; false after reporting why.
   virtual bool Open();
   virtual TDoErrorRec OpenError(const std::string& reason) const;
+  // The transfer ended, finished or failed: its file is closed for good.
+  virtual void EndTransfer();
   std::unique_ptr<TFileStream> fFile;
 
  private:
   bool fFailed = false;
+  bool fEnded = false;
 };
 
 // An upload: every non-empty chunk is appended to a temporary file and
 // acknowledged (0x8000); the empty chunk commits. The temporary file is
 // made by OpenTempFile before the client is told to send, or else at the
-// first chunk, and deleted when the stream is freed.
+// first chunk, and deleted once the commit is done or the upload failed,
+// at the latest when the stream is freed.
 class TAsyncUpload : public TAsyncBatchEnum {
  public:
   using TAsyncBatchEnum::TAsyncBatchEnum;
   ~TAsyncUpload() override;
   void Data(const std::string& chunk) override;
+  bool TransferOpen() const override { return !fEnded; }
+  // The transfer ended: the temporary file is closed and deleted.
+  void EndTransfer();
 
   // Makes the temporary file now; false with the refusal (TempFileError)
   // when it cannot be made.
@@ -231,6 +240,9 @@ class TAsyncUpload : public TAsyncBatchEnum {
   // What the client is told when the temporary file cannot be made: `name`
   // its base name, `reason` the system's. 2102 unless a kind has its own.
   virtual TDoErrorRec TempFileError(const std::string& name, const std::string& reason) const;
+  // False for a kind whose commit goes on after Commit returns (with the
+  // temporary file): it calls EndTransfer itself when done.
+  virtual bool EndsWithCommit() const { return true; }
 
  private:
   // OpenTempFile at the first chunk, the refusal sent on the stream.
@@ -239,4 +251,5 @@ class TAsyncUpload : public TAsyncBatchEnum {
   std::string fTempPath;
   bool fFailed = false;
   bool fCommitted = false;
+  bool fEnded = false;
 };

@@ -385,6 +385,7 @@ class TAsyncExportProject final : public TAsyncFileDownload {
 
  private:
   bool Open() override;
+  void EndTransfer() override;
   TDoErrorRec OpenError(const std::string& reason) const override;
 };
 

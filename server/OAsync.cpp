@@ -70,6 +70,7 @@ int32_t TAsyncEnum::AdaptBatch(int32_t batch, size_t bytes) {
 bool StartStream(TBrowserSClient& session, std::unique_ptr<TAsyncEnum> stream) {
   const int32_t handle = stream->Handle;
   const int32_t channel = stream->Channel;
+  if (stream->TransferOpen() && session.RefuseTransferPastBound(channel, handle)) return false;
   if (!session.AsyncAdd(std::move(stream))) {
     // The running stream keeps the handle; this request alone is refused.
     const auto id = static_cast<uint32_t>(handle);
@@ -93,6 +94,19 @@ bool TBrowserSClient::AsyncAdd(std::unique_ptr<TAsyncEnum> stream) {
   int index;
   if (!stream || FindHandle(AsyncList, stream->Handle, index)) return false;
   AsyncList.insert(AsyncList.begin() + index, std::move(stream));
+  return true;
+}
+
+bool TBrowserSClient::RefuseTransferPastBound(int32_t channel, int32_t handle) {
+  // Each open transfer holds a file: one session may not run the server
+  // out of descriptors or disk. The count is taken from the list itself,
+  // so a stream that ended or was freed no longer holds a place.
+  const uint32_t bound = fServer.Settings.TransfersPerSession;
+  const auto open = std::count_if(AsyncList.begin(), AsyncList.end(),
+                                  [](const std::unique_ptr<TAsyncEnum>& stream) { return stream->TransferOpen(); });
+  if (static_cast<uint32_t>(open) < bound) return false;
+  TDoErrorRec refusal{srverr::kTransfersFull, 0, fmt::sprintf(srverr::kTransfersFullText, static_cast<int>(bound))};
+  SendMessage(scFailed | channel, handle, ErrorRecToStr(refusal));
   return true;
 }
 

@@ -58,6 +58,10 @@ class TAsyncEnum {
   virtual void Notify(int32_t code, const std::string& text, int32_t context) {
     if (ObjectId == 0 || ObjectId == context) Send(code, text);
   }
+  // A transfer (a download, an export, an upload) holds a file on the
+  // server from its start until it ends, finished or failed; a session may
+  // have TransfersPerSession of them open at once.
+  virtual bool TransferOpen() const { return false; }
   // Notes a range of ids found missing (nothing when high < low).
   void AddRange(int32_t low, int32_t high) {
     if (high >= low) DeletedRanges.emplace_back(low, high);
@@ -85,8 +89,9 @@ class TAsyncEnum {
 };
 
 // Every enumeration handler starts its stream here: a handle that is still
-// registered in the session is refused with 0x0B00 and an error record (the
-// running stream goes on); otherwise the stream is added and its first
+// registered in the session, and a transfer past the session's open ones
+// (TransfersPerSession), are refused with 0x0B00 and an error record (the
+// running streams go on); otherwise the stream is added and its first
 // chunk sent at once. False when refused.
 bool StartStream(TBrowserSClient& session, std::unique_ptr<TAsyncEnum> stream);
 // A stream that is not started: one empty final chunk (0x0700, the handle,

@@ -143,6 +143,10 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // added (false).
   bool AsyncAdd(std::unique_ptr<TAsyncEnum> stream);
   TAsyncEnum* FindAsync(int32_t handle) const;
+  // When the session's open transfers (TransferOpen) fill its bound
+  // (TransfersPerSession): the refusal sent as 0x0B00 on `channel` for
+  // `handle`, and true.
+  bool RefuseTransferPastBound(int32_t channel, int32_t handle);
 
   // IServerSession (NotifyAsync in OAsync.cpp, the rest in SessionCore.cpp).
   uint32_t Handle() const override { return fHandle; }

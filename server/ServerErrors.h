@@ -118,6 +118,10 @@ inline constexpr const char* kStreamHandleInUseText =
     "The request was refused: its handle %u already belongs to a running stream of this connection";
 constexpr uint16_t kStreamFileFailed = 7017;
 inline constexpr const char* kStreamFileFailedText = "The server could not %s the file %s (%s)";
+// The transfers a session may have open at once (TransfersPerSession).
+constexpr uint16_t kTransfersFull = 7119;
+inline constexpr const char* kTransfersFullText =
+    "Too many transfers open at once (at most %d): wait until one of them ends, then try again";
 
 // Connect and logon: the 2100s are codes clients know; ours start at 7100.
 constexpr uint16_t kForeignClient = 2103;  // client's product name, ours

@@ -35,6 +35,8 @@ void TServerSettings::Load() {
     SessionsPerAccount = static_cast<uint32_t>(value);
   if (reg.ReadInteger("SessionsPerConnection", value) && value >= 1 && value <= 10000)
     SessionsPerConnection = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("TransfersPerSession", value) && value >= 1 && value <= 10000)
+    TransfersPerSession = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ConnectionsBeforeLogonPerAddress", value) && value >= 1 && value <= 100000)
     ConnectionsBeforeLogonPerAddress = static_cast<uint32_t>(value);
   if (reg.ReadInteger("ConnectionsBeforeLogon", value) && value >= 1 && value <= 100000)

@@ -43,6 +43,10 @@
 //   "SessionsPerConnection"  sessions one connection may hold at once, each
 //                          made by a hello (default 16, 1 to 10000); one
 //                          more hello is refused (7118)
+//   "TransfersPerSession"  downloads, exports and uploads one session may
+//                          have open at once, each holding a file on the
+//                          server (default 32, 1 to 10000); one more is
+//                          refused on its own stream (7119)
 //   "ConnectionsBeforeLogonPerAddress"  connections one peer address may
 //                          hold before they have logged on (default 128,
 //                          1 to 100000); one more is refused (7112)
@@ -90,6 +94,7 @@ struct TServerSettings {
   size_t ConnectionQueuesBytes = size_t{64} << 20;
   uint32_t SessionsPerAccount = 20;
   uint32_t SessionsPerConnection = 16;
+  uint32_t TransfersPerSession = 32;
   uint32_t ConnectionsBeforeLogonPerAddress = 128;
   uint32_t ConnectionsBeforeLogon = 512;
   uint32_t LogonSeconds = 60;

@@ -35,6 +35,9 @@ void TBrowserSClient::ExportProject(uint32_t data, int32_t projectid, double las
       return fail({srverr::kExportNotAllowed, 0, fmt::sprintf(srverr::kExportNotAllowedText, projectName)});
     if (!fServer.Permissions || !fServer.Permissions->HasRight(User->Id, projectid, pcExport, prModify))
       return fail({srverr::kExportRightMissing, 0, srverr::kExportRightMissingText});
+    // A session with no transfer place free is refused before the export
+    // file is made, not after.
+    if (RefuseTransferPastBound(chExportJob, static_cast<int32_t>(data))) return;
     fServer.StatusLog(skInfo, fmt::sprintf("User %s exporting project '%s'", User->FullName, projectName));
     TExportRequest request;
     request.ProjectId = projectid;

@@ -32,6 +32,8 @@ class TImportUpload final : public TAsyncUpload {
       : TAsyncUpload(session, TAsyncImportProject::Kind, handle, 0), fRequest(std::move(request)) {}
 
  private:
+  // The import reads the temporary file until it is answered.
+  bool EndsWithCommit() const override { return false; }
   void Commit(TFileStream* file) override {
     if (!file || !Session) {
       Answer(*this, true, 0, {});
@@ -42,14 +44,15 @@ class TImportUpload final : public TAsyncUpload {
     // again then, the client may have dropped it.
     const int32_t handle = Handle;
     Session->ImportUploaded(fRequest, [handle](TBrowserSClient& session, bool ok, int32_t id, const TDoErrorRec& failure) {
-      if (TAsyncEnum* stream = session.FindAsync(handle)) Answer(*stream, ok, id, failure);
+      if (auto* stream = dynamic_cast<TImportUpload*>(session.FindAsync(handle))) Answer(*stream, ok, id, failure);
     });
   }
-  static void Answer(TAsyncEnum& stream, bool ok, int32_t id, const TDoErrorRec& failure) {
+  static void Answer(TImportUpload& stream, bool ok, int32_t id, const TDoErrorRec& failure) {
     if (!ok) stream.Send(kImportFailed, ErrorRecToStr(failure));
     TMemoryStream text;
     WriteI32(text, id);
     stream.Send(scUploadProcessed, text.TakeData());
+    stream.EndTransfer();
   }
   TImportProjectRequest fRequest;
 };

@@ -90,7 +90,9 @@ TEST_F(FileTransferStream, TheExportSendsItsSizeFirstAndDeletesItsFile) {
   TMemoryStream size(messages[0].Text);
   EXPECT_EQ(ReadI32(size), 5000);
   EXPECT_EQ(Chunks(messages, chExportJob).size(), 2u);
-  EXPECT_TRUE(FileExists(path));
+  // Once its last chunk is out the file is of no more use: it goes then,
+  // not only when the client frees the stream.
+  EXPECT_FALSE(FileExists(path));
   OnServer([&] { session->AsyncStep(9, 0); });
   EXPECT_FALSE(FileExists(path));
 }
@@ -123,7 +125,11 @@ TEST_F(FileTransferStream, AFileThatCannotBeOpenedIsReportedOnce) {
     EXPECT_EQ(error.Code, c.Code);
     EXPECT_NE(error.Text.find("secret.bin"), std::string::npos);
     EXPECT_EQ(error.Text.find(Home), std::string::npos) << "no server folder in a client's text";
-    OnServer([&] { EXPECT_NE(session->FindAsync(1), nullptr); });  // until the client frees it
+    OnServer([&] {
+      TAsyncEnum* failed = session->FindAsync(1);
+      ASSERT_NE(failed, nullptr);  // until the client frees it
+      EXPECT_FALSE(failed->TransferOpen()) << "a failed transfer holds no place among the open ones";
+    });
   }
 }
 
@@ -152,6 +158,9 @@ TEST_F(FileTransferStream, AnUploadNeverLeavesItsTemporaryFileBehind) {
       TMemoryStream id(done[0].Text);
       EXPECT_EQ(ReadI32(id), 0);
     }
+    // The committed upload's temporary file goes with its answer.
+    EXPECT_EQ(FileExists(temp), !complete);
+    OnServer([&] { EXPECT_EQ(upload->TransferOpen(), !complete); });
     OnServer([&] { session->AsyncCancel(12); });
     EXPECT_FALSE(FileExists(temp));
   }

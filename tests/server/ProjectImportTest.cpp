@@ -523,6 +523,11 @@ TEST_F(ImportTest, TheRequestUploadsInAcknowledgedChunksAndEndsWithTheNewId) {
         EXPECT_EQ(project->Name, "Renamed");
       });
     }
+    OnServer([&] {
+      TAsyncEnum* answered = c.Session->FindAsync(9);
+      ASSERT_NE(answered, nullptr);
+      EXPECT_FALSE(answered->TransferOpen()) << "an answered import holds no transfer place";
+    });
     OnServer([&] { c.Session->AsyncStep(9, 0); });  // the client frees the stream
   }
 }

@@ -1,7 +1,10 @@
 // A resource uploaded and downloaded end to end: the cvserver program on a
 // fresh database and two cvclient processes over loopback TLS, the chunks
-// sent and acknowledged as a client application does.
+// sent and acknowledged as a client application does; and the bound on the
+// transfers one session may have open at once.
 #include <fmt/format.h>
+
+#include <functional>
 
 #include "RemoteTestUtil.h"
 #include "core/ErrorRec.h"
@@ -18,6 +21,7 @@
 #include "server/ServerErrors.h"
 #include "server/ProjectAnswerCodes.h"
 #include "testsupport/BlockedTempFolder.h"
+#include "testsupport/ServerProcess.h"
 
 using namespace servertest;
 
@@ -164,6 +168,120 @@ TEST_F(ResourceEndToEnd, AnUploadWithoutATemporaryFileIsRefusedBeforeReady) {
   Admin->Send(fmt::format("AsyncData 8 {}", kEmpty));
   EXPECT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x0F10 && m.Value == 8; }))
       << Admin->Transcript();
+}
+
+// Each open download, export or upload holds a file on the server: one
+// session has at most TransfersPerSession of them open at once. One more is
+// refused on its own stream while the others go on, and every way a
+// transfer ends - its last chunk sent, cancelled, its upload committed -
+// frees its place.
+class TransferBound : public ResourceEndToEnd {
+ protected:
+  static constexpr int kBound = 3;
+  void PrepareHome() override {
+    ASSERT_TRUE(testsupport::TServerProcess(Home).SetMachineSettings({{"TransfersPerSession", kBound}}));
+  }
+  static bool ChunkOf(const TClientMsg& m, int32_t handle) {
+    return m.Value == handle && (m.Code & 0xFFFF) == (scChunk | chResourceDownload);
+  }
+  // The error of a refusal that came as the first answer on the stream
+  // `handle` of `channel` (Code 0 when the stream was taken).
+  TDoErrorRec RefusalOf(int32_t handle, int32_t channel) {
+    auto first = WaitFirst(*Admin, [&](const TClientMsg& m) { return m.Value == handle && (m.Code & 0xFF) == channel; });
+    TDoErrorRec error;
+    if (!first || first->Code != (scFailed | channel) || !StrToErrorRec(first->Text, error)) return {};
+    return error;
+  }
+  // Downloads `handle`'s first chunk: the transfer is open (more follow).
+  void OpenDownload(int32_t handle) {
+    Admin->Send(fmt::format("ResourceGet {} {} {} 0", handle, ProjectId, ResourceId));
+    auto first = WaitFirst(*Admin, [&](const TClientMsg& m) { return m.Value == handle && (m.Code & 0xFF) == chResourceDownload; });
+    ASSERT_TRUE(first && ChunkOf(*first, handle)) << "a free place was not given: " << Admin->Transcript();
+    ASSERT_NE(first->Code & mcMoreChunks, 0);
+  }
+  void ExpectDownloadRefused(int32_t handle) {
+    Admin->Send(fmt::format("ResourceGet {} {} {} 0", handle, ProjectId, ResourceId));
+    const TDoErrorRec error = RefusalOf(handle, chResourceDownload);
+    EXPECT_EQ(error.Code, srverr::kTransfersFull) << Admin->Transcript();
+    EXPECT_EQ(error.Text.rfind("Too many transfers open at once (at most 3)", 0), 0u) << error.Text;
+  }
+  void OpenUpload(int32_t handle) {
+    TEnumResource record;
+    record.Description = "Upload " + std::to_string(handle);
+    record.FileName = "upload.txt";
+    record.Size = 3;
+    Admin->Send(fmt::format("ResourcePut {} {} {} {} 0", handle, ProjectId, Hex(RecordText(record)), kEmpty));
+  }
+  int32_t ProjectId = 0, ResourceId = 0;
+};
+
+TEST_F(TransferBound, OneSessionHoldsABoundedNumberOfOpenTransfers) {
+  ProjectId = CreateProject(*Admin, "Transfers");
+  ASSERT_GT(ProjectId, 0) << Admin->Transcript();
+  // A resource of four chunks: a download stays open until it is stepped on.
+  const std::string content(3 * 4096 + 10, 'r');
+  OpenUpload(1);
+  ASSERT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 1; })) << Admin->Transcript();
+  for (size_t at = 0; at < content.size(); at += 4096) Admin->Send(fmt::format("AsyncData 1 {}", Hex(content.substr(at, 4096))));
+  Admin->Send(fmt::format("AsyncData 1 {}", kEmpty));
+  auto stored = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x0F10 && m.Value == 1; });
+  ASSERT_TRUE(stored) << Admin->Transcript();
+  TMemoryStream idText(stored->Text);
+  ResourceId = ReadI32(idText);
+  ASSERT_GT(ResourceId, 0);
+  // The committed upload (never freed by the client) holds no place.
+
+  // Two downloads and an upload fill the places.
+  OpenDownload(11);
+  OpenDownload(12);
+  OpenUpload(13);
+  ASSERT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 13; })) << Admin->Transcript();
+
+  // One more of either kind is refused on its own stream.
+  ExpectDownloadRefused(14);
+  OpenUpload(15);
+  EXPECT_EQ(RefusalOf(15, chResourceUpload).Code, srverr::kTransfersFull) << Admin->Transcript();
+  Admin->Send(fmt::format("ExportProject 16 {} 0 0 {} {} {} {}", ProjectId, kEmpty, kEmpty, kEmpty, kEmpty));
+  EXPECT_EQ(RefusalOf(16, chExportJob).Code, srverr::kTransfersFull) << Admin->Transcript();
+  Sync(*Admin);
+  EXPECT_EQ(Count(*Admin, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 15; }), 0u)
+      << "a refused upload is never asked for data";
+
+  // The open ones go on over the same connection.
+  Admin->Send("AsyncStep 11 1");
+  ASSERT_TRUE(
+      WaitFirst(*Admin, [&](const TClientMsg& m) { return ChunkOf(m, 11) && (m.Code & mcFirstChunk) == 0; }))
+      << Admin->Transcript();
+
+  // Every end frees the place it held, and the new transfer takes it again.
+  struct {
+    const char* Name;
+    std::function<void()> End;
+  } ends[] = {
+      {"a download sent to its last chunk",
+       [&] {
+         for (int step = 0; step < 2; ++step) Admin->Send("AsyncStep 11 1");
+         ASSERT_TRUE(WaitFirst(*Admin, [&](const TClientMsg& m) { return ChunkOf(m, 11) && (m.Code & mcMoreChunks) == 0; }))
+             << Admin->Transcript();
+       }},
+      {"a cancelled download", [&] { Admin->Send("AsyncCancel 12"); }},
+      {"a committed upload",
+       [&] {
+         Admin->Send(fmt::format("AsyncData 13 {}", Hex("abc")));
+         Admin->Send(fmt::format("AsyncData 13 {}", kEmpty));
+         ASSERT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x0F10 && m.Value == 13; }))
+             << Admin->Transcript();
+       }},
+  };
+  int32_t next = 20;
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.Name);
+    end.End();
+    if (HasFatalFailure()) return;
+    OpenDownload(next++);
+    if (HasFatalFailure()) return;
+    ExpectDownloadRefused(next++);
+  }
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(ResourceTransfer, UploadFilesLiveInAPrivateFolderAndGoWithTheirStream) {
     SCOPED_TRACE(commit ? "committed" : "cancelled after two chunks");
     TEnumResource r;
     r.Description = "Temp";
-    std::string temp;
+    std::string temp, received;
     OnServer([&] {
       Ann->ResourcePut(20, Project, RecordText(r), {}, 0);
       Ann->AsyncData(20, "one");
@@ -250,13 +250,17 @@ TEST_F(ResourceTransfer, UploadFilesLiveInAPrivateFolderAndGoWithTheirStream) {
       auto* upload = dynamic_cast<TAsyncUpload*>(Ann->FindAsync(20));
       ASSERT_NE(upload, nullptr);
       temp = upload->TempPath();
+      received = ReadFile(temp);
       if (commit) Ann->AsyncData(20, "");
     });
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(ReadFile(temp), "onetwo");
+    EXPECT_EQ(received, "onetwo");
     struct stat folder {};
     ASSERT_EQ(::stat(temp.substr(0, temp.rfind('/')).c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    // A committed upload's file goes with the commit, before the client
+    // frees the stream.
+    EXPECT_EQ(PathExists(temp), !commit);
     OnServer([&] { Ann->AsyncCancel(20); });
     EXPECT_FALSE(PathExists(temp));
     AnnLog->Clear();
