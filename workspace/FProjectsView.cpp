@@ -355,7 +355,7 @@ void TProjectsForm::FolderStatusHook(int32_t code, intptr_t data, const std::str
   if (projects_view::SubCode(code) == 0x0B) {
     TDoErrorRec error;
     if (StrToErrorRec(text, error))
-      ShowPage(MessagePage(error.Text));
+      ShowPage(MessagePage(ServerMessageText(error.Text)));
     else if (TraceOn)
       DS("TProjectsForm.FolderStatusHook: unreadable error record");
     return;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/HtmlScan.h"
 #include "core/TextUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
@@ -176,6 +177,15 @@ std::string FolderStatusPage(const TEnumFolder& folder, const TEnumUsers* users)
   if (const TEnumUser* owner = users ? users->FindById(folder.OwnerId) : nullptr)
     rows.push_back({"Created by", owner->FullName});
   return preview_pages::Page("Folder Topic Status", preview_pages::TTableKind::Spaced, std::move(rows), {}, 2);
+}
+
+std::string ServerMessageText(std::string_view message) {
+  const size_t first = message.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::string(message);
+  const std::string_view start = message.substr(first);
+  const bool document = SameHtmlName(start.substr(0, 5), "<HTML") || SameHtmlName(start.substr(0, 9), "<!DOCTYPE");
+  if (!document) return std::string(message);
+  return Trim(DecodeHtmlText(HtmlToPlainText(std::string(message)), false));
 }
 
 std::string MessagePage(std::string_view text) {

@@ -39,3 +39,7 @@ std::string ProjectStatusPage(const TEnumProjectStatus& status, const TEnumUsers
 std::string FolderStatusPage(const TEnumFolder& folder, const TEnumUsers* users);
 // A page holding only a message (the server's refusal of a status request).
 std::string MessagePage(std::string_view text);
+// The words of a server's message for MessagePage: a message written as an
+// HTML document loses its markup (entities decoded), so the user reads its
+// text and not its tags; any other message is plain text and stays as it is.
+std::string ServerMessageText(std::string_view message);

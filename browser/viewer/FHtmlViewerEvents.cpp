@@ -1,5 +1,8 @@
 // The view frame's handlers of its browser tabs' events, mailto links, the
 // leave-page and frames-closed steps and the keyword button.
+#include <fmt/printf.h>
+
+#include <QApplication>
 #include <QInputDialog>
 #include "ui/controls/EzRgnBtn.h"
 
@@ -165,6 +168,14 @@ void THtmlViewerFrame::SendMailtoUrl(const std::string& url) {
   TMailtoJob job;
   if (!MailtoJobOf(url, job)) {
     DSA("mailto link not understood: %s", url);
+    // A link's click arrives from the engine's own callback: the user is
+    // told in the program's next turn, once the engine has its answer.
+    QMetaObject::invokeMethod(qApp, [url] {
+      MessageDlg(fmt::sprintf("The e-mail link \"%s\" could not be read: every \"%%\" in it must be followed by "
+                              "two hexadecimal digits.",
+                              url),
+                 TMsgDlgType::Error, QMessageBox::Ok);
+    }, Qt::QueuedConnection);
     return;
   }
   // The composer takes the mail out before the call returns.

@@ -36,6 +36,7 @@
 #include "core/records/RecordCollection.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
+#include "server/ServerErrors.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/adapters/ReportView.h"
@@ -321,6 +322,30 @@ TEST_F(TProjectsWindowTest, StatusRepliesShowTheirPage) {
   // The preview host got the page.
   ASSERT_NE(f.WebBrowser1, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return f.WebBrowser1->Host().URL() == f.WebBrowser1->DisplayUrl(); }));
+}
+
+// A refused status request shows the server's words as text: a message
+// written as HTML without its tags, any other as written; never as markup.
+TEST_F(TProjectsWindowTest, AStatusRefusalShowsTheServersWordsAsText) {
+  struct TCase {
+    std::string Message;
+    std::string Shown;  // the page's text, escaped
+  };
+  const TCase cases[] = {
+      {srverr::kFolderStatusNotFoundText, "Error locating status for project/folder"},
+      {"<HTML><BODY>Tom &amp; Jerry&#39;s <b>folder</b> is gone</BODY></HTML>", "Tom &amp; Jerry&#39;s folder is gone"},
+      {" <!DOCTYPE html><html><body>&lt;script&gt;x()&lt;/script&gt;</body></html>", "&lt;script&gt;x()&lt;/script&gt;"},
+      {"Folder <7> is <b>gone</b>", "Folder &lt;7&gt; is &lt;b&gt;gone&lt;/b&gt;"},
+  };
+  TProjectsForm& f = NewForm();
+  Client.ServerInfo.Build = 29;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    ClickNode(11);
+    StatusDelayPasses();
+    StatusReply(f.StatusRequestId(), ErrorRecToStr(TDoErrorRec{srverr::kFolderStatusNotFound, 0, c.Message}), 0x0B);
+    EXPECT_TRUE(PageShows("size=\"2\">" + c.Shown + "</BODY>")) << f.ShownPage();
+  }
 }
 
 // Two pages before the posted show: the first is shown, the second dropped.

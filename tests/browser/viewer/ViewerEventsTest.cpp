@@ -20,6 +20,7 @@
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
 #include "core/FileUtils.h"
+#include "core/SendFileParams.h"
 
 namespace {
 
@@ -99,6 +100,59 @@ TEST(ViewerEvents, BeforeNavigateRefusesAndSendsMailtoToTheComposer) {
   EXPECT_EQ(std::get<3>(world.HubEvents[0]), "ShowEmailDialog");
   frame.BuiltInMailto = [] { return false; };
   EXPECT_TRUE(frame.BeforeNavigate(host, "mailto:ann@example.invalid", true));
+}
+
+// A mailto link clicked with the built-in mail option on: the page stays, and
+// either the composer gets the mail or, when the link's escapes cannot be
+// decoded, a box says so (the click must never just do nothing). A stray
+// "%" in a link Qt can read is repaired into "%25" on the way in.
+TEST(ViewerEvents, AClickedMailtoLinkComposesOrSaysWhyNot) {
+  struct TCase {
+    const char* Link;
+    const char* Subject;  // null: no mail, an error box
+  };
+  const TCase cases[] = {
+      {"mailto:ann@example.invalid?subject=Lenses%20and%20prisms", "Lenses and prisms"},
+      {"mailto:ann@example.invalid?subject=50%off", "50%off"},
+      {"mailto://ann@example invalid/?subject=50%off", nullptr},
+      {"mailto://ann@example invalid/?body=ends%2", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Link);
+    std::vector<std::string> subjects;  // outlives the hub that fills it
+    TViewerWorld world;
+    world.Frame->BuiltInMailto = [] { return true; };
+    world.Hub.AddHook2(hkSendEmail, MakeHookFn2(&subjects, nullptr, [&](void*, int32_t, intptr_t data, const std::string&) {
+                         subjects.push_back(reinterpret_cast<const TSendFileParams*>(data)->Subject);
+                       }));
+    TFakeFrame page;
+    page.Title = "Contact";
+    page.LinkHref = c.Link;
+    world.Engine.AddPage("http://fake.test/contact", page);
+    TBrowserTabSheet* tab = world.Open("http://fake.test/contact");
+    ASSERT_NE(tab, nullptr);
+    std::string shown;
+    bool boxed = false;
+    AnswerNextModal([&](QDialog& form) {
+      boxed = true;
+      shown = EventBoxText(form);
+      return int(QMessageBox::Ok);
+    });
+    auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
+    host.SimulateLinkClick(host.Frames()[0].Id);
+    if (c.Subject) {
+      // The mail is fired within the click; a box would be posted by then.
+      QApplication::processEvents();
+      EXPECT_EQ(subjects, (std::vector<std::string>{c.Subject}));
+      EXPECT_EQ(ClearModalAnswers(), 1u) << "no box for a link that reads";
+    } else {
+      ASSERT_TRUE(ViewerWaitUntil([&] { return boxed; })) << "the user is told";
+      EXPECT_NE(shown.find("could not be read"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("ann@example invalid"), std::string::npos) << shown;
+      EXPECT_TRUE(subjects.empty());
+    }
+    EXPECT_EQ(tab->URL(), "http://fake.test/contact") << "the page stays";
+  }
 }
 
 TEST(ViewerEvents, APageDialogRunsModalAndEndsWhenItsTabCloses) {
