@@ -15,7 +15,10 @@
 // case); a sweep over the whole table, which finds the entries of (1) and
 // (2) elsewhere, runs at most once per kSweepShare of the capacity new
 // entries, so a caller keeping the table full of busy entries costs a few
-// checks per new key, not a sweep each.
+// checks per new key, not a sweep each. Between sweeps the order holds for
+// what the last sweep saw: an entry made since then that keeps nothing is
+// found by the next sweep, and until then a busy least recently used entry
+// may go before it (the bound on the table's size holds either way).
 //
 // TEntry is default-constructible (a new entry is a full bucket). Only one
 // thread uses a table.

@@ -6,6 +6,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/Streams.h"
+#include "ui/pictures/ReadBitmap.h"
 
 namespace {
 
@@ -282,6 +283,33 @@ void TMaskedBitmap::Draw(QPainter& painter, QPainter* maskTarget, const QRect& t
     }
     maskTarget->drawImage(target, opaque);
   }
+}
+
+void TMaskedBitmap::StretchPart(const QRect& source, QPainter& target, QPainter* maskTarget,
+                                const QRect& destination, QPainter::CompositionMode mode) const {
+  if (!fImage) return;
+  const QPainter::CompositionMode before = target.compositionMode();
+  target.setCompositionMode(mode);
+  target.drawImage(destination, fImage->ToImage(), source);
+  target.setCompositionMode(before);
+  if (!fMask || !maskTarget) return;
+  const QPainter::CompositionMode maskBefore = maskTarget->compositionMode();
+  maskTarget->setCompositionMode(mode);
+  maskTarget->drawImage(destination, fMask->ToImage(), source);
+  maskTarget->setCompositionMode(maskBefore);
+}
+
+bool TMaskedBitmap::LoadFromResourceName(const std::string& image, const std::string& mask) {
+  Clear();
+  const auto read = [](const std::string& name, QImage& into) {
+    into = ReadBitmap(QString::fromStdString(":/bitmaps/" + name + ".bmp"));
+    if (!into.isNull()) return true;
+    SetLastErr(kErrPicture, 0, "The picture resource \"" + name + "\" cannot be read");
+    return false;
+  };
+  QImage pixels, maskPixels;
+  if (!read(image, pixels) || (!mask.empty() && !read(mask, maskPixels))) return false;
+  return SetBitmaps(pixels, maskPixels);
 }
 
 int64_t TMaskedBitmap::MemorySize() const {

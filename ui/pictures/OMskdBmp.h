@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,6 @@
 #include <string>
 #include <vector>
 
-class QPainter;
 class TStream;
 
 struct TPaletteEntry {
@@ -118,6 +118,16 @@ class TMaskedBitmap {
   // `transparent` the transparent pixels show white. Nothing for an empty
   // picture.
   void Draw(QPainter& painter, QPainter* maskTarget, const QRect& target, bool transparent) const;
+  // Copies the part `source` of the pixels, stretched, into `destination`
+  // of `target` and, when the picture has a mask, the same part of the mask
+  // (white where transparent) into `maskTarget`, both with `mode`. An
+  // animation composes its next frame on a copy of the last this way.
+  void StretchPart(const QRect& source, QPainter& target, QPainter* maskTarget, const QRect& destination,
+                   QPainter::CompositionMode mode = QPainter::CompositionMode_Source) const;
+  // The program's own bitmap resources (":/bitmaps/<name>.bmp"), the mask
+  // from a second one when named: false (with the error record) when a
+  // named resource cannot be read; the picture is then empty.
+  bool LoadFromResourceName(const std::string& image, const std::string& mask = {});
   // The picture as it is drawn transparently: premultiplied ARGB, alpha 0
   // where the mask is 1.
   QImage ToImage() const;

@@ -229,3 +229,46 @@ TEST(MaskedBitmap, DrawStretchesPlainTransparentAndFlattened) {
   }
   EXPECT_EQ(target, Canvas(2, 2, qRgb(7, 7, 7)));
 }
+
+// An animation composes its next frame on a copy of the last one: a part of
+// the pixels, and the same part of the mask, stretched to where it goes.
+TEST(MaskedBitmap, StretchPartCopiesThePixelsAndTheMaskOfThePart) {
+  TMaskedBitmap picture;
+  ASSERT_TRUE(picture.SetBitmaps(Indexed2x2(), MaskImage(2, 2, {{1, 0}})));
+  QImage target = Canvas(4, 4, qRgb(9, 9, 9));
+  QImage mask = Canvas(4, 4, qRgb(128, 128, 128));
+  {
+    QPainter painter(&target), maskPainter(&mask);
+    // The right column (green over red; its top pixel transparent) into the
+    // left half, twice as wide.
+    picture.StretchPart(QRect(1, 0, 1, 2), painter, &maskPainter, QRect(0, 0, 2, 4));
+  }
+  EXPECT_EQ(target.pixel(0, 0), qRgb(0, 255, 0)) << "the pixels as stored, the mask apart";
+  EXPECT_EQ(target.pixel(1, 3), qRgb(255, 0, 0));
+  EXPECT_EQ(target.pixel(3, 3), qRgb(9, 9, 9)) << "outside the destination nothing changes";
+  EXPECT_EQ(mask.pixel(1, 1), qRgb(255, 255, 255)) << "transparent: white";
+  EXPECT_EQ(mask.pixel(0, 2), qRgb(0, 0, 0)) << "opaque: black";
+  EXPECT_EQ(mask.pixel(2, 0), qRgb(128, 128, 128));
+
+  TMaskedBitmap plain;
+  ASSERT_TRUE(plain.SetBitmaps(Indexed2x2()));
+  mask.fill(qRgb(128, 128, 128));
+  {
+    QPainter painter(&target), maskPainter(&mask);
+    plain.StretchPart(QRect(0, 0, 1, 1), painter, &maskPainter, QRect(2, 2, 2, 2));
+  }
+  EXPECT_EQ(target.pixel(3, 3), qRgb(255, 0, 0));
+  EXPECT_EQ(mask.pixel(3, 3), qRgb(128, 128, 128)) << "a picture without a mask leaves the mask target";
+}
+
+TEST(MaskedBitmap, LoadFromResourceNameReadsTheProgramsBitmapsOrSaysWhichIsMissing) {
+  TMaskedBitmap picture;
+  ASSERT_TRUE(picture.LoadFromResourceName("toolbarimagelist")) << LastErr().Text;
+  EXPECT_FALSE(picture.IsEmpty());
+  EXPECT_FALSE(picture.HasMask());
+  EXPECT_GT(picture.Width(), 0);
+
+  EXPECT_FALSE(picture.LoadFromResourceName("toolbarimagelist", "no-such-mask"));
+  EXPECT_TRUE(picture.IsEmpty());
+  EXPECT_NE(LastErr().Text.find("no-such-mask"), std::string::npos) << LastErr().Text;
+}
