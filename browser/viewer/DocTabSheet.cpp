@@ -414,8 +414,13 @@ bool TDocTabSheet::QueryClose(bool force, bool allowCancel) {
   bool canClose = true;
   if (!fDeleted && fEditor) canClose = fEditor->QueryClose(allowCancel);
   // The save that question made is whole on disk, and on its way up, before
-  // the tab goes on.
+  // the tab goes on. A write that fails here has said why (a box: the tab
+  // may be gone after it) and made the text modified again: where the close
+  // may be refused, the tab stays with the text rather than lose it.
+  const QPointer<TDocTabSheet> self(this);
   FinishFileWrites();
+  if (!self) return false;
+  if (canClose && allowCancel && !fDeleted && fEditor && fEditor->EditForm()->Modified()) return false;
   TEditResource* job = Job();
   if (!canClose || force || !job) return canClose;
   if (fBackToViewer) {

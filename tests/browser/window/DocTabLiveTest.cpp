@@ -259,6 +259,38 @@ TEST_F(DocTabLive, AWriteThatFailsIsReportedAndLeavesTheDocumentModified) {
   EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
 }
 
+// Yes to the close's question writes the text on the writer thread; a
+// write that fails there is told, and the document stays open with its
+// text instead of closing (or going back to the viewer) without it.
+TEST_F(DocTabLive, ACloseWhoseSaveFailsKeepsTheEditorAndItsText) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  const QPointer<TDocTabSheet> tab = DocumentTab();
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Unwritten ");
+  SetWpSaveFaultLimit(10);
+  AnswerBox(QMessageBox::Yes);  // "Save … back to project resources?"
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  const std::string reported = ReportedError(kDocSaveFailed);
+  SetWpSaveFaultLimit(-1);
+  EXPECT_NE(reported.find("Cannot write"), std::string::npos) << reported;
+  ASSERT_TRUE(tab) << "the tab stays";
+  ASSERT_NE(tab->Editor(), nullptr) << "in the editor";
+  EXPECT_TRUE(tab->Editor()->EditForm()->Modified());
+  EXPECT_TRUE(ShownText(*tab->GetTextControl()).contains("Unwritten Focal length table"));
+  EXPECT_EQ(StoredText().find("Unwritten"), std::string::npos) << "nothing went up";
+
+  // Once the disk takes it, the same close saves and goes.
+  AnswerBox(QMessageBox::Yes);
+  AnswerBox(QMessageBox::No);  // not keeping the lock
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("Unwritten Focal") != std::string::npos; })) << StoredText();
+  ClearModalAnswers();
+}
+
 TEST_F(DocTabLive, AFileOfNoResourceIsOnlyShown) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
   const std::string file = JoinPath(TempDir(), "doc-tab-loose.rtf");
