@@ -35,6 +35,12 @@ class SnapshotWindowLive : public mainwalk::TMenuInputLiveTest {
     const int32_t user = Window->Client()->GetUserId();
     return server.RunInThread([&] { return server.RecordRows().SaveUserProjectBlob(user, project, blob) ? 1 : 0; }) == 1;
   }
+  // "Windows" as the menu bar shows it.
+  QAction* WindowsMenu() {
+    for (QAction* root : Window->menuBar()->actions())
+      if (root->menu() && root->menu()->objectName() == "miWindows") return root;
+    return nullptr;
+  }
   // The window's open box (an error the window reported), closed with a click on its OK.
   bool CloseOpenBox() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -57,7 +63,7 @@ TEST_F(SnapshotWindowLive, ASnapshotIsWrittenBackOnlyOverAStateTheWindowReceived
   earlier.Timer1 = 2.5;
   TUrlSnapshot* kept = earlier.Snapshots.AddNew();
   kept->Title = "Earlier";
-  kept->AddEntry()->Url = kWalkPageA;
+  kept->AddEntry()->Url = mainwalk::kWalkPageA;
   const std::string readable = RecordText(earlier);
   const struct {
     const char* Name;
@@ -104,7 +110,7 @@ TEST_F(SnapshotWindowLive, ASnapshotIsWrittenBackOnlyOverAStateTheWindowReceived
     // The first slot, as the menu captions it from the window's copy of the state.
     const TUrlSnapshot* first = Window->Client()->UserProject.Snapshots.GetItem(0);
     const std::string slot = SnapshotSlotCaption(0, first ? *first : TUrlSnapshot{});
-    ASSERT_TRUE(Choose(Menu().Menu("miWindows")->menuAction(), {"miWindowsSnapshots", "miWindowsSnapshotSave"},
+    ASSERT_TRUE(Choose(WindowsMenu(), {"Spotkeeper Snapshots", "&Save Spotkeeper Snapshot"},
                        QString::fromStdString(slot)));
     ClearModalAnswers();
     ASSERT_TRUE(SyncWindow());
