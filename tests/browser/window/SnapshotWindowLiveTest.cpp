@@ -117,9 +117,9 @@ TEST_F(SnapshotWindowLive, ASnapshotIsWrittenBackOnlyOverAStateTheWindowReceived
 
     const std::string stored = StoredState(project);
     if (!c.Received) {
+      EXPECT_EQ(stored, c.Stored) << "what the server holds stays as it was";
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.back(), kSnapshotNotSaved);
-      EXPECT_EQ(stored, c.Stored) << "what the server holds stays as it was";
       continue;
     }
     EXPECT_EQ(boxes, std::vector<std::string>{"A snapshot titled \"Earlier\" already exists in this slot - overwrite it?"});
