@@ -87,12 +87,16 @@ bool TBrowserSClient::CheckOpenProject(int32_t projectId, bool sendRecord, bool 
 void TBrowserSClient::CloseVisit() {
   const int32_t projectId = Project ? Project->Id : (UserSession ? UserSession->ProjectId : 0);
   fServer.StatusLog(skGeneral, fmt::sprintf("User %s closing project %s", User->FullName, Project ? Project->Name : ""));
-  // The user-project state remembers when the project was last closed (Time6).
+  // The user-project state remembers when the project was last closed
+  // (Time6). One that cannot be read is left as it is: a blank one with the
+  // time would replace the user's times, timers and snapshots.
   TUserProjectBlob state;
   std::string stored;
-  if (fServer.RecordRows().LoadUserProjectBlob(User->Id, projectId, stored) && !stored.empty()) LoadRecordText(stored, state);
-  state.Time6 = fServer.Clock.Utc();
-  fServer.RecordRows().SaveUserProjectBlob(User->Id, projectId, RecordText(state));
+  const bool found = fServer.RecordRows().LoadUserProjectBlob(User->Id, projectId, stored);
+  if (!found || stored.empty() || LoadRecordText(stored, state)) {
+    state.Time6 = fServer.Clock.Utc();
+    fServer.RecordRows().SaveUserProjectBlob(User->Id, projectId, RecordText(state));
+  }
   // The billing session files: the finished-sessions line appended, the
   // active-sessions line removed, while the visit's measured time is still there.
   if (UserSession) {

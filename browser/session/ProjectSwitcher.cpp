@@ -128,9 +128,14 @@ void TProjectSwitcher::SaveUserProjectState() {
   state.Timer3 = totalPaused;
   state.Timer2 = visitActive;
   state.ResumeState = fPort.SaveAutoResumeUrls();
-  // A state the server never sent would overwrite the stored one with blanks.
-  if (fUserProjectStateLoaded) fClient.UserProjectSave(fCurrentProjectId, RecordText(state));
+  WriteBackUserProjectState();
   fUserProjectStateLoaded = false;
+}
+
+bool TProjectSwitcher::WriteBackUserProjectState() {
+  if (fCurrentProjectId == 0 || !fUserProjectStateLoaded) return false;
+  fClient.UserProjectSave(fCurrentProjectId, RecordText(fClient.UserProject));
+  return true;
 }
 
 void TProjectSwitcher::CloseProjectStep(int32_t nextId) {

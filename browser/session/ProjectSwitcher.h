@@ -84,6 +84,12 @@ class TProjectSwitcher {
   size_t PendingReleases() const { return fReleases.size(); }
   void FlushReleases();
   bool UserProjectStateLoaded() const { return fUserProjectStateLoaded; }
+  // Sends the client's copy of the user's state in the open project to the
+  // server. Every write-back of that state goes through here: until the
+  // server's stored state has arrived this visit (never, when it could not
+  // be read) the copy is blank or another project's, and sending it would
+  // replace the user's times, timers and snapshots. False: nothing was sent.
+  bool WriteBackUserProjectState();
   bool ProjectDocsOpened() const { return fProjectDocsOpened; }
 
  private:

@@ -10,9 +10,9 @@
 #include "browser/viewer/OpenTabs.h"
 #include "core/OSettings.h"
 #include "core/TextUtils.h"
+#include "core/debug.h"
 #include "core/records/UrlSnapshots.h"
 #include "rpc/BrowserClient.h"
-#include "server/RecordBlobs.h"
 #include "ui/forms/FBase.h"
 #include "ui/pictures/images.h"
 
@@ -48,8 +48,9 @@ std::string SnapshotSlotCaption(int slot, const TUrlSnapshot& snapshot) {
 }
 
 TSnapshotCommands::TSnapshotCommands(TOpenTabs& tabs, IOpenTabsPort& frame, TBrowserClient& client,
-                                     TSettings& settings, QWidget* owner)
-    : fTabs(tabs), fFrame(frame), fClient(client), fSettings(settings), fOwner(owner) {
+                                     TSettings& settings, TStateWriter writeState, QWidget* owner)
+    : fTabs(tabs), fFrame(frame), fClient(client), fSettings(settings), fWriteState(std::move(writeState)),
+      fOwner(owner) {
   fSnapshots = std::make_unique<QMenu>(QStringLiteral("Spotkeeper Snapshots"));
   fSnapshots->setObjectName("miWindowsSnapshots");
   fSave = fSnapshots->addMenu(QStringLiteral("&Save Spotkeeper Snapshot"));
@@ -138,7 +139,11 @@ void TSnapshotCommands::CheckAutosaveInterval() {
   for (QAction* item : fIntervals->actions()) item->setChecked(item->data().toInt() == fSettings.AutosaveResumeInterval);
 }
 
-void TSnapshotCommands::SendState() { fClient.UserProjectSave(fClient.CurrentProjectId, RecordText(fClient.UserProject)); }
+bool TSnapshotCommands::SendState() {
+  if (fWriteState && fWriteState()) return true;
+  DS("TSnapshotCommands.SendState: the state has not been received, not sent");
+  return false;
+}
 
 void TSnapshotCommands::SaveSnapshotClick(int slot) {
   TUrlSnapshot* snapshot = fClient.UserProject.Snapshots.GetItem(slot);
@@ -157,9 +162,13 @@ void TSnapshotCommands::SaveSnapshotClick(int slot) {
   // The dialog's loop may have replaced the state (another project opened).
   snapshot = fClient.UserProject.Snapshots.GetItem(slot);
   if (!snapshot) return ShowException(fmt::sprintf("%d snapshot does not exist", slot));
+  const TUrlSnapshot before = *snapshot;
   fTabs.SaveSnapshot(*snapshot);
   snapshot->Title = title;
-  SendState();
+  if (SendState()) return;
+  // The slot shows what the server holds, not a snapshot that was never stored.
+  *snapshot = before;
+  MessageDlg(kSnapshotNotSaved, TMsgDlgType::Warning, QMessageBox::Ok);
 }
 
 void TSnapshotCommands::RestoreSnapshotClick(int slot) {

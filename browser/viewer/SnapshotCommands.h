@@ -6,11 +6,14 @@
 //
 // Snapshots and the resume point live in the user's project state, which
 // the client keeps for the current project; every change sends the whole
-// state to the server (UserProjectSave). The menus are built here; the main
+// state to the server through the writer the window hands in, which refuses
+// while the server's stored state has not arrived (sending the client's copy
+// then would replace it with blanks). The menus are built here; the main
 // window adds them to its menu bar. GUI thread only.
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,11 +37,19 @@ constexpr int kSnapshotIconImage = 64;
 // the title trimmed with "&" doubled, "(Empty)" for an empty title.
 std::string SnapshotSlotCaption(int slot, const TUrlSnapshot& snapshot);
 
+// The user's snapshot could not be stored.
+inline constexpr const char* kSnapshotNotSaved =
+    "The snapshot was not saved: your saved state for this project has not been received from the server.";
+
 // A QObject only as the context of its menu connections.
 class TSnapshotCommands : public QObject {
  public:
+  // Sends the client's UserProject for the open project; false when it was
+  // not sent.
+  using TStateWriter = std::function<bool()>;
+
   TSnapshotCommands(TOpenTabs& tabs, IOpenTabsPort& frame, TBrowserClient& client, TSettings& settings,
-                    QWidget* owner = nullptr);
+                    TStateWriter writeState, QWidget* owner = nullptr);
   ~TSnapshotCommands() override;
 
   // "Spotkeeper Snapshots" and the menu bar icon's menu, which shows the
@@ -73,13 +84,14 @@ class TSnapshotCommands : public QObject {
  private:
   void FillSlots(QMenu* menu, bool disableUnused, bool save);
   void AfterRestore();
-  void SendState();
+  bool SendState();
   void AddAutosaveItems();
 
   TOpenTabs& fTabs;
   IOpenTabsPort& fFrame;
   TBrowserClient& fClient;
   TSettings& fSettings;
+  TStateWriter fWriteState;
   QWidget* fOwner;
   std::unique_ptr<QMenu> fSnapshots;
   std::unique_ptr<QMenu> fIcon;  // before fSnapshots: it shows the same items

@@ -180,9 +180,15 @@ void TWindowViewer::LoadSecuritySettings() {
 }
 
 TSnapshotCommands* TWindowViewer::Snapshots() {
-  if (!fSnapshots && fWindow.Client())
+  if (!fSnapshots && fWindow.Client()) {
+    // The project switch holds the rule of when the state may be written back.
+    auto writeState = [window = &fWindow] {
+      TWindowProjects* projects = window->Projects();
+      return projects && projects->Switch.WriteBackUserProjectState();
+    };
     fSnapshots = std::make_unique<TSnapshotCommands>(fFrame.OpenTabs(), fFrame.OpenTabsPort(), *fWindow.Client(),
-                                                     fWindow.Settings(), &fWindow);
+                                                     fWindow.Settings(), writeState, &fWindow);
+  }
   return fSnapshots.get();
 }
 

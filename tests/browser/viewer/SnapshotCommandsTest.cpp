@@ -73,7 +73,13 @@ class SnapshotCommandsTest : public testing::Test {
   TOpenTabs Tabs{Port, Hub, nullptr};
   projtest::TRecordingBrowserClient Client;
   TSettings Settings;
-  TSnapshotCommands Commands{Tabs, Port, Client, Settings};
+  // The window's writer: it refuses while the state has not been received.
+  bool StateReceived = true;
+  TSnapshotCommands Commands{Tabs, Port, Client, Settings, [this] {
+                               if (!StateReceived) return false;
+                               Client.UserProjectSave(kSnapshotProject, RecordText(Client.UserProject));
+                               return true;
+                             }};
   std::vector<std::string> Questions;
 };
 
@@ -174,6 +180,33 @@ TEST_F(SnapshotCommandsTest, AnUnusedSlotAsksNothingAndCancelSendsNothing) {
   Commands.SaveMenu()->actions()[3]->trigger();
   EXPECT_EQ(Sent().Snapshots.Items[3].Title, "Fourth");
   EXPECT_TRUE(Questions.empty());
+}
+
+// A refused write: the user who saved a snapshot is told, and the slot
+// shows what it held before; the autosave, which nobody asked for at that
+// moment, says nothing.
+TEST_F(SnapshotCommandsTest, AStateThatCannotBeWrittenBackLeavesTheSlotAndTellsTheUserWhoSaved) {
+  StateReceived = false;
+  Client.UserProject.Snapshots.Items = {SnapshotOf("Kept", {"https://kept.example/"})};
+  Port.AddTab("https://a.example/");
+  AnswerQuestion(QMessageBox::Yes);
+  AnswerNextModal([](QDialog& form) {
+    static_cast<TNewSnapshotForm&>(form).SetTitle("Lost");
+    return static_cast<int>(QDialog::Accepted);
+  });
+  AnswerQuestion(QMessageBox::Ok);
+  Commands.SaveSnapshotClick(0);
+  ASSERT_EQ(Questions.size(), 2u);
+  EXPECT_EQ(Questions[1], kSnapshotNotSaved);
+  EXPECT_EQ(Client.UserProject.Snapshots.Items[0], SnapshotOf("Kept", {"https://kept.example/"}));
+
+  Questions.clear();
+  Settings.AutosaveResumeInterval = 1;
+  Commands.StartAutoResume();
+  Commands.AutosaveTick();
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  EXPECT_EQ(Client.Count("UserProjectSave"), 0);
 }
 
 TEST_F(SnapshotCommandsTest, AMissingSlotIsAnErrorAndNothingHappens) {

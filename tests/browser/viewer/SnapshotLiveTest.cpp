@@ -75,7 +75,10 @@ TEST_F(SnapshotLive, ASnapshotAndTheResumePointReopenInANewProcessOfTheUser) {
     TOpenTabs tabs(frame, ann.Hub(), nullptr);
     TSettings settings;
     settings.AutosaveResumeInterval = 1;
-    TSnapshotCommands commands(tabs, frame, ann.Api, settings);
+    TSnapshotCommands commands(tabs, frame, ann.Api, settings, [&ann, project] {
+      ann.Api.UserProjectSave(project, RecordText(ann.Api.UserProject));
+      return true;
+    });
     commands.FillSnapshotMenus();
     AnswerNextModal([](QDialog& form) {
       static_cast<TNewSnapshotForm&>(form).SetTitle("Sources");
@@ -127,7 +130,7 @@ TEST(SnapshotLiveChild, ReopensWhatTheUserKept) {
   TOpenTabs tabs(frame, ann.Hub(), nullptr);
   tabs.SetPacing([](int) {}, [] {});
   TSettings settings;
-  TSnapshotCommands commands(tabs, frame, ann.Api, settings);
+  TSnapshotCommands commands(tabs, frame, ann.Api, settings, [] { return false; });
   commands.FillSnapshotMenus();
   const QList<QAction*> slots = commands.RestoreMenu()->actions();
   ASSERT_EQ(slots.size(), 2 + kSnapshotSlots);
