@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,8 +46,10 @@ class SnapshotWindowLive : public mainwalk::TMenuInputLiveTest {
   bool CloseOpenBox() {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->button(QMessageBox::Ok)) {
+        // The box may delete itself once answered.
+        const QPointer<QMessageBox> shown(box);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        return RunUntil([&] { return !box->isVisible(); });
+        return RunUntil([&] { return !shown || !shown->isVisible(); });
       }
     return false;
   }
