@@ -13,7 +13,6 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
-#include "core/records/EnumUser.h"
 #include "core/records/ProjectModifier.h"
 #include "core/records/ProjectRecords.h"
 #include "rpc/BrowserClient.h"
@@ -395,9 +394,7 @@ void TProjectSwitcher::UserProjectStateEvent(int32_t code, intptr_t data, const 
     fPort.SetClockCounters(state.Timer3, state.Timer1);
     fPort.CloseAllTabs();
     fPort.OpenStartPage();
-    // The tabs of the last visit come back only while the user keeps the
-    // project resume on ("Disable Project Resume" of the Configuration).
-    if (fClient.User.Flags & ufResumeProject) fPort.ResumeLastVisit(state.ResumeState);
+    fPort.ResumeLastVisit(state.ResumeState);
     for (const std::string& path : fPort.TakeDocumentFiles())
       if (fPort.BrowserTabCount() < kMaxDocumentTabs) fPort.OpenDocumentFile(path);
     if (fPort.BrowserTabCount() == 0) fPort.GoHome(kHomeFirstPage);

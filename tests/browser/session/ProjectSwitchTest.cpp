@@ -415,7 +415,6 @@ TEST_F(ProjectSwitch, KeepListWindowsStayTheRestGetCancel) {
 }
 
 TEST_F(ProjectSwitch, TheStateCountsNegativeTimesAsZeroAndOpensDocumentsBelowTenTabs) {
-  Client.User.Flags |= ufResumeProject;  // the user keeps the project resume on
   Open(kApollo);
   TUserProjectBlob state;
   state.Timer1 = -3;
@@ -446,13 +445,6 @@ TEST_F(ProjectSwitch, TheStateCountsNegativeTimesAsZeroAndOpensDocumentsBelowTen
   EXPECT_NE(std::find(Steps.begin(), Steps.end(),
                       "SetLastAccessCaption last project access (" + AccessTimeText(UTCToLocal(45000.5)) + ")"),
             Steps.end());
-
-  // "Disable Project Resume": the last visit's tabs stay closed.
-  Steps.clear();
-  Client.User.Flags &= ~ufResumeProject;
-  SendState(state);
-  EXPECT_EQ(std::find(Steps.begin(), Steps.end(), "ResumeLastVisit last"), Steps.end());
-  EXPECT_NE(std::find(Steps.begin(), Steps.end(), "StartAutosaveResume"), Steps.end()) << "the state was taken";
 }
 
 TEST_F(ProjectSwitch, ProjectOpenErrorsOfferTheWizardOrReport) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/session/ConnectionPorts.h"
@@ -182,54 +181,4 @@ TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
 
   Session().SetProject(0);
   EXPECT_EQ(PaneLabel(TCountedPane::ProjectBookmarks), "Project Bookmarks [0]") << "closing empties the panes";
-}
-
-namespace {
-
-// The window with browser tabs on the scripted engine.
-class WindowResumeLive : public WindowProjectsLive {
- protected:
-  WindowResumeLive() { Engine = &FakeEngine; }
-  bool ShowsPage(const std::string& url) {
-    THtmlViewerFrame& frame = *Window->Viewer();
-    for (int i = 0; i < frame.TabCount(); ++i)
-      if (auto* tab = dynamic_cast<TBrowserTabSheet*>(frame.TabAtIndex(i)); tab && tab->URL() == url) return true;
-    return false;
-  }
-  TFakeEngine FakeEngine;  // TearDown frees the window before it
-};
-
-}  // namespace
-
-// The tabs of a project's last visit come back when it opens again only
-// while the user keeps the project resume on ("Disable Project Resume" of
-// the Configuration clears the user flag).
-TEST_F(WindowResumeLive, TheLastVisitsTabsComeBackOnlyWithTheProjectResumeOn) {
-  testsupport::TLiveClient b;
-  const int32_t project = OpenWindowAndSecondClientsProject(b, "Travels");
-  ASSERT_GT(project, 0);
-  const std::string page = "http://127.0.0.1:1/resume-page";
-  const struct {
-    bool Resume;
-    bool Reopened;
-  } cases[] = {{true, true}, {false, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Resume ? "resume on" : "resume off");
-    ASSERT_TRUE(OpenProject(project));
-    if (!ShowsPage(page)) ASSERT_NE(Window->Viewer()->GoUrl(page, kGoNewTab), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return ShowsPage(page); }));
-    ASSERT_TRUE(CloseProject());  // stores the open tabs with the user's state
-    ASSERT_TRUE(SyncWindow());
-    ASSERT_FALSE(ShowsPage(page));
-    // The option as the Configuration stores it: in the user's record at the server.
-    TEnumUser user = Window->Client()->User;
-    user.Flags = c.Resume ? (user.Flags | ufResumeProject) : (user.Flags & ~ufResumeProject);
-    SendUserRecord(*Window->Client(), user);
-    ASSERT_TRUE(SyncWindow());
-    ASSERT_TRUE(RunUntil([&] { return Window->Client()->User.Flags == user.Flags; }));
-    ASSERT_TRUE(OpenProject(project));  // the state has arrived and been taken
-    // The saved pages open one after another: wait until the last has.
-    ASSERT_TRUE(RunUntil([&] { return !Window->Viewer()->OpenTabs().Loading(); }));
-    EXPECT_EQ(ShowsPage(page), c.Reopened);
-  }
 }
