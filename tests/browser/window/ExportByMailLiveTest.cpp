@@ -64,7 +64,9 @@ TEST_F(ExportByMailLive, TheExportGoesThroughTheProgramsComposerToTheSmtpPeer) {
   QTest::mouseClick(composer->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
   const auto data = peer.WaitEvents("DATA");
   ASSERT_EQ(data.size(), 1u);
-  EXPECT_EQ(testsupport::Strings(data[0]["rcpt"].toArray()), std::vector<std::string>{"bob@127.0.0.1"});
+  // With the sender's blind copy: new accounts keep that option on.
+  EXPECT_EQ(testsupport::Strings(data[0]["rcpt"].toArray()),
+            (std::vector<std::string>{"bob@127.0.0.1", "admin@127.0.0.1"}));
   EXPECT_NE(data[0]["content"].toString().indexOf(QString::fromStdString(name + ".KWX")), -1);
   EXPECT_TRUE(RunUntil([&] { return composer.isNull(); })) << "sent: the composer frees itself";
 }
