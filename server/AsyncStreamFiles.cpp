@@ -14,6 +14,8 @@
 
 #include "core/FileUtils.h"
 #include "platform/Paths.h"
+#include <utility>
+
 #include "server/AsyncStreams.h"
 #include "server/OBrowserSClient.h"
 #include "server/ServerErrors.h"
@@ -85,7 +87,9 @@ TAsyncExportProject::~TAsyncExportProject() { EndTransfer(); }
 
 void TAsyncExportProject::EndTransfer() {
   TAsyncFileDownload::EndTransfer();
-  ::unlink(Path.c_str());  // the export file exists only for this download
+  // The export file exists only for this download; once gone, its name may
+  // be another stream's.
+  if (!std::exchange(fFileDeleted, true)) ::unlink(Path.c_str());
 }
 
 bool TAsyncExportProject::Open() {

@@ -387,6 +387,7 @@ class TAsyncExportProject final : public TAsyncFileDownload {
   bool Open() override;
   void EndTransfer() override;
   TDoErrorRec OpenError(const std::string& reason) const override;
+  bool fFileDeleted = false;
 };
 
 class TAsyncPutResource final : public TAsyncUpload {

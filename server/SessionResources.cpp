@@ -207,12 +207,16 @@ void TBrowserSClient::ResourceGet(uint32_t requestId, int32_t projectId, int32_t
   if (!StoredResourcePath(fServer, projectId, StoredFileName(resource), path))
     return refuse({srverr::kResourceFileOpenFailed, 0,
                    fmt::sprintf(srverr::kResourceFileOpenFailedText, StoredFileName(resource), "not a file name")});
+  auto stream = std::make_unique<TAsyncGetResource>(this, requestId, path, start);
+  // A download the transfer bound refuses takes no lock: nothing would ever
+  // let it go (the client unlocks only what a first chunk showed it holds).
+  if (RefuseTransferPastBound(stream->Channel, stream->Handle)) return;
   if (lock && !((resource.Flags & rfLocked) != 0 && resource.LockedBy == User->Id)) {
     resource.Flags |= rfLocked;
     resource.LockedBy = User->Id;
     if (!fServer.ResourceStore().SaveResource(nullptr, projectId, true, resource)) return refuse(LastErr());
   }
-  StartStream(*this, std::make_unique<TAsyncGetResource>(this, requestId, path, start));
+  StartStream(*this, std::move(stream));
 }
 
 // ---------------------------------------------------------------------------

@@ -243,9 +243,22 @@ TEST_F(TransferBound, OneSessionHoldsABoundedNumberOfOpenTransfers) {
   EXPECT_EQ(RefusalOf(15, chResourceUpload).Code, srverr::kTransfersFull) << Admin->Transcript();
   Admin->Send(fmt::format("ExportProject 16 {} 0 0 {} {} {} {}", ProjectId, kEmpty, kEmpty, kEmpty, kEmpty));
   EXPECT_EQ(RefusalOf(16, chExportJob).Code, srverr::kTransfersFull) << Admin->Transcript();
+  // An edit's download (with the lock) refused by the bound leaves the
+  // resource unlocked: nothing would ever let such a lock go.
+  Admin->Send(fmt::format("ResourceEnum 40 {} 0 0 0 0", ProjectId));  // a list: it shows a lock, holds no place
+  Sync(*Admin);
+  Admin->Send(fmt::format("ResourceGet 17 {} {} 1", ProjectId, ResourceId));
+  EXPECT_EQ(RefusalOf(17, chResourceDownload).Code, srverr::kTransfersFull) << Admin->Transcript();
   Sync(*Admin);
   EXPECT_EQ(Count(*Admin, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 15; }), 0u)
       << "a refused upload is never asked for data";
+  EXPECT_EQ(Count(*Admin, [&](const TClientMsg& m) {
+              TEnumResource r;
+              return m.Code == (ccUpdate | chResources) && LoadRecordText(m.Text, r) && r.Id == ResourceId &&
+                     (r.Flags & rfLocked) != 0;
+            }),
+            0u)
+      << Admin->Transcript();
 
   // The open ones go on over the same connection.
   Admin->Send("AsyncStep 11 1");
